@@ -1,0 +1,33 @@
+#pragma once
+// The command line: options, mask and match string read from the command tail, with
+// quoted texts and #nnn character codes. Fills SearchSettings and MatchTable.
+
+#include <cstdint>
+#include <cstddef>
+
+#include "text/bounded_string.h"
+
+namespace gx {
+
+/// The number of words of the command tail, words being runs of bytes above 32.
+std::int16_t ParamCount();
+/// Word n (from 1) of the command tail; empty when there is none.
+Text ParamStr(std::int16_t n);
+
+/// Word n of text, words separated by blanks and tabs only; position receives the
+/// position (from 1) of its first byte, 0 when there is no word n.
+Text TailWord(std::string_view text, std::int16_t n, std::size_t& position);
+/// The quoted text that begins in word index of the tail; index moves to the word
+/// in which it ends. found is false when the tail has no such word.
+Text QuotedParameter(std::int16_t& index, bool& found);
+/// Advances index to the next parameter and delivers it into out; at the last
+/// parameter neither changes.
+void NextParameter(std::int16_t& index, bool quotes, bool decode, Text& out);
+/// text with every # and 1 to 4 digits turned into one byte (the number mod 256).
+Text DecodeCharCodes(const Text& text, bool decode);
+
+/// Reads the whole command line into SearchSettings and MatchTable; ends the program
+/// with exit code 1 on an error.
+void ParseCommandLine();
+
+}  // namespace gx

@@ -1,0 +1,12 @@
+#pragma once
+// The walk: every file of a directory that fits the mask goes to the scan, then, with
+// /S, every subdirectory the same way, depth first.
+
+#include "text/bounded_string.h"
+
+namespace gx {
+
+/// Visits directory (cut to 64): its files, then with /S its subdirectories.
+void WalkDirectory(const Text& directory);
+
+}  // namespace gx

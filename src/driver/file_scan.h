@@ -1,0 +1,22 @@
+#pragma once
+// The scan of one file: ignore test, line by line search, the progress text, the
+// report of every matching line with its pause, and the counts.
+
+#include <cstdint>
+
+#include "text/bounded_string.h"
+#include "text/line_reader.h"
+
+namespace gx {
+
+/// The block buffer every file is read through.
+inline constexpr std::uint16_t ScanBlockSize = 8192;
+
+/// Searches (or, with an empty match string, lists) the file name, cut to 64.
+void ScanFile(const Text& name);
+/// Shows n in brackets after the name, over the number shown before when erase.
+void ShowLineNumber(std::int32_t n, bool erase);
+/// The line up to its first NUL, at most 255 bytes, unchanged.
+Text LineToText(const LineBytes& line);
+
+}  // namespace gx

@@ -1,0 +1,58 @@
+// GX: the entry and the main sequence, from start-up to the exit code.
+#include "driver/command_line.h"
+#include "driver/directory_walk.h"
+#include "driver/screen_text.h"
+#include "driver/search_state.h"
+#include "driver/summary.h"
+#include "platform/dos_services.h"
+#include "platform/program.h"
+#include "platform/window_kit.h"
+#include "text/match_engine.h"
+
+namespace gx {
+namespace {
+
+// Draws the outer window with its title, notice, separators and match-string header.
+void DrawOuterWindow() {
+    OpenWindow(OuterWindow, 2, 2, 79, 24, WindowColors, WindowFramed | WindowCleared);
+    AddHeader(OuterWindow, "[ " + SearchSettings.MatchString + " ]", HeaderBottomLeft);
+    AddSeparator(OuterWindow, 195, 196, 180, 3, SeparatorFullWidth);
+    AddSeparator(OuterWindow, 195, 196, 180, 22, SeparatorFullWidth);
+    DrawWindow(OuterWindow);
+    WriteCentered(Text(ProgramTitle), 1, 0x1F);
+    WriteCentered(Text(CopyrightNotice), 2, 0x1F);
+}
+
+[[noreturn]] void RunMainSequence() {
+    LoadCaseMap();
+    StartScreen();
+    SetDefaults();
+    if (ParamCount() == 0) ShowUsage();
+    ParseCommandLine();
+
+    DrawOuterWindow();
+    OpenWindow(ListWindow, 3, 5, 78, 21, WindowColors, WindowCleared);
+    DrawWindow(ListWindow);
+
+    SearchTotals.ElapsedMs = TimeOfDayMs();
+    WalkDirectory(SearchSettings.SearchPath);
+    // Two's complement: a walk past midnight gives a negative duration.
+    SearchTotals.ElapsedMs = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));
+
+    const bool withSummary = !SearchSettings.MatchString.Empty();
+    if (withSummary) ShowSummary();
+    PauseForKey();
+    if (withSummary) CloseWindow(SummaryWindow);
+    CloseWindow(ListWindow);
+    CloseWindow(OuterWindow);
+    EndProgram(0);
+}
+
+}  // namespace
+}  // namespace gx
+
+int main(int argc, char** argv) {
+    gx::StartPlatform(argc, argv);
+    gx::RunMainSequence();
+}

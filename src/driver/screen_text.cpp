@@ -1,0 +1,91 @@
+#include "driver/screen_text.h"
+
+#include "driver/search_state.h"
+#include "ignore/ignore_list.h"
+#include "platform/program.h"
+#include "platform/window_kit.h"
+#include "text/text_helpers.h"
+
+namespace gx {
+
+const std::string_view CopyrightNotice = "Copyright (c) 1993-2026 The GX developers";
+
+namespace {
+
+constexpr int PromptRow = 24;
+constexpr int PromptColumn = 41;
+constexpr std::string_view PausePrompt = "Hit any key to continue......";
+
+constexpr std::string_view UsageLines[] = {
+    "Usage: GX [Options] [d:][path\\][mask] MatchString",
+    "",
+    "Options:",
+    "   /C - Conduct a case sensitive text search",
+    "   /F - Show file names only",
+    "   /I - Include all file extensions in search",
+    "   /S - Search all subdirectories",
+    "",
+    "[d:][path\\][mask]:",
+    "   Perform text search only on files matching mask",
+    "",
+    "MatchString:",
+    "   When MatchString is empty, GX reports all files matching mask.",
+    "   To include spaces you must surrounded with quotes (\"\")",
+    "   To find special characters include numeric of character:",
+    "     #nnn - ASCII character nnn (decimal)",
+};
+
+}  // namespace
+
+void SetDefaults() {
+    LastKey = 0;
+    SearchSettings.SearchPath.Clear();
+    SearchSettings.FileMask = "*.*";
+    SearchSettings.MatchString.Clear();
+    ProgressLine.CharCount = 0;
+    SearchTotals.FilesSearched = 0;
+    SearchTotals.LinesSearched = 0;
+    SearchTotals.MatchesFound = 0;
+    SearchSettings.Subdirectories = false;
+    SearchSettings.IgnoreCase = true;
+    SearchSettings.ShowLines = true;
+    SearchSettings.UseIgnoreList = true;
+    SearchSettings.NoPause = false;
+    LoadIgnoreList();
+}
+
+void ShowUsage() {
+    for (std::string_view line : UsageLines) {
+        WriteText(line);
+        WriteLine();
+    }
+    EndProgram(1);
+}
+
+void ExitWithError(const Text& message) {
+    ClearProgress();
+    WriteProgress(message + "\r\n");
+    EndProgram(1);
+}
+
+void ClearProgress() {
+    if (ProgressLine.CharCount == 0) return;
+    WriteText("\r");
+    WriteText(RepeatChar(' ', static_cast<std::uint8_t>(ProgressLine.CharCount & 0xFF)));
+    WriteText("\r");
+    ProgressLine.CharCount = 0;
+}
+
+void WriteProgress(const Text& text) {
+    WriteText(text);
+    ProgressLine.CharCount = static_cast<std::uint16_t>(ProgressLine.CharCount + text.Length());
+}
+
+void PauseForKey() {
+    FastWrite(Text(PausePrompt), PromptRow, PromptColumn, WindowColors.Text);
+    LastKey = ReadKeyCode();
+    FastWrite(Text(std::string_view("                             ")), PromptRow, PromptColumn,
+              WindowColors.Text);
+}
+
+}  // namespace gx

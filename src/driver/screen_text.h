@@ -1,0 +1,29 @@
+#pragma once
+// The driver's own texts and prompt: start values, the usage text, the error exit,
+// the progress-text primitives and the pause prompt on the status row.
+
+#include <string_view>
+
+#include "text/bounded_string.h"
+
+namespace gx {
+
+/// The title on screen row 2.
+inline constexpr std::string_view ProgramTitle = "Quennel Utilities Text Finder v 1.2";
+/// The copyright notice on screen row 3.
+extern const std::string_view CopyrightNotice;
+
+/// Gives the shared records their start values, then loads the ignore list.
+void SetDefaults();
+/// Writes the 16 lines of the usage text and ends with exit code 1.
+[[noreturn]] void ShowUsage();
+/// Blanks the progress text, writes message and CR LF, ends with exit code 1.
+[[noreturn]] void ExitWithError(const Text& message);
+/// Blanks the progress text, if any, leaving the cursor at the left of its row.
+void ClearProgress();
+/// Writes text at the cursor and adds its length to the progress count.
+void WriteProgress(const Text& text);
+/// Shows the prompt on row 24, waits for a key into LastKey, blanks the prompt.
+void PauseForKey();
+
+}  // namespace gx

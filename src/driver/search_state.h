@@ -1,0 +1,58 @@
+#pragma once
+// The records that live for the whole run, and who may write each:
+//   SearchSettings  written only by SetDefaults and ParseCommandLine;
+//   SearchTotals    counters only by the file scan, ElapsedMs only by the main sequence;
+//   LastKey         only by PauseForKey;
+//   ProgressLine    by ClearProgress, WriteProgress and the file scan;
+//   MatchTable      built once by ParseCommandLine, read by the file scan.
+
+#include <cstdint>
+
+#include "platform/window_kit.h"
+#include "text/bounded_string.h"
+#include "text/match_engine.h"
+
+namespace gx {
+
+/// The key code of Esc at a pause: it stops the search.
+inline constexpr std::uint16_t EscKey = 283;
+
+/// The options of the run.
+struct SearchSettingsRecord {
+    Text MatchString;            ///< empty: file names are listed instead of searched
+    PathText SearchPath;         ///< upper case; empty: the current directory
+    PathText FileMask;           ///< upper case; "*.*" unless the command line gives one
+    bool Subdirectories = false; ///< /S
+    bool IgnoreCase = true;      ///< off with /C
+    bool ShowLines = true;       ///< off with /F
+    bool UseIgnoreList = true;   ///< off with /I
+    bool NoPause = false;        ///< /N
+};
+
+/// The counters of the run; fixed widths, two's complement arithmetic.
+struct SearchTotalsRecord {
+    std::uint16_t FilesSearched = 0;  ///< files opened and read to their end
+    std::int32_t LinesSearched = 0;
+    std::int32_t MatchesFound = 0;
+    std::int32_t ElapsedMs = 0;       ///< the clock before the walk, then its duration
+};
+
+/// The progress text "name(line)" on the current row of the list window.
+struct ProgressLineRecord {
+    std::uint16_t CharCount = 0;    ///< cells the progress text takes, modulo 65536
+    std::uint16_t NumberWidth = 3;  ///< length of the bracketed number last shown
+    std::int32_t NumberLimit = 10;  ///< smallest power of ten above every number shown
+};
+
+extern SearchSettingsRecord SearchSettings;
+extern SearchTotalsRecord SearchTotals;
+extern std::uint16_t LastKey;  ///< scan code x 256 + character of the last pause key; 0 before
+extern ProgressLineRecord ProgressLine;
+extern ShiftTable MatchTable;
+
+/// The three windows of the screen.
+extern Window OuterWindow;
+extern Window ListWindow;
+extern Window SummaryWindow;
+
+}  // namespace gx

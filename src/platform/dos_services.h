@@ -1,0 +1,120 @@
+#pragma once
+// The DOS services GX relies on: directory search, file attributes, read-only file
+// access in blocks, the environment, the program's own path, the version, the time
+// of day, Ctrl-Break checking and the current drive and directory. Paths are DOS
+// paths (drive C:, backslashes); how they reach the host is the platform's business.
+//
+// All of it goes through one DosHost, so that tests can put a fake in its place
+// (a fixed current directory, a block read that fails at a chosen block).
+
+#include <cstdint>
+
+#include "text/bounded_string.h"
+
+namespace gx {
+
+/// DOS error codes GX meets.
+inline constexpr std::uint16_t DosFileNotFound = 2;
+inline constexpr std::uint16_t DosPathNotFound = 3;
+inline constexpr std::uint16_t DosTooManyOpenFiles = 4;
+inline constexpr std::uint16_t DosAccessDenied = 5;
+inline constexpr std::uint16_t DosInvalidHandle = 6;
+inline constexpr std::uint16_t DosNoMoreFiles = 18;
+inline constexpr std::uint16_t DosReadFault = 30;
+
+/// Directory entry attribute bits.
+inline constexpr std::uint8_t AttrReadOnly = 1;
+inline constexpr std::uint8_t AttrHidden = 2;
+inline constexpr std::uint8_t AttrSystem = 4;
+inline constexpr std::uint8_t AttrVolumeLabel = 8;
+inline constexpr std::uint8_t AttrDirectory = 16;
+inline constexpr std::uint8_t AttrArchive = 32;
+/// All six bits: every kind of entry is delivered.
+inline constexpr std::uint8_t AttrAll = 63;
+
+/// Drive numbers: 1 is A, 3 is C; 0 stands for the current drive.
+inline constexpr std::uint8_t DriveC = 3;
+
+/// The host's handle of an open file.
+using FileHandle = int;
+inline constexpr FileHandle InvalidFileHandle = -1;
+
+/// One directory search in progress. Each search keeps its own place, so a search
+/// resumes correctly after a nested one. Not copyable: the place is its own.
+struct SearchRecord {
+    std::uint8_t Attribute = 0;  ///< of the entry found: AttrDirectory, AttrHidden, ...
+    std::uint32_t Time = 0;      ///< DOS packed date and time of the entry
+    std::uint32_t Size = 0;      ///< size in bytes, cut to 32 bits
+    Text Name;                   ///< the entry's whole name (host names are not 8.3)
+    std::int32_t HostSlot = -1;  ///< the platform's listing for this search; -1 for none
+
+    SearchRecord() = default;
+    SearchRecord(const SearchRecord&) = delete;
+    SearchRecord& operator=(const SearchRecord&) = delete;
+    ~SearchRecord();
+};
+
+/// The DOS version; the host reports 5.0.
+struct DosVersionNumber {
+    std::uint8_t Major = 0;
+    std::uint8_t Minor = 0;
+};
+
+/// Everything GX asks of DOS. The real one runs on the host; tests replace it.
+class DosHost {
+public:
+    virtual ~DosHost() = default;
+    /// Starts a search for pattern (cut to 79 bytes); 0 when an entry lies in record.
+    virtual std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
+                                    SearchRecord& record) = 0;
+    /// Continues record's own search; 0 when an entry lies in record.
+    virtual std::uint16_t FindNext(SearchRecord& record) = 0;
+    /// Makes record the transfer area again after a nested search.
+    virtual void SetSearchRecord(SearchRecord& record) = 0;
+    /// Gives back what the platform keeps for record's search.
+    virtual void EndSearch(SearchRecord& record) = 0;
+    /// True when name is an existing entry that is neither a directory nor a label.
+    virtual bool FileExists(const Text& name) = 0;
+    /// Opens name for reading only; 0 or a DOS error code.
+    virtual std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) = 0;
+    /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
+    virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
+                                    std::uint16_t size, std::uint16_t& delivered) = 0;
+    /// Closes the handle; 0 or a DOS error code.
+    virtual std::uint16_t CloseFile(FileHandle handle) = 0;
+    /// The value of variable (upper-cased, cut to 31), empty when absent.
+    virtual Text EnvironmentValue(const Text& variable) = 0;
+    /// The running program's own full path.
+    virtual Text ProgramPath() = 0;
+    /// The DOS version.
+    virtual DosVersionNumber DosVersion() = 0;
+    /// Milliseconds since midnight, in steps of 10.
+    virtual std::int32_t TimeOfDayMs() = 0;
+    /// The current drive: 1 is A, 3 is C.
+    virtual std::uint8_t CurrentDrive() = 0;
+    /// The current directory of drive (0 = current) as a full path such as C:\WORK;
+    /// false when the drive has none.
+    virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
+    /// Ctrl-Break checking: read and set.
+    virtual bool BreakChecking() = 0;
+    virtual void SetBreakChecking(bool on) = 0;
+};
+
+/// The host in force: the real one unless a test put another in its place.
+DosHost& ActiveDosHost();
+/// Puts host in force; nullptr brings back the real one.
+void UseDosHost(DosHost* host);
+
+// The operations as the rest of GX calls them; each goes to the host in force.
+std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record);
+std::uint16_t FindNext(SearchRecord& record);
+void SetSearchRecord(SearchRecord& record);
+bool FileExists(const Text& name);
+Text EnvironmentValue(const Text& variable);
+Text ProgramPath();
+DosVersionNumber DosVersion();
+std::int32_t TimeOfDayMs();
+std::uint8_t CurrentDrive();
+bool CurrentDirectory(std::uint8_t drive, Text& directory);
+
+}  // namespace gx

@@ -1,0 +1,43 @@
+#pragma once
+// The DOS services on a POSIX host: drive C: is the host's root, paths are turned
+// from DOS form into host paths with names looked up ignoring ASCII case, and
+// directory searches deliver name-ordered listings with DOS wildcards.
+
+#include <string>
+
+#include "platform/dos_services.h"
+
+namespace gx {
+
+/// The real DOS services of this host.
+class PosixDosHost : public DosHost {
+public:
+    std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
+                            SearchRecord& record) override;
+    std::uint16_t FindNext(SearchRecord& record) override;
+    void SetSearchRecord(SearchRecord& record) override;
+    void EndSearch(SearchRecord& record) override;
+    bool FileExists(const Text& name) override;
+    std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override;
+    std::uint16_t CloseFile(FileHandle handle) override;
+    Text EnvironmentValue(const Text& variable) override;
+    Text ProgramPath() override;
+    DosVersionNumber DosVersion() override;
+    std::int32_t TimeOfDayMs() override;
+    std::uint8_t CurrentDrive() override;
+    bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
+    bool BreakChecking() override;
+    void SetBreakChecking(bool on) override;
+};
+
+/// The one real host.
+PosixDosHost& PosixDos();
+
+/// A DOS path as the host path it names (empty when it names nothing on this host).
+std::string HostPathOf(const Text& dosPath);
+/// A host path in DOS form: /usr/bin becomes C:\usr\bin.
+Text DosPathOf(std::string_view hostPath);
+
+}  // namespace gx

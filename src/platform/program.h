@@ -1,0 +1,20 @@
+#pragma once
+// The program's way in and out on the host: taking the shell's words, ending with an
+// exit code, and the run-time error exit. Every way out gives the terminal back.
+
+#include <cstdint>
+#include <string_view>
+
+namespace gx {
+
+/// Takes the host's arguments (the command tail) and the program path; call first.
+void StartPlatform(int argc, char** argv);
+
+/// Ends the program with exitCode after giving the terminal back.
+[[noreturn]] void EndProgram(int exitCode);
+
+/// Writes "Runtime error NNN at PLACE." and CR LF, then ends with code as exit code.
+/// While windows are open the last picture is first left on the normal screen.
+[[noreturn]] void RunTimeError(std::uint16_t code, std::string_view place);
+
+}  // namespace gx

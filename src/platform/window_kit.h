@@ -1,0 +1,145 @@
+#pragma once
+// The text window kit on a virtual 80 x 25 screen of (cp437 byte, attribute) cells:
+// framed windows with headers and separators that save and restore what lies
+// beneath, direct writes, key reading, and a text stream into the active window
+// with DOS's handling of CR, LF, BS and BEL, wrapping and scrolling.
+//
+// The kit works on the virtual screen alone; a renderer shows it on the terminal.
+// Rows and columns count from 1 at the top left.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/bounded_string.h"
+
+namespace gx {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+
+/// One screen cell: a code page 437 byte and a DOS attribute (background x 16 + foreground).
+struct ScreenCell {
+    unsigned char Char = ' ';
+    std::uint8_t Attr = 0x07;
+};
+
+/// The attributes a window uses for its text, frame and headers.
+struct ColorSet {
+    std::uint8_t Text;
+    std::uint8_t Frame;
+    std::uint8_t Header;
+};
+
+/// The colour set every GX window uses on a colour screen: yellow text, light cyan
+/// frame and white headers, all on blue. (A monochrome screen would use 0x1B, 0x1A, 0x70.)
+inline constexpr ColorSet WindowColors{0x1E, 0x1B, 0x1F};
+
+/// Window options.
+inline constexpr std::uint8_t WindowFramed = 1;   ///< a frame on the cells around the text area
+inline constexpr std::uint8_t WindowCleared = 2;  ///< the text area is cleared when drawn
+
+/// Header positions.
+inline constexpr std::uint8_t HeaderTopCentred = 3;
+inline constexpr std::uint8_t HeaderBottomLeft = 5;  ///< from the cell right of the left corner
+inline constexpr std::uint8_t HeaderBottomCentred = 6;
+
+/// Separator kind 4: a line over the full frame width.
+inline constexpr std::uint8_t SeparatorFullWidth = 4;
+
+/// Status of a window whose frame does not fit on the screen (8: no memory).
+inline constexpr std::uint16_t WindowDoesNotFit = 8100;
+
+inline constexpr int WindowMaxHeaders = 4;
+inline constexpr int WindowMaxSeparators = 4;
+
+struct WindowHeader {
+    Text Title;
+    std::uint8_t Position = 0;
+};
+
+struct WindowSeparator {
+    unsigned char Left = 0, Middle = 0, Right = 0;
+    std::uint8_t Row = 0;  ///< frame row, the top edge being row 0
+    std::uint8_t Kind = 0;
+};
+
+/// A text window. Held in static storage by its owner for the whole run; the save
+/// area for the screen beneath is part of it, so drawing allocates nothing.
+struct Window {
+    int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  ///< the text area, screen cells
+    ColorSet Colors{0x07, 0x07, 0x07};
+    std::uint8_t Options = 0;
+    std::uint16_t Status = 0;  ///< 0, or WindowDoesNotFit
+    std::array<WindowHeader, WindowMaxHeaders> Headers{};
+    int HeaderCount = 0;
+    std::array<WindowSeparator, WindowMaxSeparators> Separators{};
+    int SeparatorCount = 0;
+    bool Drawn = false;
+    int CursorRow = 0, CursorColumn = 0;  ///< the text stream's cursor, screen cells
+    Window* Below = nullptr;               ///< the output area before this window was drawn
+    std::array<ScreenCell, ScreenColumns * ScreenRows> Beneath{};
+};
+
+/// Sets up a window whose text area is (x1,y1)-(x2,y2); 0, or WindowDoesNotFit
+/// when its frame lies off the screen or x1 > x2 or y1 > y2.
+std::uint16_t OpenWindow(Window& window, int x1, int y1, int x2, int y2, const ColorSet& colors,
+                         std::uint8_t options);
+/// Adds a header at HeaderTopCentred, HeaderBottomLeft or HeaderBottomCentred.
+void AddHeader(Window& window, const Text& title, std::uint8_t position);
+/// Adds a separator of kind 4 on frame row (top edge = 0).
+void AddSeparator(Window& window, unsigned char left, unsigned char middle, unsigned char right,
+                  std::uint8_t row, std::uint8_t kind);
+/// Saves the screen beneath, clears if asked, draws frame, separators and headers,
+/// and makes the window the output area with its cursor at the top-left text cell.
+void DrawWindow(Window& window);
+/// Restores the screen beneath; the previous output area returns.
+void CloseWindow(Window& window);
+
+/// Writes text on row of the output area (1 = its top), centred; no cursor move.
+void WriteCentered(const Text& text, int row, std::uint8_t attr);
+/// Writes text from the absolute cell (row, column) on; no cursor move, no control bytes.
+void FastWrite(const Text& text, int row, int column, std::uint8_t attr);
+
+/// Waits for a key: scan code x 256 + character (0 for extended keys); Esc is 283.
+/// The picture is complete on the terminal before the wait.
+std::uint16_t ReadKeyCode();
+
+/// The text stream: bytes at the cursor of the output area, in its text attribute.
+/// After Ctrl-Break the next write puts ^C, CR, LF and ends the program with 255.
+void WriteText(std::string_view bytes);
+template <std::size_t Max>
+void WriteText(const BoundedString<Max>& text) {
+    WriteText(text.View());
+}
+/// CR LF through the text stream.
+void WriteLine();
+
+/// Starts the kit on the real terminal: the whole screen is the output area, the
+/// cursor at the top left. Also catches Ctrl-Break and switches DOS checking off.
+void StartScreen();
+
+// --- For tests: the kit without a terminal -------------------------------------
+
+/// Where keys come from when there is no terminal.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    /// The next key code.
+    virtual std::uint16_t NextKey() = 0;
+};
+
+/// Starts the kit on the virtual screen alone, reading keys from keys.
+void StartScreenDetached(KeySource* keys);
+/// The cell at (row, column) of the virtual screen.
+const ScreenCell& CellAt(int row, int column);
+/// The row of the virtual screen as its bytes, 80 of them.
+std::string RowText(int row);
+/// The text stream's cursor on the screen.
+int CursorRow();
+int CursorColumn();
+/// Appends every byte the text stream receives to tap (nullptr: no tap).
+void SetTextStreamTap(std::string* tap);
+
+}  // namespace gx

@@ -1,0 +1,58 @@
+#pragma once
+// The line reader: a read-only file read in whole blocks into the caller's buffer,
+// cut into lines at CR. A LF right after the CR belongs to the line end; a LF
+// anywhere else is part of the line. Lines hold at most 1024 bytes, NUL-ended.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/dos_services.h"
+#include "text/bounded_string.h"
+
+namespace gx {
+
+/// The one-byte pattern that ends a line: CR.
+inline constexpr unsigned char LineEndByte = 13;
+/// Consumed when it directly follows the line end.
+inline constexpr unsigned char LineFeedByte = 10;
+/// The most bytes stored for one line; the rest of a longer line is passed over.
+inline constexpr std::uint16_t LineLimit = 1024;
+/// Ctrl-Z ends the text when it is the next unread byte at an end test.
+inline constexpr unsigned char TextEndByte = 26;
+
+/// One line of at most LineLimit bytes followed by a NUL.
+using LineBytes = std::array<unsigned char, LineLimit + 1>;
+
+/// The program's single line buffer.
+extern LineBytes LineBuffer;
+
+/// One buffered read-only text file.
+/// Invariant: ReadPosition <= FillEnd <= BufferSize.
+struct TextInput {
+    FileHandle Handle = InvalidFileHandle;  ///< the host's handle of the open file
+    bool OpenForInput = false;              ///< only an open file can be read
+    unsigned char* Buffer = nullptr;        ///< the caller's buffer, not owned
+    std::uint16_t BufferSize = 0;           ///< bytes asked for by every block read
+    std::uint16_t ReadPosition = 0;         ///< index of the next unread byte
+    std::uint16_t FillEnd = 0;              ///< number of valid bytes in Buffer
+    bool ReadFailed = false;                ///< a block read reported an error
+    std::uint16_t LineLength = 0;           ///< bytes stored by the last ReadTextLine
+};
+
+/// Opens name for reading only; false leaves the file closed.
+bool OpenTextInput(TextInput& file, const Text& name);
+/// Gives the file the caller's buffer and empties it.
+void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size);
+/// True when the text has ended; may read a block but consumes nothing.
+bool AtTextEnd(TextInput& file);
+/// Delivers the next line into line, NUL-ended; false when none was delivered.
+bool ReadTextLine(TextInput& file, LineBytes& line);
+/// Reads the next block after the buffer is used up; false on a read error.
+bool RefillBuffer(TextInput& file);
+/// Closes the handle and marks the file closed.
+void CloseTextInput(TextInput& file);
+/// 0-based offset of the first occurrence of pattern in text, or -1.
+std::int16_t FindBytes(const unsigned char* text, std::uint16_t n, const unsigned char* pattern,
+                       std::uint16_t m);
+
+}  // namespace gx

@@ -1,0 +1,144 @@
+#include "text/text_helpers.h"
+
+#include "platform/dos_services.h"
+#include "text/match_engine.h"
+
+namespace gx {
+
+namespace {
+
+constexpr std::string_view DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Position (from 1) of the rightmost path delimiter of path, 0 when there is none.
+std::size_t LastDelimiter(const Text& path) {
+    for (std::size_t i = path.Length(); i >= 1; --i)
+        if (IsPathDelimiter(path.At(i))) return i;
+    return 0;
+}
+
+Text Left(const Text& s, std::size_t n) {
+    Text result(s);
+    result.Cut(n);
+    return result;
+}
+
+}  // namespace
+
+bool IsPathDelimiter(unsigned char c) { return c == 0 || c == ':' || c == '\\'; }
+
+Text RepeatChar(unsigned char c, std::uint8_t n) {
+    Text result;
+    for (std::uint8_t i = 0; i < n; ++i) result.Append(c);
+    return result;
+}
+
+Text UpperString(const Text& s) {
+    Text result(s);
+    for (std::size_t i = 1; i <= result.Length(); ++i) result.Set(i, UpperChar(result.At(i)));
+    return result;
+}
+
+Text TrimBlanks(const Text& s) {
+    std::size_t end = s.Length();
+    while (end > 0 && s.At(end) <= 32) --end;
+    std::size_t start = 1;
+    while (start <= end && s.At(start) <= 32) ++start;
+    Text result;
+    if (start <= end) result.Assign(s.Bytes() + start - 1, end - start + 1);
+    return result;
+}
+
+Text NumberText(std::int32_t n) {
+    char digits[12];
+    int count = 0;
+    // Work on the magnitude in 64 bits so that the most negative value has one.
+    std::int64_t magnitude = n < 0 ? -static_cast<std::int64_t>(n) : n;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    Text result;
+    if (n < 0) result.Append('-');
+    while (count > 0) result.Append(static_cast<unsigned char>(digits[--count]));
+    return result;
+}
+
+PathText NamePart(const Text& path) {
+    const std::size_t i = LastDelimiter(path);
+    PathText result;
+    result.Assign(path.Bytes() + i, path.Length() - i);
+    return result;
+}
+
+Text DirectoryPart(const Text& path) {
+    const std::size_t i = LastDelimiter(path);
+    if (i == 0) return Text();
+    if (i == 1) return Left(path, 1);
+    if (path.At(i) == '\\') return Left(path, path.At(i - 1) == ':' ? i : i - 1);
+    return Left(path, i);
+}
+
+Text AddBackslash(const Text& path) {
+    if (path.Empty() || IsPathDelimiter(path.At(path.Length()))) return path;
+    Text result(path);
+    result.Append('\\');
+    return result;
+}
+
+Text FullPathName(const Text& path) {
+    std::size_t colon = 0;
+    for (std::size_t i = 1; i <= path.Length(); ++i)
+        if (path.At(i) == ':') {
+            colon = i;
+            break;
+        }
+    if (colon > 0) {
+        if (colon < path.Length() && path.At(colon + 1) == '\\') return path;
+        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
+        const std::uint8_t drive =
+            letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
+        Text directory;
+        if (!CurrentDirectory(drive, directory)) {
+            const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
+            directory = Text();
+            directory.Append(static_cast<unsigned char>('A' + named - 1));
+            directory.Append(":\\");
+        }
+        directory.Cut(64);
+        Text rest;
+        rest.Assign(path.Bytes() + colon, std::min<std::size_t>(path.Length() - colon, 100));
+        return AddBackslash(directory) + rest;
+    }
+    Text current;
+    if (!CurrentDirectory(0, current)) {
+        current = Text();
+        current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
+        current.Append(":\\");
+    }
+    if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
+    return AddBackslash(current) + path;
+}
+
+bool HasExtension(const Text& name, std::size_t& dotPosition) {
+    dotPosition = 0;
+    for (std::size_t i = name.Length(); i >= 1; --i)
+        if (name.At(i) == '.') {
+            dotPosition = i;
+            break;
+        }
+    if (dotPosition == 0) return false;
+    const std::size_t last = std::min(name.Length(), dotPosition + 64);
+    for (std::size_t i = dotPosition + 1; i <= last; ++i)
+        if (name.At(i) == '\\') return false;
+    return true;
+}
+
+Text ExtensionPart(const Text& name) {
+    std::size_t dot = 0;
+    Text result;
+    if (HasExtension(name, dot))
+        result.Assign(name.Bytes() + dot, std::min<std::size_t>(name.Length() - dot, 3));
+    return result;
+}
+
+}  // namespace gx
