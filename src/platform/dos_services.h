@@ -1,7 +1,7 @@
 #pragma once
 // The DOS services GX relies on: directory search, file attributes, read-only file
 // access in blocks, the environment, the program's own path, the version, the time
-// of day, Ctrl-Break checking and the current drive and directory. Paths are DOS
+// of day and the current drive and directory. Paths are DOS
 // paths (drive C:, backslashes); how they reach the host is the platform's business.
 //
 // All of it goes through one DosHost, so that tests can put a fake in its place
@@ -95,9 +95,6 @@ public:
     /// The current directory of drive (0 = current) as a full path such as C:\WORK;
     /// false when the drive has none.
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
-    /// Ctrl-Break checking: read and set.
-    virtual bool BreakChecking() = 0;
-    virtual void SetBreakChecking(bool on) = 0;
 };
 
 /// The host in force: the real one unless a test put another in its place.

@@ -46,7 +46,5 @@ bool PosixDosHost::CurrentDirectory(std::uint8_t drive, Text& directory) {
     directory = DosPathOf(buffer);
     return true;
 }
-bool PosixDosHost::BreakChecking() { return false; }
-void PosixDosHost::SetBreakChecking(bool) {}
 
 }  // namespace gx

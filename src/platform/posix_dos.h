@@ -28,8 +28,6 @@ public:
     std::int32_t TimeOfDayMs() override;
     std::uint8_t CurrentDrive() override;
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
-    bool BreakChecking() override;
-    void SetBreakChecking(bool on) override;
 };
 
 /// The one real host.
