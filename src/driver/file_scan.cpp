@@ -1,10 +1,138 @@
-// Placeholder scan: nothing is searched until the real scan lands.
+// The scan of one file. The per-line path is kept to the line reader, one memchr for
+// a NUL, the search and the counters: nothing is allocated or copied per line, and the
+// screen is written only at the start of a file, at every 256th line and at matches.
 #include "driver/file_scan.h"
+
+#include <cstring>
+
+#include "driver/screen_text.h"
+#include "driver/search_state.h"
+#include "ignore/ignore_list.h"
+#include "platform/window_kit.h"
+#include "text/match_engine.h"
+#include "text/text_helpers.h"
 
 namespace gx {
 
-void ScanFile(const Text&) {}
-void ShowLineNumber(std::int32_t, bool) {}
-Text LineToText(const LineBytes&) { return Text(); }
+namespace {
+
+constexpr std::size_t NameLimit = 64;         // DOS paths hold at most 64 characters
+constexpr std::size_t ShownLineLimit = 255;   // the most of a matching line that is shown
+constexpr unsigned char Backspace = 8;
+// The largest power of ten a 32-bit signed number holds; no line number reaches the next.
+constexpr std::int32_t LargestNumberLimit = 1'000'000'000;
+// Stands for "above every 32-bit number": once reached, the width no longer grows.
+constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
+
+unsigned char BlockBuffer[ScanBlockSize];  // the one block buffer, given to every file in turn
+TextInput ScanInput;                       // the one file open at a time
+
+// Adds one to a 32-bit signed counter with two's complement wrap-around.
+std::int32_t OneMore(std::int32_t count) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+}
+
+// The bytes of the line just read ahead of its first NUL; the reader gave the count
+// stored, so only that much is looked at.
+std::uint16_t SearchedLength() {
+    const std::uint16_t stored = ScanInput.LineLength;
+    const void* nul = std::memchr(LineBuffer.data(), 0, stored);
+    if (nul == nullptr) return stored;
+    return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - LineBuffer.data());
+}
+
+// True when the line just read holds the match string.
+bool LineMatches(std::uint16_t length) {
+    const Text& matchString = SearchSettings.MatchString;
+    const std::uint16_t at =
+        SearchSettings.IgnoreCase
+            ? FindMatchNoCase(LineBuffer.data(), length, MatchTable, matchString)
+            : FindMatch(LineBuffer.data(), length, MatchTable, matchString);
+    return at != NoMatch;
+}
+
+// Reports the match on lineNumber: the row with name and number stays, the line
+// follows, then the pause. False when Esc at the pause ends the file.
+bool ReportMatch(const Text& name, std::int32_t lineNumber) {
+    SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
+    ShowLineNumber(lineNumber, true);
+    WriteLine();
+    ProgressLine.CharCount = 0;
+    if (!SearchSettings.ShowLines) return true;
+    WriteText(LineToText(LineBuffer));
+    WriteLine();
+    if (!SearchSettings.NoPause) PauseForKey();
+    if (LastKey == EscKey) return false;
+    WriteText("\r\n\r\n");
+    WriteProgress(name);
+    ShowLineNumber(lineNumber, false);
+    return true;
+}
+
+}  // namespace
+
+void ScanFile(const Text& fullName) {
+    Text name(fullName);
+    name.Cut(NameLimit);
+    if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
+    if (SearchSettings.MatchString.Empty()) {
+        WriteText(name);
+        WriteLine();
+        return;
+    }
+    if (!OpenTextInput(ScanInput, name)) return;
+    SetTextBuffer(ScanInput, BlockBuffer, ScanBlockSize);
+    ProgressLine.NumberWidth = 3;
+    ProgressLine.NumberLimit = 10;
+    ClearProgress();
+    WriteProgress(name);
+    ShowLineNumber(0, false);
+
+    std::int32_t lineNumber = 0;
+    while (!AtTextEnd(ScanInput) && ReadTextLine(ScanInput, LineBuffer)) {
+        SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
+        lineNumber = OneMore(lineNumber);
+        if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
+        if (!LineMatches(SearchedLength())) continue;
+        if (!ReportMatch(name, lineNumber)) {
+            // Esc: the file is not counted, its lines and matches so far are.
+            CloseTextInput(ScanInput);
+            return;
+        }
+    }
+    CloseTextInput(ScanInput);
+    SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+}
+
+void ShowLineNumber(std::int32_t n, bool erase) {
+    if (erase) {
+        WriteText(RepeatChar(Backspace, static_cast<std::uint8_t>(ProgressLine.NumberWidth & 0xFF)));
+        // May pass below zero for a moment (after a match with /F); the number written
+        // next brings it back.
+        ProgressLine.CharCount =
+            static_cast<std::uint16_t>(ProgressLine.CharCount - ProgressLine.NumberWidth);
+    }
+    WriteProgress("(" + NumberText(n) + ")");
+    // Widen by one digit per power of ten passed. Ten times 10^9 does not fit in 32
+    // bits, and wrapped products would widen wrongly or never end, so the limit stops
+    // above every 32-bit number there.
+    while (n >= ProgressLine.NumberLimit && ProgressLine.NumberLimit != BeyondEveryNumber) {
+        ProgressLine.NumberWidth = static_cast<std::uint16_t>(ProgressLine.NumberWidth + 1);
+        ProgressLine.NumberLimit = ProgressLine.NumberLimit >= LargestNumberLimit
+                                       ? BeyondEveryNumber
+                                       : ProgressLine.NumberLimit * 10;
+    }
+}
+
+Text LineToText(const LineBytes& line) {
+    const void* nul = std::memchr(line.data(), 0, ShownLineLimit);
+    const std::size_t n = nul == nullptr
+                              ? ShownLineLimit
+                              : static_cast<std::size_t>(static_cast<const unsigned char*>(nul) -
+                                                         line.data());
+    Text text;
+    text.Assign(line.data(), n);
+    return text;
+}
 
 }  // namespace gx

@@ -12,6 +12,12 @@
 namespace gx {
 namespace {
 
+// The results of OpenWindow are not looked at: the virtual screen is always 80 x 25,
+// so every window of the layout fits.
+
+// The title and the notice are white on blue on every display.
+constexpr std::uint8_t TitleAttribute = 0x1F;
+
 // Draws the outer window with its title, notice, separators and match-string header.
 void DrawOuterWindow() {
     OpenWindow(OuterWindow, 2, 2, 79, 24, WindowColors, WindowFramed | WindowCleared);
@@ -19,8 +25,8 @@ void DrawOuterWindow() {
     AddSeparator(OuterWindow, 195, 196, 180, 3, SeparatorFullWidth);
     AddSeparator(OuterWindow, 195, 196, 180, 22, SeparatorFullWidth);
     DrawWindow(OuterWindow);
-    WriteCentered(Text(ProgramTitle), 1, 0x1F);
-    WriteCentered(Text(CopyrightNotice), 2, 0x1F);
+    WriteCentered(Text(ProgramTitle), 1, TitleAttribute);
+    WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
 }
 
 [[noreturn]] void RunMainSequence() {
@@ -31,9 +37,11 @@ void DrawOuterWindow() {
     ParseCommandLine();
 
     DrawOuterWindow();
+    // From here on everything the walk writes lands in the list window.
     OpenWindow(ListWindow, 3, 5, 78, 21, WindowColors, WindowCleared);
     DrawWindow(ListWindow);
 
+    // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
     WalkDirectory(SearchSettings.SearchPath);
     // Two's complement: a walk past midnight gives a negative duration.

@@ -1,5 +1,8 @@
 #include "driver/screen_text.h"
 
+#include <algorithm>
+#include <array>
+
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
 #include "platform/program.h"
@@ -15,6 +18,9 @@ namespace {
 constexpr int PromptRow = 24;
 constexpr int PromptColumn = 41;
 constexpr std::string_view PausePrompt = "Hit any key to continue......";
+constexpr std::string_view PromptBlanks = "                             ";  // as long as the prompt
+// Yellow on blue on every display, even where the windows' own colours differ.
+constexpr std::uint8_t PromptAttribute = 0x1E;
 
 constexpr std::string_view UsageLines[] = {
     "Usage: GX [Options] [d:][path\\][mask] MatchString",
@@ -70,9 +76,14 @@ void ExitWithError(const Text& message) {
 
 void ClearProgress() {
     if (ProgressLine.CharCount == 0) return;
-    WriteText("\r");
-    WriteText(RepeatChar(' ', static_cast<std::uint8_t>(ProgressLine.CharCount & 0xFF)));
-    WriteText("\r");
+    // One write of CR, the blanks and CR; the low 8 bits are the whole count, since a
+    // progress text is at most 76 characters long.
+    const std::size_t blanks = ProgressLine.CharCount & 0xFF;
+    std::array<char, 2 + 255> bytes;
+    bytes[0] = '\r';
+    std::fill_n(bytes.begin() + 1, blanks, ' ');
+    bytes[blanks + 1] = '\r';
+    WriteText(std::string_view(bytes.data(), blanks + 2));
     ProgressLine.CharCount = 0;
 }
 
@@ -82,10 +93,9 @@ void WriteProgress(const Text& text) {
 }
 
 void PauseForKey() {
-    FastWrite(Text(PausePrompt), PromptRow, PromptColumn, WindowColors.Text);
+    FastWrite(Text(PausePrompt), PromptRow, PromptColumn, PromptAttribute);
     LastKey = ReadKeyCode();
-    FastWrite(Text(std::string_view("                             ")), PromptRow, PromptColumn,
-              WindowColors.Text);
+    FastWrite(Text(PromptBlanks), PromptRow, PromptColumn, PromptAttribute);
 }
 
 }  // namespace gx
