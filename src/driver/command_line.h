@@ -2,12 +2,17 @@
 // The command line: options, mask and match string read from the command tail, with
 // quoted texts and #nnn character codes. Fills SearchSettings and MatchTable.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "text/bounded_string.h"
 
 namespace gx {
+
+/// The most parameters read: the 16-bit parameter index must be able to step one past
+/// the last without overflowing. Words beyond it are not seen.
+inline constexpr std::int16_t MaxParameters = 32766;
 
 /// The number of words of the command tail, words being runs of bytes above 32.
 std::int16_t ParamCount();

@@ -1,0 +1,288 @@
+// The command line: options, mask and match string from the tail, quotes and codes.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/search_state.h"
+#include "platform/command_tail.h"
+#include "platform/window_kit.h"
+#include "text/match_engine.h"
+
+namespace gx {
+namespace {
+
+// The start values the main sequence gives the settings before the parse.
+void ResetSettings() {
+    SearchSettings = SearchSettingsRecord{};
+    SearchSettings.FileMask = "*.*";
+    MatchTable.fill(0);
+}
+
+// The options in force, as their letters: C for case-sensitive, F, I, N, S.
+std::string OptionLetters() {
+    std::string letters;
+    if (!SearchSettings.IgnoreCase) letters += 'C';
+    if (!SearchSettings.ShowLines) letters += 'F';
+    if (!SearchSettings.UseIgnoreList) letters += 'I';
+    if (SearchSettings.NoPause) letters += 'N';
+    if (SearchSettings.Subdirectories) letters += 'S';
+    return letters;
+}
+
+class NoKeys : public KeySource {
+public:
+    std::uint16_t NextKey() override { return EscKey; }
+};
+
+std::string capturedStream;  // what the text stream received in a death test's child
+
+void PrintCapturedStream() {
+    std::fwrite(capturedStream.data(), 1, capturedStream.size(), stderr);
+}
+
+// Parses with the text stream captured; when the parse ends the program, the captured
+// text reaches stderr on the way out, where a death test reads it.
+void ParseCapturingStream() {
+    static NoKeys keys;
+    StartScreenDetached(&keys);
+    SetTextStreamTap(&capturedStream);
+    std::atexit(PrintCapturedStream);
+    ParseCommandLine();
+}
+
+const std::string* parseInProgress = nullptr;  // the command line this process parses
+
+// A parse that should succeed but ends the program would end the test binary too;
+// this says which command line did it.
+void ReportUnexpectedEnd() {
+    if (parseInProgress != nullptr)
+        std::fprintf(stderr, "\nthe command line \"%s\" ended the program\n", parseInProgress->c_str());
+}
+
+// Parses a command line that must not end the program.
+void ParseExpectingSuccess(const std::string& typed) {
+    static const bool registered = std::atexit(ReportUnexpectedEnd) == 0;
+    (void)registered;
+    parseInProgress = &typed;
+    ParseCommandLine();
+    parseInProgress = nullptr;
+}
+
+// text as a regular expression that matches exactly it.
+std::string Literally(const std::string& text) {
+    std::string pattern;
+    for (char c : text) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+struct ParseCase {
+    std::string typed;    // after the program name, as typed at the prompt
+    std::string match;    // the match string's bytes
+    std::string path;     // SearchPath
+    std::string mask;     // FileMask
+    std::string options;  // letters of the options in force, see OptionLetters
+    std::string error;    // the message; empty when the parse succeeds
+};
+
+const std::string Mask64(64, 'A');
+
+const ParseCase ParseCases[] = {
+    // The worked examples.
+    {"*.pas begin", "BEGIN", "", "*.PAS", "", ""},
+    {"/c *.pas Begin", "Begin", "", "*.PAS", "C", ""},
+    {"c:\\src\\*.c \"hello  world\" /s", "HELLO  WORLD", "C:\\SRC", "*.C", "S", ""},
+    {"hello", "HELLO", "", "*.*", "", ""},
+    {"*.c", "", "", "*.C", "", ""},
+    {"/M * hello", "HELLO", "", "*", "", ""},
+    {"*.pas /M *.c hello", "HELLO", "", "*.C", "", ""},
+    {"c:*.txt x", "X", "C:", "*.TXT", "", ""},
+    {"c:\\*.txt x", "X", "C:\\", "*.TXT", "", ""},
+    {"\\*.txt x", "X", "\\", "*.TXT", "", ""},
+    {"..\\*.h x", "X", "..", "*.H", "", ""},
+    {"#42.c x", "X", "", "*.C", "", ""},
+    {"*.c #34quoted#34", "\"QUOTED\"", "", "*.C", "", ""},
+    {"*.c \"it's\"", "IT'S", "", "*.C", "", ""},
+    {"*.c 'say \"hi\"'", "SAY \"HI\"", "", "*.C", "", ""},
+    {"*.c \"#65 b\"", "A B", "", "*.C", "", ""},
+    {"*.c \"abc", "ABC", "", "*.C", "", ""},
+    {"*.c \"abc\"def", "ABC", "", "*.C", "", ""},
+    {"*.c \"\"", "", "", "*.C", "", ""},
+    {"*.txt \"end.\"", "", "", "", "", "More than one file mask specified"},
+    {"hello world", "", "", "", "", "More than one match string specified"},
+    {"\"a b\" \"c d\"", "", "", "", "", "More than one match string specified"},
+    {"*.c -5", "", "", "", "", "Unrecognized option: -5"},
+    {"*.c /x hello", "", "", "", "", "Unrecognized option: /x"},
+
+    // Options in either case and with "-"; one inside quotes is text.
+    {"/F /i -n -S -c x", "x", "", "*.*", "CFINS", ""},
+    {"\"a /c b\"", "A /C B", "", "*.*", "", ""},
+    // Codes: NUL from #0 and #256; upper-casing after decoding, but not with /C.
+    {"*.c #0x", std::string("\0X", 2), "", "*.C", "", ""},
+    {"*.c a#256b", std::string("A\0B", 3), "", "*.C", "", ""},
+    {"#97", "A", "", "*.*", "", ""},
+    {"/C #97", "a", "", "*.*", "C", ""},
+    // /M: replaces a mask, is taken literally, makes a later "." value an error.
+    {"#34x.y /M *.c", "\"X.Y", "", "*.C", "", ""},
+    {"/M #42.c x", "X", "", "#42.C", "", ""},
+    {"/M *.c x.y", "", "", "", "", "More than one file mask specified"},
+    {"*.c #34x.y", "", "", "", "", "More than one file mask specified"},
+    // A value with a "." that begins with a quote is mask and match string at once.
+    {"'\"a.b\"'", "\"A.B\"", "", "\"A.B\"", "", ""},
+    // /M as the last parameter names no mask: an error, with the option as typed.
+    {"*.c x /M", "", "", "", "", "No file mask specified after /M"},
+    {"x -m", "", "", "", "", "No file mask specified after -m"},
+    // Quoted texts: runs of blanks and tabs kept; a closing quote after a blank counted
+    // as a word of its own; no closing quote takes the rest of the line.
+    {"\"a\t\tb\"", "A\t\tB", "", "*.*", "", ""},
+    {"\"a \" *.c", "A ", "", "*.C", "", ""},
+    {"\"abc /s def.g", "", "", "ABC /S DEF.G", "", ""},
+    // Words split by a control byte have no tail word of their own: used as typed.
+    {"a.b\x01\"y", "\"Y", "", "A.B", "", ""},
+    // The directory and name parts are each cut to 64 after upper-casing.
+    {std::string(70, 'a') + "\\" + std::string(70, 'a') + ".c x", "X", Mask64, Mask64, "", ""},
+};
+
+TEST(ParseCommandLine, GivesSettingsMaskAndMatchStringOrItsError) {
+    for (const ParseCase& c : ParseCases) {
+        SCOPED_TRACE("command line: " + c.typed);
+        ResetSettings();
+        SetCommandTail(" " + c.typed);
+        if (!c.error.empty()) {
+            EXPECT_EXIT(ParseCapturingStream(), ::testing::ExitedWithCode(1),
+                        Literally(c.error + "\r\n"));
+            continue;
+        }
+        ParseExpectingSuccess(c.typed);
+        EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
+        EXPECT_EQ(SearchSettings.SearchPath.View(), c.path);
+        EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
+        EXPECT_EQ(OptionLetters(), c.options);
+        ShiftTable expected{};
+        if (!c.match.empty()) BuildMatchTable(Text(c.match), expected);
+        EXPECT_EQ(MatchTable, expected);
+    }
+}
+
+TEST(ParseCommandLine, ReadsShellWordsAsTheyWereMeant) {
+    struct WordsCase {
+        std::vector<const char*> words;
+        std::string match;
+        std::string mask;
+    };
+    const WordsCase cases[] = {
+        {{"gx", "hello  world"}, "HELLO  WORLD", "*.*"},
+        {{"gx", "*.c", "say \"hi\""}, "SAY \"HI\"", "*.C"},
+        {{"gx", "*.c", ""}, "", "*.C"},
+        {{"gx", "a b.c", "x"}, "X", "A B.C"},  // a mask with a blank in it
+        {{"gx", "*.c", "a /s b"}, "A /S B", "*.C"},
+    };
+    for (const WordsCase& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        ResetSettings();
+        SetCommandTailFromWords(static_cast<int>(c.words.size()), c.words.data());
+        ParseCommandLine();
+        EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
+        EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
+        EXPECT_FALSE(SearchSettings.Subdirectories);
+    }
+}
+
+TEST(ParseCommandLine, EndsOnTailsWithMoreWordsThanTheIndexCounts) {
+    std::string tail;
+    for (int i = 0; i < 40000; ++i) tail += " /s";
+    SetCommandTail(tail);
+    EXPECT_EQ(ParamCount(), MaxParameters);
+    ResetSettings();
+    ParseCommandLine();
+    EXPECT_TRUE(SearchSettings.Subdirectories);
+
+    // A quoted text running over more tail words than that ends the parse as well.
+    SetCommandTail(" \"" + tail);
+    ResetSettings();
+    ParseCommandLine();
+    EXPECT_EQ(SearchSettings.MatchString.Length(), 255u);
+}
+
+TEST(DecodeCharCodes, TurnsHashAndUpToFourDigitsIntoOneByte) {
+    const struct {
+        std::string text;
+        std::string decoded;
+    } cases[] = {
+        {"#65", "A"},       {"#0065", "A"},      {"#00065", "\x06" "5"},
+        {"#300", ","},      {"#1000", "\xE8"},   {"#256", std::string(1, '\0')},
+        {"##65", "#A"},     {"#x", "#x"},        {"a#", "a#"},
+        {"#9", "\t"},       {"x#42y", "x*y"},    {"#", "#"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeCharCodes(Text(c.text), true).View(), c.decoded) << c.text;
+        EXPECT_EQ(DecodeCharCodes(Text(c.text), false).View(), c.text) << c.text;
+    }
+}
+
+TEST(TailWord, SplitsAtBlanksAndTabsOnly) {
+    const std::string_view text = "  ab\x01" "c\td ";
+    std::size_t position = 99;
+    EXPECT_EQ(TailWord(text, 1, position).View(), "ab\x01" "c");
+    EXPECT_EQ(position, 3u);
+    EXPECT_EQ(TailWord(text, 2, position).View(), "d");
+    EXPECT_EQ(position, 8u);
+    EXPECT_TRUE(TailWord(text, 3, position).Empty());
+    EXPECT_EQ(position, 0u);
+    EXPECT_TRUE(TailWord(text, 0, position).Empty());
+}
+
+TEST(QuotedParameter, MovesTheIndexToTheWordWhereTheTextEnds) {
+    SetCommandTail(" c:\\src\\*.c \"hello  world\" /s");
+    std::int16_t index = 2;
+    bool found = false;
+    EXPECT_EQ(QuotedParameter(index, found).View(), "hello  world");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(index, 3);
+
+    SetCommandTail(" \"abc def");  // no closing quote: up to the end, on the last word
+    index = 1;
+    EXPECT_EQ(QuotedParameter(index, found).View(), "abc def");
+    EXPECT_EQ(index, 2);
+
+    index = 3;  // no such tail word
+    EXPECT_TRUE(QuotedParameter(index, found).Empty());
+    EXPECT_FALSE(found);
+    EXPECT_EQ(index, 3);
+}
+
+TEST(NextParameter, AtTheLastParameterChangesNothing) {
+    SetCommandTail(" one 'two three' four");
+    Text out("unchanged");
+    std::int16_t index = 1;
+    NextParameter(index, true, true, out);
+    EXPECT_EQ(out.View(), "two three");
+    EXPECT_EQ(index, 3);
+    NextParameter(index, false, false, out);
+    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(index, 4);
+    NextParameter(index, true, true, out);
+    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(index, 4);
+}
+
+TEST(ParamStr, GivesTheWordsOfTheTail) {
+    SetCommandTail(" /s\x01*.c  \"a b\"");
+    EXPECT_EQ(ParamCount(), 4);
+    EXPECT_EQ(ParamStr(1).View(), "/s");
+    EXPECT_EQ(ParamStr(2).View(), "*.c");
+    EXPECT_EQ(ParamStr(3).View(), "\"a");
+    EXPECT_EQ(ParamStr(4).View(), "b\"");
+    EXPECT_TRUE(ParamStr(0).Empty());
+    EXPECT_TRUE(ParamStr(5).Empty());
+}
+
+}  // namespace
+}  // namespace gx
