@@ -1,9 +1,11 @@
 #pragma once
 // The DOS services on a POSIX host: drive C: is the host's root, paths are turned
 // from DOS form into host paths with names looked up ignoring ASCII case, and
-// directory searches deliver name-ordered listings with DOS wildcards.
+// directory searches deliver name-ordered listings with DOS wildcards. The mapping
+// decisions are written down at the top of posix_dos.cpp.
 
 #include <string>
+#include <string_view>
 
 #include "platform/dos_services.h"
 
@@ -33,9 +35,14 @@ public:
 /// The one real host.
 PosixDosHost& PosixDos();
 
-/// A DOS path as the host path it names (empty when it names nothing on this host).
+/// A DOS path as the host path it names: names that exist are found ignoring ASCII
+/// case, the rest are kept as written; empty when the path can name nothing on this
+/// host (another drive, a name holding '/').
 std::string HostPathOf(const Text& dosPath);
-/// A host path in DOS form: /usr/bin becomes C:\usr\bin.
+/// A host path in DOS form: /usr/bin becomes C:\usr\bin, a relative a/b becomes a\b.
 Text DosPathOf(std::string_view hostPath);
+/// True when a DOS mask (wildcards * and ?, base and extension matched apart at
+/// their last '.', ASCII case ignored) fits name.
+bool MatchesDosMask(std::string_view mask, std::string_view name);
 
 }  // namespace gx

@@ -1,0 +1,256 @@
+// Files, paths, the environment and the clock on the host.
+
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "platform/dos_services.h"
+#include "platform/posix_dos_tree.h"
+
+namespace gx::testing {
+namespace {
+
+// The whole content of the file dos names, read through the DOS services in blocks of
+// blockSize; "error N" when opening or reading fails with N.
+std::string ReadAll(const Text& dos, std::uint16_t blockSize = 3) {
+    DosHost& host = PosixDos();
+    FileHandle handle = InvalidFileHandle;
+    if (const std::uint16_t error = host.OpenFileRead(dos, handle))
+        return "error " + std::to_string(error);
+    std::string content;
+    unsigned char block[64];
+    for (;;) {
+        std::uint16_t delivered = 0;
+        if (const std::uint16_t error = host.ReadBlock(handle, block, blockSize, delivered)) {
+            host.CloseFile(handle);
+            return "error " + std::to_string(error);
+        }
+        if (delivered == 0) break;
+        content.append(reinterpret_cast<const char*>(block), delivered);
+    }
+    EXPECT_EQ(host.CloseFile(handle), 0);
+    return content;
+}
+
+Text Upper(const Text& text) {
+    Text upper;
+    for (char c : text.View()) upper.Append(static_cast<unsigned char>(toupper(c)));
+    return upper;
+}
+
+using DosFiles = TempTree;
+
+TEST_F(DosFiles, NamesAreFoundIgnoringCaseAndAnExactSpellingWins) {
+    MakeDirectory("sub");
+    MakeFile("sub/a.txt", "lower");
+    MakeDirectory("two");
+    MakeFile("two/Mix.txt", "Mix");
+    MakeFile("two/mix.txt", "mix");
+    MakeFile("two/MIX.TXT", "MIX");
+    MakeDirectory("Dup");
+    MakeDirectory("dup");
+    MakeFile("Dup/f", "Dup");
+    MakeFile("dup/f", "dup");
+
+    const std::pair<Text, std::string> cases[] = {
+        {Upper(Dos("sub")) + "\\A.TXT", "lower"},
+        {Dos("sub") + "\\a.txt", "lower"},
+        {Dos("two") + "\\mix.txt", "mix"},  // exact
+        {Dos("two") + "\\MIX.TXT", "MIX"},  // exact
+        {Dos("two") + "\\Mix.txt", "Mix"},  // exact
+        {Dos("two") + "\\mIX.txt", "MIX"},  // folded: the first in byte order
+        {Dos("") + "\\DUP\\F", "Dup"},      // folded directory: the first in byte order
+        {Dos("") + "\\dup\\F", "dup"},
+        {Dos("") + "\\\\sub\\\\a.txt", "lower"},  // empty names are passed over
+        {Dos("") + "\\sub\\..\\sub\\a.txt", "lower"},
+    };
+    for (const auto& [dos, content] : cases) {
+        EXPECT_EQ(ReadAll(dos), content) << dos.View();
+        EXPECT_TRUE(PosixDos().FileExists(dos)) << dos.View();
+    }
+    EXPECT_EQ(HostPathOf(Upper(Dos("sub")) + "\\A.TXT"), Host("sub/a.txt"));
+}
+
+TEST_F(DosFiles, RememberedSpellingsFollowChangesInTheTree) {
+    MakeDirectory("old");
+    MakeFile("old/a.txt", "first");
+    const Text written = Dos("") + "\\OLD\\A.TXT";
+    EXPECT_EQ(ReadAll(written), "first");
+    // The directory goes, and one spelt differently takes its place.
+    ASSERT_EQ(rename(Host("old").c_str(), Host("gone").c_str()), 0);
+    EXPECT_EQ(ReadAll(written), "error 3");
+    MakeDirectory("Old");
+    EXPECT_FALSE(PosixDos().FileExists(written));
+    MakeFile("Old/A.txt", "second");  // right after a lookup in the same directory
+    EXPECT_EQ(ReadAll(written), "second");
+    EXPECT_TRUE(PosixDos().FileExists(written));
+}
+
+TEST_F(DosFiles, FileExistsOnlyForFiles) {
+    MakeDirectory("GXIGNORE.DAT");
+    MakeFile("real.dat");
+    MakeFifo("fifo");
+    MakeLink("real.dat", "link.dat");
+    MakeLink("nowhere", "dangling");
+    const std::pair<Text, bool> cases[] = {
+        {Dos("GXIGNORE.DAT"), false},
+        {Dos("") + "\\gxignore.dat", false},
+        {Dos("real.dat"), true},
+        {Dos("") + "\\REAL.DAT", true},
+        {Dos("link.dat"), true},
+        {Dos("fifo"), false},
+        {Dos("dangling"), false},
+        {Dos("missing"), false},
+        {Text(""), false},
+        {Text("D:\\") + Dos("real.dat").View().substr(3), false},
+        {Dos("") + "\\real.dat/", false},
+    };
+    for (const auto& [dos, exists] : cases)
+        EXPECT_EQ(PosixDos().FileExists(dos), exists) << dos.View();
+}
+
+TEST_F(DosFiles, OpeningRefusesWhatIsNoRegularFileWithoutBlocking) {
+    MakeDirectory("dir");
+    MakeFile("file", "hello, world");
+    MakeFifo("fifo");
+    alarm(20);  // a blocking open would hang here; the alarm ends the run instead
+    const std::pair<Text, std::string> cases[] = {
+        {Dos("file"), "hello, world"},
+        {Dos("fifo"), "error 5"},
+        {Dos("dir"), "error 5"},
+        {Dos("missing"), "error 2"},
+        {Dos("missing") + "\\file", "error 3"},
+        {Dos("file") + "\\file", "error 3"},
+        {Text("E:\\tmp\\file"), "error 3"},
+        {Text(""), "error 2"},
+    };
+    for (const auto& [dos, result] : cases) EXPECT_EQ(ReadAll(dos), result) << dos.View();
+    alarm(0);
+}
+
+TEST_F(DosFiles, BlocksAreReadToTheEndAndBadHandlesAreReported) {
+    std::string content(1000, 'a');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i);
+    MakeFile("data", content);
+    EXPECT_EQ(ReadAll(Dos("data"), 7), content);
+    EXPECT_EQ(ReadAll(Dos("data"), 64), content);
+
+    DosHost& host = PosixDos();
+    unsigned char block[8];
+    std::uint16_t delivered = 99;
+    EXPECT_EQ(host.ReadBlock(InvalidFileHandle, block, sizeof block, delivered), DosInvalidHandle);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(host.CloseFile(InvalidFileHandle), DosInvalidHandle);
+}
+
+TEST(DosPaths, HostAndDosFormsTurnIntoEachOther) {
+    const std::pair<const char*, const char*> toDos[] = {
+        {"/", "C:\\"},
+        {"/usr/bin", "C:\\usr\\bin"},
+        {"/usr//bin/", "C:\\usr\\bin\\"},
+        {"bin/x", "bin\\x"},
+        {"", ""},
+    };
+    for (const auto& [host, dos] : toDos) EXPECT_EQ(DosPathOf(host), dos) << host;
+
+    const std::pair<const char*, const char*> toHost[] = {
+        {"C:\\", "/"},
+        {"c:\\", "/"},
+        {"\\", "/"},
+        {"C:\\no-such-gx-dir\\X", "/no-such-gx-dir/X"},
+        {"D:\\", ""},
+        {"1:\\", ""},
+        {"C:\\a/b\\c", ""},
+    };
+    for (const auto& [dos, host] : toHost) EXPECT_EQ(HostPathOf(dos), host) << dos;
+    EXPECT_EQ(HostPathOf(Text(std::string_view("C:\\a\0b", 6))), "/a");  // a path ends at NUL
+}
+
+TEST(DosPaths, CurrentDriveAndDirectoryAreThoseOfTheProcess) {
+    DosHost& host = PosixDos();
+    EXPECT_EQ(host.CurrentDrive(), DriveC);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (std::uint8_t drive : {0, 3}) {
+        Text directory;
+        ASSERT_TRUE(host.CurrentDirectory(drive, directory));
+        EXPECT_EQ(directory, DosPathOf(cwd));
+        EXPECT_EQ(directory.View().substr(0, 3), "C:\\");
+    }
+    for (std::uint8_t drive : {1, 2, 4, 26}) {
+        Text directory("unchanged");
+        EXPECT_FALSE(host.CurrentDirectory(drive, directory)) << int(drive);
+    }
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(DosEnvironment, PathIsShownInDosFormKeepingEmptyElements) {
+    ScopedVariable path("PATH", "/usr/bin::/opt/x/:bin:/odd\\name:/");
+    EXPECT_EQ(PosixDos().EnvironmentValue("PATH"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
+    EXPECT_EQ(PosixDos().EnvironmentValue("path"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
+}
+
+TEST(DosEnvironment, NamesAreUpperCasedAndCutValuesAreBounded) {
+    const std::string name31 = "GX_TEST_VARIABLE_OF_31_LETTERS_";
+    ASSERT_EQ(name31.size(), 31u);
+    const std::string longValue(300, 'v');
+    ScopedVariable a(name31.c_str(), longValue.c_str());
+    ScopedVariable b("GX_TEST_PLAIN", "some value");
+    DosHost& host = PosixDos();
+    EXPECT_EQ(host.EnvironmentValue("gx_test_plain"), "some value");
+    EXPECT_EQ(host.EnvironmentValue(Text(name31 + "EXTRA")), std::string(255, 'v'));
+    EXPECT_EQ(host.EnvironmentValue("GX_TEST_ABSENT_VARIABLE"), "");
+    EXPECT_EQ(host.EnvironmentValue(""), "");
+    EXPECT_EQ(host.EnvironmentValue("GX_TEST_PLAIN=x"), "");
+}
+
+TEST(DosProgram, PathVersionAndTime) {
+    DosHost& host = PosixDos();
+    const Text path = host.ProgramPath();
+    EXPECT_EQ(path.View().substr(0, 3), "C:\\");
+    const std::string_view tail = "\\platform_tests";
+    ASSERT_GE(path.Length(), tail.size());
+    EXPECT_EQ(path.View().substr(path.Length() - tail.size()), tail) << path.View();
+    EXPECT_TRUE(host.FileExists(path));
+
+    const DosVersionNumber version = host.DosVersion();
+    EXPECT_EQ(version.Major, 5);
+    EXPECT_EQ(version.Minor, 0);
+
+    const std::int32_t ms = host.TimeOfDayMs();
+    EXPECT_GE(ms, 0);
+    EXPECT_LE(ms, 86'399'990);
+    EXPECT_EQ(ms % 10, 0);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    const std::int32_t expected = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000;
+    const std::int32_t apart = (ms - expected + 86'400'000) % 86'400'000;
+    EXPECT_TRUE(apart <= 2000 || apart >= 86'400'000 - 2000) << ms << " vs " << expected;
+}
+
+}  // namespace
+}  // namespace gx::testing

@@ -1,0 +1,263 @@
+// Directory search on the host: masks, order, attributes, what is not delivered,
+// nested searches and the error codes.
+
+#include <sys/wait.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/posix_dos_tree.h"
+
+namespace gx::testing {
+namespace {
+
+struct MaskCase {
+    const char* mask;
+    const char* name;
+    bool fits;
+};
+
+TEST(DosMask, WildcardsWorkOnBaseAndExtensionApart) {
+    const MaskCase cases[] = {
+        {"*.*", "notes.txt", true},   {"*.*", "README", true},     {"*.*", ".profile", true},
+        {"*", "README", true},        {"*", "notes.txt", false},   {"*", "a.", true},
+        {"*.TXT", "notes.txt", true}, {"*.TXT", "a.b.txt", true},  {"*.TXT", "a.txtx", false},
+        {"*.TXT", "txt", false},      {"?", "B", true},            {"?", "BC", false},
+        {"?", "b.c", false},          {"?.?", "b.c", true},        {"*.H*", "x.h", true},
+        {"*.H*", "x.hpp", true},      {"*.H*", "x.c", false},      {"A*C.*", "abbbc.d", true},
+        {"A*C.*", "abcd.e", false},   {"*B*", "aabaa", true},      {"NOTES.TXT", "Notes.Txt", true},
+        {"n?tes.t?t", "NOTES.TXT", true}, {"*.", "README", true},  {"*.", "a.b", false},
+        {"\x82.*", "\xA2.c", false},  // only ASCII letters fold
+    };
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(MatchesDosMask(c.mask, c.name), c.fits) << c.mask << " on " << c.name;
+}
+
+// Every name a search delivers, in order, with its attribute.
+std::vector<std::pair<std::string, int>> Search(const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::pair<std::string, int>> found;
+    SearchRecord record;
+    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
+         result = FindNext(record)) {
+        found.emplace_back(std::string(record.Name.View()), record.Attribute);
+    }
+    return found;
+}
+
+std::vector<std::string> Names(const std::vector<std::pair<std::string, int>>& found) {
+    std::vector<std::string> names;
+    for (const auto& entry : found) names.push_back(entry.first);
+    return names;
+}
+
+using DosSearch = TempTree;
+
+TEST_F(DosSearch, MasksSelectNamesDeliveredInByteOrder) {
+    for (const char* name : {"notes.txt", "a.b.txt", "a.txtx", "x.h", "x.hpp", "README", "B",
+                             ".hidden"})
+        MakeFile(name);
+    MakeDirectory("sub");
+
+    using List = std::vector<std::string>;
+    const std::pair<const char*, List> cases[] = {
+        {"*.*", {".hidden", "B", "README", "a.b.txt", "a.txtx", "notes.txt", "sub", "x.h",
+                 "x.hpp"}},
+        {"*", {"B", "README", "sub"}},
+        {"*.TXT", {"a.b.txt", "notes.txt"}},
+        {"?", {"B"}},
+        {"*.H*", {".hidden", "x.h", "x.hpp"}},  // .hidden: base empty, extension hidden
+        {"readme", {"README"}},
+    };
+    for (const auto& [mask, expected] : cases)
+        EXPECT_EQ(Names(Search(Dos("") + "\\" + mask, AttrAll)), expected) << mask;
+}
+
+TEST_F(DosSearch, AttributesTellKindsAndOnlyDirectoriesAndFilesAreDelivered) {
+    MakeDirectory("dir");
+    MakeFile("file");
+    MakeFile(".dotfile");
+    MakeDirectory(".dotdir");
+    MakeLink("dir", "linkdir");
+    MakeLink("file", "linkfile");
+    MakeLink("nowhere", "dangling");
+    MakeFifo("fifo");
+    MakeSocket("socket");
+
+    const std::vector<std::pair<std::string, int>> expected = {
+        {".dotdir", AttrDirectory | AttrHidden},
+        {".dotfile", AttrArchive | AttrHidden},
+        {"dir", AttrDirectory},
+        {"file", AttrArchive},
+        {"linkdir", AttrDirectory},
+        {"linkfile", AttrArchive},
+    };
+    EXPECT_EQ(Search(Dos("") + "\\*.*", AttrAll), expected);
+
+    // Without 16 and 2 in the argument, directories and hidden entries stay out.
+    const std::vector<std::pair<std::string, int>> plain = {{"file", AttrArchive},
+                                                            {"linkfile", AttrArchive}};
+    EXPECT_EQ(Search(Dos("") + "\\*.*", 0), plain);
+}
+
+TEST_F(DosSearch, SizeAndTimeDescribeTheFile) {
+    MakeFile("five", "12345");
+    struct stat info {};
+    ASSERT_EQ(stat(Host("five").c_str(), &info), 0);
+    tm local{};
+    localtime_r(&info.st_mtime, &local);
+
+    SearchRecord record;
+    ASSERT_EQ(FindFirst(Dos("five"), AttrAll, record), 0);
+    EXPECT_EQ(record.Size, 5u);
+    const std::uint32_t date = record.Time >> 16;
+    const std::uint32_t time = record.Time & 0xFFFF;
+    EXPECT_EQ(static_cast<int>(date >> 9) + 1980, local.tm_year + 1900);
+    EXPECT_EQ(static_cast<int>(date >> 5 & 15), local.tm_mon + 1);
+    EXPECT_EQ(static_cast<int>(date & 31), local.tm_mday);
+    EXPECT_EQ(static_cast<int>(time >> 11), local.tm_hour);
+    EXPECT_EQ(static_cast<int>(time >> 5 & 63), local.tm_min);
+    EXPECT_EQ(static_cast<int>(time & 31), std::min(local.tm_sec, 59) / 2);
+}
+
+// The read-only bit of "locked" (0444) and "open" (0666) as the user sees them; as root,
+// who may write anything, the check runs in a child that has become nobody.
+TEST_F(DosSearch, ReadOnlyBitFollowsWhatTheUserMayWrite) {
+    MakeFile("locked", "x", 0444);
+    MakeFile("open", "x", 0666);
+    const auto attributeOf = [this](const char* name) {
+        SearchRecord record;
+        return FindFirst(Dos(name), AttrAll, record) == 0 ? record.Attribute : 255;
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(attributeOf("locked"), AttrArchive | AttrReadOnly);
+        EXPECT_EQ(attributeOf("open"), AttrArchive);
+        return;
+    }
+    EXPECT_EQ(attributeOf("locked"), AttrArchive);  // root may write it
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        const bool right = attributeOf("locked") == (AttrArchive | AttrReadOnly) &&
+                           attributeOf("open") == AttrArchive;
+        _exit(right ? 0 : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody; 101: wrong bits";
+}
+
+TEST_F(DosSearch, NestedSearchesEachResumeTheirOwnPlace) {
+    for (const char* dir : {"d1", "d2", "d3"}) {
+        MakeDirectory(dir);
+        MakeFile(std::string(dir) + "/f1");
+        MakeFile(std::string(dir) + "/f2");
+    }
+    // The walk's shape: an outer search over directories, an inner one in each, then
+    // the outer one made the transfer area again.
+    std::vector<std::string> seen;
+    SearchRecord outer;
+    for (std::uint16_t r = FindFirst(Dos("") + "\\*.*", AttrAll, outer); r == 0;
+         r = FindNext(outer)) {
+        seen.push_back(std::string(outer.Name.View()));
+        SearchRecord inner;
+        for (std::uint16_t s = FindFirst(Dos(std::string(outer.Name.View())) + "\\*", AttrAll, inner);
+             s == 0; s = FindNext(inner))
+            seen.push_back(std::string(outer.Name.View()) + "/" + std::string(inner.Name.View()));
+        SetSearchRecord(outer);
+    }
+    const std::vector<std::string> expected = {"d1", "d1/f1", "d1/f2", "d2", "d2/f1",
+                                               "d2/f2", "d3", "d3/f1", "d3/f2"};
+    EXPECT_EQ(seen, expected);
+
+    // Many searches live at once, each at its own place.
+    constexpr int Depth = 100;
+    std::vector<std::unique_ptr<SearchRecord>> records;
+    for (int i = 0; i < Depth; ++i) {
+        records.push_back(std::make_unique<SearchRecord>());
+        ASSERT_EQ(FindFirst(Dos("d2") + "\\*", AttrAll, *records.back()), 0);
+        ASSERT_EQ(records.back()->Name, "f1");
+    }
+    for (int i = Depth - 1; i >= 0; --i) {
+        ASSERT_EQ(FindNext(*records[i]), 0);
+        EXPECT_EQ(records[i]->Name, "f2");
+        EXPECT_EQ(FindNext(*records[i]), DosNoMoreFiles);
+    }
+}
+
+TEST_F(DosSearch, ARecordCanStartANewSearchBeforeTheOldOneRunsOut) {
+    MakeFile("a.txt");
+    MakeFile("b.txt");
+    MakeDirectory("sub");
+    SearchRecord record;
+    ASSERT_EQ(FindFirst(Dos("") + "\\*.TXT", AttrAll, record), 0);
+    EXPECT_EQ(record.Name, "a.txt");
+    ASSERT_EQ(FindFirst(Dos("") + "\\*.*", AttrAll, record), 0);
+    EXPECT_EQ(record.Name, "a.txt");
+    ASSERT_EQ(FindNext(record), 0);
+    EXPECT_EQ(record.Name, "b.txt");
+    ASSERT_EQ(FindNext(record), 0);
+    EXPECT_EQ(record.Name, "sub");
+    EXPECT_EQ(FindNext(record), DosNoMoreFiles);
+    EXPECT_EQ(FindNext(record), DosNoMoreFiles);  // and it stays ended
+}
+
+TEST_F(DosSearch, MissingDirectoriesGive3AndNoEntryGives18) {
+    MakeDirectory("sub");
+    MakeFile("file");
+    const std::pair<Text, std::uint16_t> cases[] = {
+        {Dos("") + "\\*.NONE", DosNoMoreFiles},
+        {Dos("sub") + "\\*.*", DosNoMoreFiles},  // empty directory
+        {Dos("") + "\\sub/*.*", DosNoMoreFiles},  // '/' is a byte of the mask: no name has one
+        {Dos("missing") + "\\*.*", DosPathNotFound},
+        {Dos("missing") + "\\deeper\\*.*", DosPathNotFound},
+        {Dos("file") + "\\*.*", DosPathNotFound},
+        {Text("D:\\*.*"), DosPathNotFound},
+        {Text("d:*.*"), DosPathNotFound},
+        {Text("C:\\tmp/x\\*.*"), DosPathNotFound},
+    };
+    for (const auto& [pattern, code] : cases) {
+        SearchRecord record;
+        EXPECT_EQ(FindFirst(pattern, AttrAll, record), code) << pattern.View();
+        EXPECT_EQ(record.HostSlot, -1) << pattern.View();
+    }
+}
+
+TEST_F(DosSearch, PatternIsCutTo79Bytes) {
+    // A name that begins the same as a longer pattern is found by the cut pattern.
+    const Text directory = Dos("");
+    const std::size_t room = 79 - directory.Length() - 1;
+    const std::string name(room, 'n');
+    MakeFile(name);
+    SearchRecord record;
+    ASSERT_EQ(FindFirst(directory + "\\" + name + "xyz", AttrAll, record), 0);
+    EXPECT_EQ(record.Name, name);
+}
+
+TEST_F(DosSearch, DirectoryPartIsLookedUpIgnoringCaseAndRelativeToTheWorkingDirectory) {
+    MakeDirectory("Sub");
+    MakeFile("Sub/a.txt");
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    const std::vector<std::string> expected = {"a.txt"};
+    for (const char* pattern : {"SUB\\*.TXT", "c:sub\\*.*", "*.TXT"}) {
+        const Text dos(pattern);
+        if (std::string_view(pattern) == "*.TXT") {
+            ASSERT_EQ(chdir("Sub"), 0);
+        }
+        EXPECT_EQ(Names(Search(dos, AttrAll)), expected) << pattern;
+    }
+    ASSERT_EQ(chdir(saved), 0);
+    // Absolute, without a drive, and upper case throughout.
+    Text upper;
+    for (char c : Dos("sub").View().substr(2)) upper.Append(static_cast<unsigned char>(toupper(c)));
+    EXPECT_EQ(Names(Search(upper + "\\*.*", AttrAll)), expected) << upper.View();
+}
+
+}  // namespace
+}  // namespace gx::testing
