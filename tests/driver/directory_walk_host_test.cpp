@@ -1,0 +1,124 @@
+// The walk on a real temporary tree through the host's own DOS services: name order,
+// hidden files, names completed with the current directory, case-insensitive paths,
+// long paths, and Esc deep in the tree.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "driver/directory_walk.h"
+#include "driver_fixture.h"
+
+namespace gx::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostWalkTest : public DriverTest {
+protected:
+    fs::path root;
+    fs::path previous;
+    std::string dosRoot;  // the temporary directory as DOS sees it
+
+    void SetUp() override {
+        DriverTest::SetUp();
+        UseDosHost(nullptr);
+        SetMatch("");
+        char pattern[] = "/tmp/gxwXXXXXX";  // short, so full names stay within 64
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        previous = fs::current_path();
+        fs::current_path(root);
+        dosRoot = "C:" + root.string();
+        for (char& c : dosRoot)
+            if (c == '/') c = '\\';
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(root);
+        DriverTest::TearDown();
+    }
+    void Put(const std::string& relative, const std::string& contents = "") {
+        const fs::path path = root / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (std::size_t at = 0, end; at < tap.size(); at = end + 2) {
+            end = tap.find("\r\n", at);
+            names.push_back(tap.substr(at, end - at));
+        }
+        return names;
+    }
+    std::string Dos(const std::string& relative) const { return dosRoot + "\\" + relative; }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(HostWalkTest, FilesFirstThenSubdirectoriesInNameOrderWithHiddenFiles) {
+    Put("b.txt");
+    Put("a.txt");
+    Put(".hidden");
+    Put("sub2/e.txt");
+    Put("sub1/deep/d.txt");
+    Put("sub1/c.txt");
+    Put(".git/x.txt");  // a directory whose name begins with "." is passed over
+    SearchSettings.Subdirectories = true;
+    WalkDirectory(Text());
+    EXPECT_EQ(Listed(), (Names{Dos(".hidden"), Dos("a.txt"), Dos("b.txt"), Dos("sub1\\c.txt"),
+                               Dos("sub1\\deep\\d.txt"), Dos("sub2\\e.txt")}));
+}
+
+TEST_F(HostWalkTest, UpperCaseSearchPathFindsAndScansTheFiles) {
+    Put("Docs/notes.txt", "one\r\nsay hello\r\n");
+    Put("Docs/other.doc", "hello\r\n");
+    SetMatch("hello");
+    SearchSettings.NoPause = true;
+    SearchSettings.FileMask = "*.TXT";
+    WalkDirectory(Text("DOCS"));
+    EXPECT_EQ(SearchTotals.FilesSearched, 1);
+    EXPECT_EQ(SearchTotals.LinesSearched, 2);
+    EXPECT_EQ(SearchTotals.MatchesFound, 1);
+    EXPECT_EQ(tap.substr(0, Dos("DOCS\\notes.txt").size()), Dos("DOCS\\notes.txt"));
+}
+
+TEST_F(HostWalkTest, MissingSearchPathFindsNothing) {
+    Put("a.txt");
+    SearchSettings.Subdirectories = true;
+    WalkDirectory(Text("NOWHERE"));
+    EXPECT_EQ(tap, "");
+}
+
+// Below a directory whose path is 63 characters long, a subdirectory's path cut to 64
+// would name that directory again; the walk must still end.
+TEST_F(HostWalkTest, WalkEndsBelowA63CharacterDirectory) {
+    const std::string a(31, 'a'), b(31, 'b');
+    Put(a + "/" + b + "/c/f.txt");
+    Put("top.txt");
+    SearchSettings.Subdirectories = true;
+    WalkDirectory(Text());
+    EXPECT_EQ(Listed(), (Names{Dos("top.txt")}));
+}
+
+TEST_F(HostWalkTest, EscDeepInTheTreeEndsAllScanning) {
+    Put("a.txt", "hello\r\n");
+    Put("s1/s2/deep.txt", "hello\r\n");
+    Put("s1/s2/s3/below.txt", "hello\r\n");
+    Put("s1/t/sibling.txt", "hello\r\n");
+    Put("u/after.txt", "hello\r\n");
+    SetMatch("hello");
+    SearchSettings.Subdirectories = true;
+    keys.Script = {EnterKey, EscKey};
+    WalkDirectory(Text());
+    EXPECT_EQ(keys.KeysRead, 2);
+    EXPECT_EQ(SearchTotals.FilesSearched, 1);
+    EXPECT_EQ(SearchTotals.MatchesFound, 2);
+    EXPECT_EQ(tap.find("sibling"), std::string::npos);
+    EXPECT_EQ(tap.find("after"), std::string::npos);
+    EXPECT_EQ(tap.substr(tap.size() - 7), "hello\r\n");
+}
+
+}  // namespace
+}  // namespace gx::testing
