@@ -1,5 +1,7 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace gx {
@@ -8,8 +10,11 @@ LineBytes LineBuffer;
 
 namespace {
 
-// Asks for a whole buffer from the file's current position.
-void ReadBlock(TextInput& file) {
+// Asks the host for a whole buffer from the file's current position. On an error the
+// buffer is empty and ReadFailed is set. A host that claims more bytes than were asked
+// for is held to the buffer's size, so the invariant ReadPosition <= FillEnd <=
+// BufferSize holds whatever it answers.
+bool ReadBlock(TextInput& file) {
     std::uint16_t delivered = 0;
     const std::uint16_t error =
         ActiveDosHost().ReadBlock(file.Handle, file.Buffer, file.BufferSize, delivered);
@@ -17,9 +22,17 @@ void ReadBlock(TextInput& file) {
     if (error != 0) {
         file.FillEnd = 0;
         file.ReadFailed = true;
-    } else {
-        file.FillEnd = delivered;
+        return false;
     }
+    file.FillEnd = std::min(delivered, file.BufferSize);
+    return true;
+}
+
+// Ends a delivered line: its NUL and its length.
+bool DeliverLine(TextInput& file, LineBytes& line, std::size_t count) {
+    line[count] = 0;
+    file.LineLength = static_cast<std::uint16_t>(count);
+    return true;
 }
 
 }  // namespace
@@ -47,8 +60,7 @@ bool RefillBuffer(TextInput& file) {
         file.ReadFailed = false;
         return false;
     }
-    ReadBlock(file);
-    if (file.ReadFailed) {
+    if (!ReadBlock(file)) {
         file.ReadFailed = false;
         return false;
     }
@@ -56,53 +68,56 @@ bool RefillBuffer(TextInput& file) {
 }
 
 bool AtTextEnd(TextInput& file) {
-    if (file.ReadFailed) return true;
+    if (!file.OpenForInput || file.ReadFailed) return true;
     if (file.ReadPosition == file.FillEnd) {
-        ReadBlock(file);
-        if (file.ReadFailed || file.FillEnd == 0) return true;
+        if (!ReadBlock(file) || file.FillEnd == 0) return true;
     }
     return file.Buffer[file.ReadPosition] == TextEndByte;
 }
 
+// The line is gathered from as many blocks as it spans. Only its first LineLimit bytes
+// are stored; the rest, up to its CR, is read and passed over. A Ctrl-Z inside a line is
+// an ordinary byte wherever the block seams fall: the text ends at a Ctrl-Z only through
+// the caller's end test before a line, or at the end of the data.
 bool ReadTextLine(TextInput& file, LineBytes& line) {
-    std::uint16_t count = 0;
     file.LineLength = 0;
     if (!file.OpenForInput) return false;
     if (file.ReadPosition >= file.FillEnd && !RefillBuffer(file)) return false;
+    std::size_t count = 0;
     for (;;) {
         const unsigned char* unread = file.Buffer + file.ReadPosition;
-        const std::uint16_t available = static_cast<std::uint16_t>(file.FillEnd - file.ReadPosition);
-        const std::int16_t p = FindBytes(unread, available, &LineEndByte, 1);
-        if (p < 0) {
-            std::uint16_t n = available;
-            if (count + n > LineLimit) n = static_cast<std::uint16_t>(LineLimit - count);
-            std::memcpy(line.data() + count, unread, n);
-            count = static_cast<std::uint16_t>(count + n);
-            if (AtTextEnd(file)) {
-                while (count > 0 && line[count - 1] == TextEndByte) --count;
-                if (count == 0) return false;
-                break;
-            }
+        const std::size_t available = static_cast<std::size_t>(file.FillEnd - file.ReadPosition);
+        if (available == 0) {
+            // The last block read delivered nothing: the data has ended inside a line
+            // that has no CR. Ctrl-Z bytes that pad the end of a file are not part of it.
+            while (count > 0 && line[count - 1] == TextEndByte) --count;
+            if (count == 0) return false;
+            return DeliverLine(file, line, count);
+        }
+        const void* lineEnd = std::memchr(unread, LineEndByte, available);
+        const std::size_t span = lineEnd == nullptr
+                                     ? available
+                                     : static_cast<std::size_t>(
+                                           static_cast<const unsigned char*>(lineEnd) - unread);
+        const std::size_t stored = std::min(span, LineLimit - count);
+        std::memcpy(line.data() + count, unread, stored);
+        count += stored;
+        if (lineEnd == nullptr) {
+            // A read error in the middle of a line drops what was gathered of it.
             if (!RefillBuffer(file)) return false;
             continue;
         }
-        std::uint16_t n = static_cast<std::uint16_t>(p);
-        if (count + n > LineLimit) n = static_cast<std::uint16_t>(LineLimit - count);
-        std::memcpy(line.data() + count, unread, n);
-        count = static_cast<std::uint16_t>(count + n);
-        file.ReadPosition = static_cast<std::uint16_t>(file.ReadPosition + p + 1);
+        file.ReadPosition = static_cast<std::uint16_t>(file.ReadPosition + span + 1);
         if (file.ReadPosition < file.FillEnd) {
             if (file.Buffer[file.ReadPosition] == LineFeedByte) ++file.ReadPosition;
-        } else {
-            if (!RefillBuffer(file)) return false;
-            if (file.ReadPosition < file.FillEnd && file.Buffer[file.ReadPosition] == LineFeedByte)
-                ++file.ReadPosition;
+        } else if (ReadBlock(file)) {
+            // The CR was the last byte of its block: its LF may open the next one.
+            if (file.FillEnd > 0 && file.Buffer[0] == LineFeedByte) file.ReadPosition = 1;
         }
-        break;
+        // A failed read after the CR leaves ReadFailed set: the line is whole and is
+        // delivered, and the caller's next end test ends the text.
+        return DeliverLine(file, line, count);
     }
-    line[count] = 0;
-    file.LineLength = count;
-    return true;
 }
 
 void CloseTextInput(TextInput& file) {
@@ -114,15 +129,18 @@ void CloseTextInput(TextInput& file) {
 std::int16_t FindBytes(const unsigned char* text, std::uint16_t n, const unsigned char* pattern,
                        std::uint16_t m) {
     if (m == 0 || n < m) return -1;
-    const std::size_t last = static_cast<std::size_t>(n - m);
     const unsigned char* at = text;
-    const unsigned char* end = text + last + 1;
+    const unsigned char* const end = text + (n - m) + 1;  // one past the last possible start
     while (at < end) {
         const void* hit = std::memchr(at, pattern[0], static_cast<std::size_t>(end - at));
         if (hit == nullptr) return -1;
         const unsigned char* h = static_cast<const unsigned char*>(hit);
-        if (m == 1 || std::memcmp(h + 1, pattern + 1, m - 1) == 0)
-            return static_cast<std::int16_t>(h - text);
+        if (m == 1 || std::memcmp(h + 1, pattern + 1, m - 1u) == 0) {
+            const std::ptrdiff_t offset = h - text;
+            // The answer is 16-bit signed; an occurrence that starts further in cannot
+            // be told, so it counts as none rather than as a wrong offset.
+            return offset <= INT16_MAX ? static_cast<std::int16_t>(offset) : std::int16_t{-1};
+        }
         at = h + 1;
     }
     return -1;

@@ -43,15 +43,18 @@ struct TextInput {
 bool OpenTextInput(TextInput& file, const Text& name);
 /// Gives the file the caller's buffer and empties it.
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size);
-/// True when the text has ended; may read a block but consumes nothing.
+/// True when the text has ended (also for a file not open); may read a block but
+/// consumes nothing.
 bool AtTextEnd(TextInput& file);
-/// Delivers the next line into line, NUL-ended; false when none was delivered.
+/// Delivers the next line into line, NUL-ended, and its length into LineLength; false
+/// when none was delivered (end of text, read error, file not open).
 bool ReadTextLine(TextInput& file, LineBytes& line);
 /// Reads the next block after the buffer is used up; false on a read error.
 bool RefillBuffer(TextInput& file);
 /// Closes the handle and marks the file closed.
 void CloseTextInput(TextInput& file);
-/// 0-based offset of the first occurrence of pattern in text, or -1.
+/// 0-based offset of the first occurrence of pattern in text, or -1 (also for one that
+/// starts beyond offset 32767, which the 16-bit answer cannot hold).
 std::int16_t FindBytes(const unsigned char* text, std::uint16_t n, const unsigned char* pattern,
                        std::uint16_t m);
 
