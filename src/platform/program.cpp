@@ -1,20 +1,40 @@
-// Placeholder way out until the terminal layer lands.
+// The way in and the ways out. Every way out gives the terminal back; where windows are
+// still open, their last picture is left on the normal screen, as a DOS screen keeps
+// what was on it when a program ends.
 #include "platform/program.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/command_tail.h"
+#include "platform/cp437.h"
+#include "platform/terminal.h"
 
 namespace gx {
 
 void StartPlatform(int argc, char** argv) { SetCommandTailFromWords(argc, argv); }
 
-void EndProgram(int exitCode) { std::exit(exitCode); }
+void EndProgram(int exitCode) {
+    FlushPicture();
+    LeavePictureKeepingIt();
+    GiveTerminalBack();
+    std::exit(exitCode);
+}
 
 void RunTimeError(std::uint16_t code, std::string_view place) {
-    std::printf("Runtime error %03u at %.*s.\r\n", static_cast<unsigned>(code),
-                static_cast<int>(place.size()), place.data());
+    LeavePictureKeepingIt();
+    GiveTerminalBack();
+    // Written straight to standard output, as DOS direct console output would be, even
+    // without a terminal; the place's bytes are shown as glyphs like any other text.
+    std::string line = "Runtime error ";
+    const unsigned number = code % 1000;
+    line += static_cast<char>('0' + number / 100);
+    line += static_cast<char>('0' + number / 10 % 10);
+    line += static_cast<char>('0' + number % 10);
+    line += " at ";
+    for (unsigned char c : place) line += GlyphUtf8(c);
+    line += ".\r\n";
+    WriteOutput(line);
     std::exit(code);
 }
 

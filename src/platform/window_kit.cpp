@@ -1,45 +1,342 @@
-// Placeholder kit: a plain stream on standard output until the real kit lands.
+// The window kit on the virtual screen. Everything here is plain cell arithmetic; the
+// terminal layer is told when the picture changes and does the showing.
 #include "platform/window_kit.h"
 
-#include <unistd.h>
+#include <algorithm>
+
+#include "platform/key_decoder.h"
+#include "platform/program.h"
+#include "platform/terminal.h"
+#include "platform/virtual_screen.h"
 
 namespace gx {
-
 namespace {
-ScreenCell blank;
-std::string* tap = nullptr;
-KeySource* keys = nullptr;
+
+// Frame characters, code page 437.
+constexpr unsigned char FrameTopLeft = 213;
+constexpr unsigned char FrameTopRight = 184;
+constexpr unsigned char FrameBottomLeft = 212;
+constexpr unsigned char FrameBottomRight = 190;
+constexpr unsigned char FrameHorizontal = 205;
+constexpr unsigned char FrameVertical = 179;
+
+// Light grey on black: the host has no "cell under the cursor" to take the attribute
+// from, and this is what a terminal shows by default.
+constexpr std::uint8_t StartTextAttr = 0x07;
+
+// Windows drawn and not yet closed, more than GX ever needs; a window drawn beyond
+// that is left undrawn, harmlessly.
+constexpr int MaxOpenWindows = 16;
+
+struct KitState {
+    VirtualScreen Screen;
+    Window Whole;  // the whole screen: the output area while no window is open
+    std::array<Window*, MaxOpenWindows> Open{};
+    int OpenCount = 0;
+    KeySource* Keys = nullptr;  // detached: where keys come from (null: always Esc)
+    std::string* Tap = nullptr;
+};
+
+KitState Kit;  // the kit's state for the whole run
+
+Window& OutputArea() { return Kit.OpenCount > 0 ? *Kit.Open[Kit.OpenCount - 1] : Kit.Whole; }
+
+void ResetKit() {
+    Kit.Screen.Cells.fill(ScreenCell{' ', StartTextAttr});
+    Kit.Whole = Window{};
+    Kit.Whole.X1 = 1;
+    Kit.Whole.Y1 = 1;
+    Kit.Whole.X2 = ScreenColumns;
+    Kit.Whole.Y2 = ScreenRows;
+    Kit.Whole.Colors = ColorSet{StartTextAttr, StartTextAttr, StartTextAttr};
+    Kit.Whole.CursorRow = 1;
+    Kit.Whole.CursorColumn = 1;
+    Kit.Open.fill(nullptr);
+    Kit.OpenCount = 0;
+    Kit.Keys = nullptr;
+    Kit.Tap = nullptr;
+}
+
+void PutCell(int row, int column, unsigned char c, std::uint8_t attr) {
+    if (OnScreen(row, column)) Kit.Screen.Cells[CellIndex(row, column)] = ScreenCell{c, attr};
+}
+
+// Writes bytes as glyphs from (row, column) on along the row, dropping what falls off
+// the screen.
+void PutText(std::string_view bytes, int row, int column, int lastColumn, std::uint8_t attr) {
+    for (unsigned char c : bytes) {
+        if (column > lastColumn) break;
+        PutCell(row, column, c, attr);
+        ++column;
+    }
+}
+
+bool Framed(const Window& w) { return (w.Options & WindowFramed) != 0; }
+
+// The rectangle the window covers on the screen: its text area, with the frame if any.
+struct Rect {
+    int Left, Top, Right, Bottom;
+};
+Rect CoveredRect(const Window& w) {
+    const int f = Framed(w) ? 1 : 0;
+    return Rect{w.X1 - f, w.Y1 - f, w.X2 + f, w.Y2 + f};
+}
+
+void FillRect(const Rect& r, unsigned char c, std::uint8_t attr) {
+    for (int row = r.Top; row <= r.Bottom; ++row) {
+        for (int column = r.Left; column <= r.Right; ++column) PutCell(row, column, c, attr);
+    }
+}
+
+void DrawFrame(const Window& w) {
+    const Rect r = CoveredRect(w);
+    const std::uint8_t a = w.Colors.Frame;
+    for (int column = r.Left + 1; column < r.Right; ++column) {
+        PutCell(r.Top, column, FrameHorizontal, a);
+        PutCell(r.Bottom, column, FrameHorizontal, a);
+    }
+    for (int row = r.Top + 1; row < r.Bottom; ++row) {
+        PutCell(row, r.Left, FrameVertical, a);
+        PutCell(row, r.Right, FrameVertical, a);
+    }
+    PutCell(r.Top, r.Left, FrameTopLeft, a);
+    PutCell(r.Top, r.Right, FrameTopRight, a);
+    PutCell(r.Bottom, r.Left, FrameBottomLeft, a);
+    PutCell(r.Bottom, r.Right, FrameBottomRight, a);
+}
+
+void DrawSeparator(const Window& w, const WindowSeparator& s) {
+    if (s.Kind != SeparatorFullWidth) return;
+    const Rect r = CoveredRect(w);
+    const int row = r.Top + s.Row;
+    if (row > r.Bottom) return;
+    const std::uint8_t a = w.Colors.Frame;
+    PutCell(row, r.Left, s.Left, a);
+    for (int column = r.Left + 1; column < r.Right; ++column) PutCell(row, column, s.Middle, a);
+    PutCell(row, r.Right, s.Right, a);
+}
+
+// A header lies on the top or bottom edge, starting at the cell right of the left
+// corner; centred ones are moved in by half the room left over, never left of that
+// cell. What passes the last cell before the right corner is cut.
+void DrawHeader(const Window& w, const WindowHeader& h) {
+    const Rect r = CoveredRect(w);
+    int row = 0;
+    bool centred = false;
+    switch (h.Position) {
+        case HeaderTopCentred: row = r.Top; centred = true; break;
+        case HeaderBottomLeft: row = r.Bottom; break;
+        case HeaderBottomCentred: row = r.Bottom; centred = true; break;
+        default: return;
+    }
+    const int width = w.X2 - w.X1 + 1;
+    const int length = static_cast<int>(h.Title.Length());
+    const int start = w.X1 + (centred && width > length ? (width - length) / 2 : 0);
+    PutText(h.Title.View(), row, start, w.X2, w.Colors.Header);
+}
+
+// The output area's cursor moves to the start of its next row, the area scrolling up
+// one row at its bottom with the new row blank in the text attribute.
+void NewLine(Window& w) {
+    if (w.CursorRow < w.Y2) {
+        ++w.CursorRow;
+        return;
+    }
+    const std::uint8_t blankAttr = w.Colors.Text;
+    for (int row = w.Y1; row < w.Y2; ++row) {
+        for (int column = w.X1; column <= w.X2; ++column) {
+            if (OnScreen(row, column)) {
+                Kit.Screen.Cells[CellIndex(row, column)] = Kit.Screen.Cells[CellIndex(row + 1, column)];
+            }
+        }
+    }
+    for (int column = w.X1; column <= w.X2; ++column) PutCell(w.Y2, column, ' ', blankAttr);
+}
+
+void StreamByte(Window& w, unsigned char c) {
+    switch (c) {
+        case '\r': w.CursorColumn = w.X1; return;
+        case '\n': NewLine(w); return;
+        case '\b':
+            if (w.CursorColumn > w.X1) --w.CursorColumn;
+            return;
+        case '\a': RingBell(); return;
+        default: break;
+    }
+    PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.Text);
+    if (w.CursorColumn < w.X2) {
+        ++w.CursorColumn;
+    } else {
+        w.CursorColumn = w.X1;
+        NewLine(w);
+    }
+}
+
+int OpenIndexOf(const Window& w) {
+    for (int i = 0; i < Kit.OpenCount; ++i) {
+        if (Kit.Open[i] == &w) return i;
+    }
+    return -1;
+}
+
+[[noreturn]] void EndOnCtrlBreak() {
+    LeavePictureKeepingIt();
+    WritePlainStream("^C\r\n");
+    EndProgram(255);
+}
+
 }  // namespace
+
+VirtualScreen& TheScreen() { return Kit.Screen; }
 
 std::uint16_t OpenWindow(Window& window, int x1, int y1, int x2, int y2, const ColorSet& colors,
                          std::uint8_t options) {
+    // A window opened again starts afresh; one still on the screen is left to the kit's
+    // own list, which is what CloseWindow consults.
     window.X1 = x1;
     window.Y1 = y1;
     window.X2 = x2;
     window.Y2 = y2;
     window.Colors = colors;
     window.Options = options;
-    return 0;
+    window.HeaderCount = 0;
+    window.SeparatorCount = 0;
+    window.Drawn = false;
+    window.Below = nullptr;
+    window.CursorRow = y1;
+    window.CursorColumn = x1;
+    const Rect r = CoveredRect(window);
+    const bool fits = x1 <= x2 && y1 <= y2 && OnScreen(r.Top, r.Left) && OnScreen(r.Bottom, r.Right);
+    window.Status = fits ? 0 : WindowDoesNotFit;
+    return window.Status;
 }
-void AddHeader(Window&, const Text&, std::uint8_t) {}
-void AddSeparator(Window&, unsigned char, unsigned char, unsigned char, std::uint8_t,
-                  std::uint8_t) {}
-void DrawWindow(Window&) {}
-void CloseWindow(Window&) {}
-void WriteCentered(const Text&, int, std::uint8_t) {}
-void FastWrite(const Text&, int, int, std::uint8_t) {}
-std::uint16_t ReadKeyCode() { return keys != nullptr ? keys->NextKey() : 283; }
+
+void AddHeader(Window& window, const Text& title, std::uint8_t position) {
+    if (window.HeaderCount >= WindowMaxHeaders) return;
+    window.Headers[window.HeaderCount++] = WindowHeader{title, position};
+}
+
+void AddSeparator(Window& window, unsigned char left, unsigned char middle, unsigned char right,
+                  std::uint8_t row, std::uint8_t kind) {
+    if (window.SeparatorCount >= WindowMaxSeparators) return;
+    window.Separators[window.SeparatorCount++] = WindowSeparator{left, middle, right, row, kind};
+}
+
+void DrawWindow(Window& window) {
+    // A window that did not fit, is already up, or finds the list full stays undrawn:
+    // the caller does not check, so drawing it must be harmless.
+    if (window.Status != 0 || OpenIndexOf(window) >= 0 || Kit.OpenCount >= MaxOpenWindows) return;
+    window.Beneath = Kit.Screen.Cells;
+    window.Below = &OutputArea();
+    if ((window.Options & WindowCleared) != 0) {
+        FillRect(Rect{window.X1, window.Y1, window.X2, window.Y2}, ' ', window.Colors.Text);
+    }
+    if (Framed(window)) {
+        DrawFrame(window);
+        for (int i = 0; i < window.SeparatorCount; ++i) DrawSeparator(window, window.Separators[i]);
+        for (int i = 0; i < window.HeaderCount; ++i) DrawHeader(window, window.Headers[i]);
+    }
+    window.CursorRow = window.Y1;
+    window.CursorColumn = window.X1;
+    window.Drawn = true;
+    Kit.Open[Kit.OpenCount++] = &window;
+    if (Kit.OpenCount == 1) EnterPicture();
+    PictureChanged();
+}
+
+void CloseWindow(Window& window) {
+    const int index = OpenIndexOf(window);
+    if (index < 0) return;  // never drawn, failed, or closed already
+    const Rect r = CoveredRect(window);
+    for (int row = r.Top; row <= r.Bottom; ++row) {
+        for (int column = r.Left; column <= r.Right; ++column) {
+            if (OnScreen(row, column)) {
+                Kit.Screen.Cells[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
+            }
+        }
+    }
+    for (int i = index; i + 1 < Kit.OpenCount; ++i) Kit.Open[i] = Kit.Open[i + 1];
+    --Kit.OpenCount;
+    Kit.Open[Kit.OpenCount] = nullptr;
+    if (index < Kit.OpenCount) Kit.Open[index]->Below = window.Below;
+    window.Drawn = false;
+    if (Kit.OpenCount == 0) {
+        LeavePicture();
+    } else {
+        PictureChanged();
+    }
+}
+
+void WriteCentered(const Text& text, int row, std::uint8_t attr) {
+    const Window& area = OutputArea();
+    const int left0 = area.X1 - 1;
+    const int right0 = area.X2 - 1;
+    const int column = (left0 + right0 + 1) / 2 - static_cast<int>(text.Length()) / 2 + 1;
+    const int screenRow = area.Y1 + row - 1;
+    for (std::size_t i = 0; i < text.Length(); ++i) {
+        PutCell(screenRow, column + static_cast<int>(i), text.At(i + 1), attr);
+    }
+    PictureChanged();
+}
+
+void FastWrite(const Text& text, int row, int column, std::uint8_t attr) {
+    for (std::size_t i = 0; i < text.Length(); ++i) {
+        PutCell(row, column + static_cast<int>(i), text.At(i + 1), attr);
+    }
+    PictureChanged();
+}
+
+std::uint16_t ReadKeyCode() {
+    if (!TerminalAttached()) {
+        if (CtrlBreakPending()) return 0;
+        return Kit.Keys != nullptr ? Kit.Keys->NextKey() : KeyEsc;
+    }
+    return ReadTerminalKey();
+}
+
 void WriteText(std::string_view bytes) {
-    if (tap != nullptr) tap->append(bytes);
-    if (keys == nullptr && ::write(1, bytes.data(), bytes.size()) < 0) return;
+    if (CtrlBreakPending()) EndOnCtrlBreak();
+    if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
+    Window& area = OutputArea();
+    for (unsigned char c : bytes) StreamByte(area, c);
+    if (Kit.OpenCount == 0) {
+        WritePlainStream(bytes);
+    } else {
+        PictureChanged();
+    }
 }
+
 void WriteLine() { WriteText("\r\n"); }
-void StartScreen() {}
-void StartScreenDetached(KeySource* source) { keys = source; }
-const ScreenCell& CellAt(int, int) { return blank; }
-std::string RowText(int) { return std::string(80, ' '); }
-int CursorRow() { return 1; }
-int CursorColumn() { return 1; }
-void SetTextStreamTap(std::string* t) { tap = t; }
+
+void StartScreen() {
+    ResetKit();
+    AttachTerminal();
+}
+
+void StartScreenDetached(KeySource* keys) {
+    DetachTerminal();
+    ClearCtrlBreak();
+    ResetKit();
+    Kit.Keys = keys;
+}
+
+const ScreenCell& CellAt(int row, int column) {
+    static const ScreenCell offScreen{};
+    return OnScreen(row, column) ? Kit.Screen.Cells[CellIndex(row, column)] : offScreen;
+}
+
+std::string RowText(int row) {
+    std::string text(ScreenColumns, ' ');
+    if (row < 1 || row > ScreenRows) return text;
+    for (int column = 1; column <= ScreenColumns; ++column) {
+        text[column - 1] = static_cast<char>(Kit.Screen.Cells[CellIndex(row, column)].Char);
+    }
+    return text;
+}
+
+int CursorRow() { return OutputArea().CursorRow; }
+int CursorColumn() { return OutputArea().CursorColumn; }
+
+void SetTextStreamTap(std::string* tap) { Kit.Tap = tap; }
 
 }  // namespace gx

@@ -1,0 +1,72 @@
+// The ways out: exit codes and the run-time error line.
+#include "platform/program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/window_kit.h"
+
+namespace gx {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs end in a child whose standard output goes to a file.
+std::string OutputPath() {
+    return testing::TempDir() + "gx_program_test_" + std::to_string(::getpid()) + ".out";
+}
+
+void SendStdoutTo(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 1);
+    ::close(fd);
+}
+
+TEST(ProgramDeathTest, RunTimeErrorWritesItsLineAndEndsWithItsCode) {
+    const struct {
+        std::uint16_t Code;
+        const char* Place;
+        const char* Line;
+    } cases[] = {
+        {2, "LoadIgnoreList", "Runtime error 002 at LoadIgnoreList.\r\n"},
+        {30, "ReadTextLine", "Runtime error 030 at ReadTextLine.\r\n"},
+        {5, "A\x1b[2J", "Runtime error 005 at A\xE2\x86\x90[2J.\r\n"},  // no raw Esc reaches the terminal
+    };
+    const std::string path = OutputPath();
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                StartScreenDetached(nullptr);
+                SendStdoutTo(path);
+                RunTimeError(c.Code, c.Place);
+            },
+            testing::ExitedWithCode(c.Code), "");
+        EXPECT_EQ(ReadFile(path), c.Line);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(ProgramDeathTest, EndProgramEndsWithTheCodeAndRunsExitHandlers) {
+    EXPECT_EXIT(
+        {
+            StartScreenDetached(nullptr);
+            std::atexit([] { std::fputs("exit handler ran", stderr); });
+            EndProgram(3);
+        },
+        testing::ExitedWithCode(3), "exit handler ran");
+}
+
+}  // namespace
+}  // namespace gx
