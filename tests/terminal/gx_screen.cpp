@@ -1,0 +1,251 @@
+// The terminal tests' shared tree, start-up and expected screens.
+#include "terminal/gx_screen.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace gxtest {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        ++i;
+        for (; extra > 0 && i < s.size(); --extra, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        out += c;
+    }
+    return out;
+}
+
+std::string Hex(int v) {
+    if (v < 0) return "none";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X", v);
+    return buf;
+}
+
+std::string Show(char32_t c) {
+    if (c == 0) return "(never written)";
+    if (c < 0x20) return "U+" + std::to_string(static_cast<unsigned>(c));
+    return "'" + Utf8(c) + "'";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+
+TempTree::TempTree() {
+    char pattern[] = "/tmp/gxtXXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = fs::canonical(pattern).string();
+}
+
+TempTree::~TempTree() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::string TempTree::Path(std::string_view relative) const {
+    return relative.empty() ? root_ : root_ + "/" + std::string(relative);
+}
+
+std::string TempTree::DosPath(std::string_view relative) const {
+    std::string dos = "C:" + Path(relative);
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    return dos;
+}
+
+void TempTree::Write(std::string_view relative, std::string_view bytes) const {
+    const fs::path p = Path(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+void TempTree::MakeDir(std::string_view relative) const { fs::create_directories(Path(relative)); }
+
+std::string GxBinary() {
+    if (const char* env = std::getenv("GX_BINARY"); env != nullptr && *env != '\0') return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "gx").string();
+}
+
+bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error) {
+    const TempTree& tree = setup.Tree;
+    tree.MakeDir("w");
+    tree.MakeDir("path");
+    tree.MakeDir("prog");
+    const std::string program = tree.Path("prog/gx");
+    std::error_code ec;
+    if (!fs::exists(program)) {
+        fs::copy_file(GxBinary(), program, ec);
+        if (ec) {
+            if (error != nullptr) *error = "cannot copy " + GxBinary() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (setup.Ignore == IgnoreFile::OnPath) tree.Write("path/GXIGNORE.DAT", setup.IgnoreContent);
+    if (setup.Ignore == IgnoreFile::InWorkDir) tree.Write("w/GXIGNORE.DAT", setup.IgnoreContent);
+
+    RunSpec spec;
+    spec.Program = program;
+    spec.Args = args;
+    spec.WorkDir = tree.Path("w");
+    spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
+    spec.Input = setup.Input;
+    return run.Start(spec, error);
+}
+
+// ---------------------------------------------------------------------------------
+
+ExpectedScreen::ExpectedScreen() : cells_(static_cast<std::size_t>(DefaultRows * DefaultColumns)) {}
+
+void ExpectedScreen::Put(int row, int col, std::string_view text, int attr) {
+    for (char32_t c : Decode(text)) {
+        if (col > DefaultColumns) break;
+        Fill(row, col, col, c, attr);
+        ++col;
+    }
+}
+
+void ExpectedScreen::Fill(int row, int fromCol, int toCol, char32_t c, int attr) {
+    if (row < 1 || row > DefaultRows) return;
+    for (int col = fromCol; col <= toCol && col <= DefaultColumns; ++col) {
+        if (col < 1) continue;
+        cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)] = ExpectedCell{c, true, attr};
+    }
+}
+
+void ExpectedScreen::Loosen(int row, int fromCol, int toCol) {
+    for (int col = fromCol; col <= toCol; ++col)
+        cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)].CheckChar = false;
+}
+
+std::string ExpectedScreen::Compare(const Picture& actual) const {
+    std::string report;
+    int shown = 0, total = 0;
+    for (int row = 1; row <= DefaultRows; ++row) {
+        for (int col = 1; col <= DefaultColumns; ++col) {
+            const ExpectedCell& want = cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)];
+            const TermCell got = actual.At(row, col);
+            const char32_t gotChar = got.Char == 0 ? U' ' : got.Char;
+            const bool charBad = want.CheckChar && gotChar != want.Char;
+            const bool attrBad = want.Attr >= 0 && got.Attr() != want.Attr;
+            if (!charBad && !attrBad) continue;
+            ++total;
+            if (++shown > 24) continue;
+            report += "row " + std::to_string(row) + " col " + std::to_string(col) + ": want " +
+                      (want.CheckChar ? Show(want.Char) : std::string("any")) + " " + Hex(want.Attr) + ", got " +
+                      Show(got.Char) + " " + Hex(got.Attr()) + "\n";
+        }
+    }
+    if (total > 24) report += "... " + std::to_string(total - 24) + " more cells differ\n";
+    return report;
+}
+
+// ---------------------------------------------------------------------------------
+
+void DrawOuterLayout(ExpectedScreen& e, std::string_view matchString, const Picture& actual) {
+    e.Fill(1, 1, 1, TopLeft, FrameAttr);
+    e.Fill(1, 2, 79, Horizontal, FrameAttr);
+    e.Fill(1, 80, 80, TopRight, FrameAttr);
+    for (int row = 2; row <= 24; ++row) {
+        e.Fill(row, 1, 1, Vertical, FrameAttr);
+        e.Fill(row, 2, 79, U' ', TextAttr);
+        e.Fill(row, 80, 80, Vertical, FrameAttr);
+    }
+    for (int row : {4, 23}) {
+        e.Fill(row, 1, 1, TeeLeft, FrameAttr);
+        e.Fill(row, 2, 79, Line, FrameAttr);
+        e.Fill(row, 80, 80, TeeRight, FrameAttr);
+    }
+    e.Fill(25, 1, 1, BottomLeft, FrameAttr);
+    e.Fill(25, 2, 79, Horizontal, FrameAttr);
+    e.Fill(25, 80, 80, BottomRight, FrameAttr);
+
+    const int titleLength = static_cast<int>(TitleText.size());
+    e.Put(2, 41 - titleLength / 2, TitleText, HeaderAttr);
+
+    // The notice is ours to choose; what is fixed is its row, colour and centring.
+    std::u32string notice = Decode(actual.TextAt(3, 2, 78));
+    while (!notice.empty() && notice.back() == U' ') notice.pop_back();
+    std::size_t lead = 0;
+    while (lead < notice.size() && notice[lead] == U' ') ++lead;
+    notice.erase(0, lead);
+    std::string noticeText;
+    for (char32_t c : notice) noticeText += Utf8(c);
+    if (notice.empty()) noticeText = "(a notice)";  // an empty row 3 must fail
+    e.Put(3, 41 - static_cast<int>(Decode(noticeText).size()) / 2, noticeText, HeaderAttr);
+
+    // The header is cut off at the frame's right edge.
+    std::string header = "[ " + std::string(matchString) + " ]";
+    if (header.size() > 78) header.resize(78);
+    e.Put(25, 2, header, HeaderAttr);
+}
+
+void DrawListRows(ExpectedScreen& e, const std::vector<std::string>& rows) {
+    int row = 5;
+    for (const std::string& text : rows) e.Put(row++, 3, text, TextAttr);
+}
+
+void DrawPrompt(ExpectedScreen& e) { e.Put(24, 41, PromptText, TextAttr); }
+
+std::string SmallCount(int n) {
+    const std::string digits = std::to_string(n);
+    return std::string(7 - digits.size(), ' ') + digits;
+}
+
+void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryTotals& totals) {
+    e.Fill(17, 40, 40, TopLeft, FrameAttr);
+    e.Fill(17, 41, 79, Horizontal, FrameAttr);
+    e.Fill(17, 80, 80, TopRight, FrameAttr);
+    for (int row = 18; row <= 22; ++row) {
+        e.Fill(row, 40, 40, Vertical, FrameAttr);
+        e.Fill(row, 41, 79, U' ', TextAttr);
+        e.Fill(row, 80, 80, Vertical, FrameAttr);
+    }
+    e.Fill(23, 40, 40, BottomLeft, FrameAttr);
+    e.Fill(23, 41, 79, Horizontal, FrameAttr);
+    e.Fill(23, 80, 80, BottomRight, FrameAttr);
+
+    std::string header = "[ " + std::string(matchString) + " ]";
+    const int length = static_cast<int>(header.size());
+    if (length > 39) header.resize(39);
+    e.Put(17, length <= 39 ? 41 + (39 - length) / 2 : 41, header, HeaderAttr);
+    if (totals.Terminated) e.Put(23, 53, "[ Terminated ]", HeaderAttr);
+
+    e.Put(18, 41, SmallCount(totals.Files) + " Files searched", TextAttr);
+    e.Put(19, 41, SmallCount(totals.Lines) + " Lines searched", TextAttr);
+    e.Put(20, 41, SmallCount(totals.Matches) + " Matches found", TextAttr);
+    e.Loosen(22, 41, 79);
+}
+
+std::string SpeedRowProblem(const Picture& actual, int lines) {
+    const std::string row = actual.TextAt(22, 41, 39);
+    const std::string blank(39, ' ');
+    if (row == blank) return {};
+    if (lines == 0) return "a speed line with no lines searched: '" + row + "'";
+    const std::string label = " Lines per second";
+    const std::string count = row.substr(0, 7);
+    const bool countWellFormed = count.find_first_not_of(" 0123456789,") == std::string::npos &&
+                                 count.back() >= '0' && count.back() <= '9';
+    if (!countWellFormed || row.compare(7, label.size(), label) != 0 ||
+        row.find_first_not_of(' ', 7 + label.size()) != std::string::npos)
+        return "speed row is not a count and \" Lines per second\": '" + row + "'";
+    return {};
+}
+
+}  // namespace gxtest

@@ -1,0 +1,128 @@
+#pragma once
+// What the terminal tests share: a temporary tree to run GX in, the way to start the
+// real binary on the emulated terminal, and the picture GX's screen should show,
+// cell by cell, to compare with what the terminal shows.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/vterm_harness.h"
+
+namespace gxtest {
+
+/// Bounds of the waits, generous for a loaded machine; a passing test never waits them out.
+inline constexpr int ScreenWaitMs = 10000;
+inline constexpr int ExitWaitMs = 10000;
+/// How long a picture must stay unchanged to count as standing (the prompt "until a key").
+inline constexpr int StandingMs = 300;
+
+inline constexpr std::string_view PromptText = "Hit any key to continue......";
+inline constexpr std::string_view TitleText = "Quennel Utilities Text Finder v 1.2";
+inline constexpr std::string_view IgnoreMissingText = "GXIGNORE.DAT does not exist on path... ignoring avoids";
+
+/// The cp437 frame glyphs as the terminal shows them.
+inline constexpr char32_t TopLeft = U'\u2552';      // 213
+inline constexpr char32_t Horizontal = U'\u2550';   // 205
+inline constexpr char32_t TopRight = U'\u2555';     // 184
+inline constexpr char32_t Vertical = U'\u2502';     // 179
+inline constexpr char32_t BottomLeft = U'\u2558';   // 212
+inline constexpr char32_t BottomRight = U'\u255B';  // 190
+inline constexpr char32_t TeeLeft = U'\u251C';      // 195
+inline constexpr char32_t Line = U'\u2500';         // 196
+inline constexpr char32_t TeeRight = U'\u2524';     // 180
+
+inline constexpr int TextAttr = 0x1E;
+inline constexpr int FrameAttr = 0x1B;
+inline constexpr int HeaderAttr = 0x1F;
+
+/// A scratch tree under /tmp, removed with everything in it at the end. Its path is
+/// kept short, so that the DOS names GX shows stay well under 64 characters.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    /// The host path of relative (the root for "").
+    std::string Path(std::string_view relative = "") const;
+    /// The DOS form GX shows for relative: C: and the host path with backslashes.
+    std::string DosPath(std::string_view relative) const;
+    /// Writes bytes to the file relative, making its directories.
+    void Write(std::string_view relative, std::string_view bytes) const;
+    void MakeDir(std::string_view relative) const;
+
+private:
+    std::string root_;
+};
+
+/// The gx binary under test: $GX_BINARY, else gx in the build directory above us.
+std::string GxBinary();
+
+/// Where GXIGNORE.DAT is put for a run.
+enum class IgnoreFile { Nowhere, OnPath, InWorkDir };
+
+/// A run of GX in a tree: the binary is copied into tree/prog (so "beside the program"
+/// holds only what the test puts there), PATH is tree/path alone, TERM is xterm, and
+/// the working directory is tree/w.
+struct GxSetup {
+    const TempTree& Tree;
+    IgnoreFile Ignore = IgnoreFile::OnPath;
+    std::string IgnoreContent = "COM\r\nEXE\r\nOBJ\r\n";
+    InputKind Input = InputKind::Terminal;
+};
+
+/// Starts GX with args; false (and a reason) when it cannot be started.
+bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error);
+
+/// What a cell should hold. A cell whose character is not checked still has its
+/// attribute checked unless Attr is -1.
+struct ExpectedCell {
+    char32_t Char = U' ';
+    bool CheckChar = false;
+    int Attr = -1;
+};
+
+/// The picture a screen should show. Cells never set are not checked.
+class ExpectedScreen {
+public:
+    ExpectedScreen();
+    /// Puts UTF-8 text from (row, col), cut at the right edge.
+    void Put(int row, int col, std::string_view text, int attr);
+    void Fill(int row, int fromCol, int toCol, char32_t c, int attr);
+    /// Stops checking the characters of these cells (their attribute stays checked).
+    void Loosen(int row, int fromCol, int toCol);
+    /// Lists the cells where the picture differs (empty when it matches).
+    std::string Compare(const Picture& actual) const;
+
+private:
+    std::vector<ExpectedCell> cells_;
+};
+
+/// The outer and list windows with title and the bottom header "[ " match " ]": the
+/// screen of a search with nothing listed and no prompt. The notice on row 3 is
+/// taken from actual, and must be centred there.
+void DrawOuterLayout(ExpectedScreen& e, std::string_view matchString, const Picture& actual);
+/// Rows of the list window from its first row (screen row 5, column 3).
+void DrawListRows(ExpectedScreen& e, const std::vector<std::string>& rows);
+/// The pause prompt on row 24.
+void DrawPrompt(ExpectedScreen& e);
+
+/// The summary window's totals. The speed line depends on the clock, so its text
+/// is checked by SpeedRowProblem, not here.
+struct SummaryTotals {
+    int Files = 0;
+    int Lines = 0;
+    int Matches = 0;
+    bool Terminated = false;
+};
+void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryTotals& totals);
+/// Row 22 of the summary holds a count and " Lines per second", or is blank
+/// (blank required when lines is 0); describes what is wrong, empty when fine.
+std::string SpeedRowProblem(const Picture& actual, int lines);
+
+/// A count as the summary shows it (for counts below 1,000).
+std::string SmallCount(int n);
+
+}  // namespace gxtest

@@ -1,0 +1,127 @@
+// GX on a real terminal: the usage text, the screen of a search, the prompt, and the
+// terminal given back on every way out.
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/gx_screen.h"
+#include "terminal/terminal_checks.h"
+#include "terminal/vterm_harness.h"
+
+namespace gxtest {
+namespace {
+
+const std::vector<std::string> UsageLines = {
+    "Usage: GX [Options] [d:][path\\][mask] MatchString",
+    "",
+    "Options:",
+    "   /C - Conduct a case sensitive text search",
+    "   /F - Show file names only",
+    "   /I - Include all file extensions in search",
+    "   /S - Search all subdirectories",
+    "",
+    "[d:][path\\][mask]:",
+    "   Perform text search only on files matching mask",
+    "",
+    "MatchString:",
+    "   When MatchString is empty, GX reports all files matching mask.",
+    "   To include spaces you must surrounded with quotes (\"\")",
+    "   To find special characters include numeric of character:",
+    "     #nnn - ASCII character nnn (decimal)",
+};
+
+// The screen of `gx x` in an empty directory at its final prompt: nothing listed, an
+// empty summary (no lines, so no speed line).
+void DrawEmptySearchAtPrompt(ExpectedScreen& e, const Picture& now) {
+    DrawOuterLayout(e, "X", now);
+    DrawSummary(e, "X", SummaryTotals{});
+    DrawPrompt(e);
+}
+
+TEST(Usage, NoParameterWritesTheUsageOnTheNormalScreenAndEndsWithOne) {
+    struct Case {
+        const char* name;
+        IgnoreFile ignore;
+        bool missingLine;
+    };
+    for (const Case c : {Case{"ignore file on PATH", IgnoreFile::OnPath, false},
+                         Case{"no ignore file anywhere", IgnoreFile::Nowhere, true}}) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree, c.ignore}, {}, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 1));
+
+        std::vector<std::string> want;
+        if (c.missingLine) want.push_back(std::string(IgnoreMissingText));
+        want.insert(want.end(), UsageLines.begin(), UsageLines.end());
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(want));
+        EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
+        ExpectTerminalGivenBack(run);
+
+        // A plain stream: default colours, the cursor on the line after the text.
+        for (int row = 1; row <= static_cast<int>(want.size()); ++row)
+            for (int col = 1; col <= static_cast<int>(want[row - 1].size()); ++col) {
+                const TermCell cell = run.Cell(row, col);
+                ASSERT_TRUE(cell.Fg == DefaultColor && cell.Bg == DefaultColor)
+                    << "row " << row << " col " << col << " is not in the default colours";
+            }
+        EXPECT_EQ(run.Cursor(), std::make_pair(static_cast<int>(want.size()) + 1, 1));
+    }
+}
+
+TEST(ScreenLayout, OneParameterDrawsEveryCellAndWaitsAtThePromptUntilAKey) {
+    TempTree tree;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"x"}, &error)) << error;
+
+    ASSERT_TRUE(ScreenBecomes(run, DrawEmptySearchAtPrompt));
+    EXPECT_TRUE(run.AltScreenActive());
+    EXPECT_EQ(run.Cursor(), std::make_pair(22, 41)) << "the cursor stands where the summary's text ended";
+
+    // The prompt stands until a key is pressed.
+    run.Pump(StandingMs);
+    EXPECT_TRUE(run.Status().Running);
+    EXPECT_TRUE(PictureIs(run.Snapshot(), DrawEmptySearchAtPrompt));
+
+    run.Type("a");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(Joined(run.NormalScreenLines()), "") << "the normal screen is as it was before";
+}
+
+TEST(WaysOut, CtrlCAtTheFinalPromptEndsNormallyWithTheTerminalGivenBack) {
+    TempTree tree;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"x"}, &error)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, DrawEmptySearchAtPrompt));
+
+    // No text-stream write follows the prompt, so Ctrl-Break has nothing to stop.
+    run.Type("\x03");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(Joined(run.NormalScreenLines()), "");
+}
+
+TEST(WaysOut, TerminationSignalsAtThePromptGiveTheTerminalBackAndEndByThatSignal) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        TempTree tree;
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"x"}, &error)) << error;
+        ASSERT_TRUE(ScreenBecomes(run, DrawEmptySearchAtPrompt));
+
+        run.SendSignal(signal);
+        run.WaitForExit(ExitWaitMs);
+        EXPECT_TRUE(run.Status().Signalled && run.Status().Signal == signal) << run.Status().Describe();
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+}  // namespace
+}  // namespace gxtest
