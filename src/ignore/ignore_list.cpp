@@ -1,18 +1,157 @@
-// Placeholder list: empty until the real loader lands.
 #include "ignore/ignore_list.h"
+
+#include "ignore/packed_string_list.h"
+#include "platform/dos_services.h"
+#include "platform/program.h"
+#include "platform/window_kit.h"
+#include "text/text_helpers.h"
 
 namespace gx {
 
-std::uint8_t IgnoreSlots = 0;
+std::uint8_t IgnoreSlots = DefaultIgnoreSlots;
 Text IgnoreFilePath;
 
-void LoadIgnoreList() {}
-void AddIgnoreEntry(const Text&) {}
-Text IgnoreEntry(std::uint8_t) { return Text(); }
+namespace {
+
+constexpr unsigned char CarriageReturn = 13;  // ends a line
+constexpr unsigned char LineFeed = 10;        // right after CR it belongs to the line end
+constexpr unsigned char EndOfText = 26;       // Ctrl-Z: nothing after it is read
+constexpr std::uint8_t TextBytesPerSlot = 3;  // an extension is at most three bytes
+constexpr std::string_view IgnorePlace = "LoadIgnoreList";
+
+// The file is a few lines long: a small block of its own, apart from the scan's.
+constexpr std::uint16_t ReadBlockSize = 512;
+unsigned char readBlock[ReadBlockSize];
+
+PackedStringList IgnoreList;  // the entries, in the order of the file's lines
+
+[[noreturn]] void FailToStore(std::string_view message, std::uint16_t status) {
+    WriteText(message);
+    WriteText(NumberText(status));
+    WriteLine();
+    EndProgram(IgnoreStoreExitCode);
+}
+
+// Probes directory + name; a candidate too long for a text would name another file.
+bool TryCandidate(const Text& directory, const Text& name, Text& found) {
+    if (directory.Length() + name.Length() > Text::MaxLength) return false;
+    const Text candidate = directory + name;
+    if (!FileExists(candidate)) return false;
+    found = candidate;
+    return true;
+}
+
+bool TryPathElements(const Text& name, Text& found) {
+    const std::string_view path = EnvironmentValue("PATH").View();
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(';', start);
+        if (end == std::string_view::npos) end = path.size();
+        const Text element(path.substr(start, end - start));
+        if (!element.Empty() && TryCandidate(AddBackslash(element), name, found)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Hands one line of the file to the list, unless it is a comment or empty.
+void TakeIgnoreLine(const Text& line) {
+    const Text entry = TrimBlanks(line);
+    // Lines that are empty after trimming are passed over wherever they stand. As an
+    // entry, an empty text would equal the extension of every file that has none, and
+    // standing first it would skip all of those files: a stray blank line is not
+    // meant to do that.
+    if (entry.Empty() || entry.At(1) == '*') return;
+    AddIgnoreEntry(entry);
+}
+
+// Reads the file as CR-ended lines of which the first 255 bytes count, up to its end
+// or its first Ctrl-Z; a read error ends the program as a run-time error.
+void ReadIgnoreLines(FileHandle handle) {
+    DosHost& host = ActiveDosHost();
+    Text line;                  // appending beyond 255 bytes drops the rest of the line
+    bool afterLineEnd = false;  // the byte before was CR
+    bool ended = false;
+    while (!ended) {
+        std::uint16_t delivered = 0;
+        const std::uint16_t status = host.ReadBlock(handle, readBlock, ReadBlockSize, delivered);
+        if (status != 0) RunTimeError(status, IgnorePlace);
+        if (delivered == 0) break;
+        for (std::uint16_t i = 0; i < delivered && !ended; ++i) {
+            const unsigned char c = readBlock[i];
+            const bool lineFeedOfLineEnd = afterLineEnd && c == LineFeed;
+            afterLineEnd = false;
+            if (c == EndOfText) {
+                ended = true;
+            } else if (c == CarriageReturn) {
+                TakeIgnoreLine(line);
+                line.Clear();
+                afterLineEnd = true;
+            } else if (!lineFeedOfLineEnd) {
+                line.Append(c);
+            }
+        }
+    }
+    TakeIgnoreLine(line);  // the last line, with no CR after it
+}
+
+}  // namespace
+
+void LoadIgnoreList() {
+    IgnoreSlots = DefaultIgnoreSlots;
+    FreePackedList(IgnoreList);
+    if (!FindOnPath(Text(IgnoreFileName), IgnoreFilePath)) {
+        WriteText(IgnoreFileName);
+        WriteText(" does not exist on path... ignoring avoids");
+        WriteLine();
+        IgnoreSlots = 0;
+        return;
+    }
+
+    DosHost& host = ActiveDosHost();
+    FileHandle handle = InvalidFileHandle;
+    const std::uint16_t opened = host.OpenFileRead(IgnoreFilePath, handle);
+    if (opened != 0) RunTimeError(opened, IgnorePlace);
+    if (!CreatePackedList(IgnoreList, IgnoreSlots, IgnoreSlots * TextBytesPerSlot))
+        FailToStore("Failed to load File File, status = ", IgnoreList.Status);
+    ReadIgnoreLines(handle);
+    const std::uint16_t closed = host.CloseFile(handle);
+    if (closed != 0) RunTimeError(closed, IgnorePlace);
+}
+
+void AddIgnoreEntry(const Text& text) {
+    if (AddPackedText(IgnoreList, text) == 0)
+        FailToStore("Failed to load File list, status = ", IgnoreList.Status);
+}
+
+Text IgnoreEntry(std::uint8_t n) { return PackedText(IgnoreList, n); }
+
 bool FindOnPath(const Text& name, Text& found) {
+    if (name.Empty()) return false;
+    if (FileExists(name)) {
+        found = name;
+        return true;
+    }
+    if (DosVersion().Major >= 3 && TryCandidate(AddBackslash(DirectoryPart(ProgramPath())), name, found))
+        return true;
+    if (TryPathElements(name, found)) return true;
     found = name;
     return false;
 }
-bool IsIgnoredExtension(const Text&) { return false; }
+
+bool IsIgnoredExtension(const Text& extension) {
+    Text wanted(extension);
+    wanted.Cut(64);
+    wanted = UpperString(wanted);
+    // Every loaded entry is consulted. Stopping at entry 59 would hide later entries
+    // of a long sorted file, and reading the missing entries up to 59 as empty texts
+    // would skip every file without an extension whenever the file holds no entry.
+    for (std::uint32_t n = 1; n <= IgnoreList.Count; ++n) {
+        const Text entry = PackedText(IgnoreList, n);
+        if (entry > wanted) return false;
+        if (entry == wanted) return true;
+    }
+    return false;
+}
 
 }  // namespace gx

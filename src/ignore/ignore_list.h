@@ -3,17 +3,26 @@
 // start-up from GXIGNORE.DAT found as named, beside the program or along PATH.
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/bounded_string.h"
 
 namespace gx {
 
-/// The entries consulted by the ignore test; 0 when the file was not found.
+/// The name of the ignore-list file.
+inline constexpr std::string_view IgnoreFileName = "GXIGNORE.DAT";
+/// The entries the list is created for (with three bytes of text each).
+inline constexpr std::uint8_t DefaultIgnoreSlots = 59;
+/// The exit code when the list cannot be stored.
+inline constexpr int IgnoreStoreExitCode = 3;
+
+/// The entries the list is created for; 0 when the file was not found.
 extern std::uint8_t IgnoreSlots;
 /// The name under which GXIGNORE.DAT was found.
 extern Text IgnoreFilePath;
 
 /// Finds and loads GXIGNORE.DAT; ends the program with 3 when it cannot be stored.
+/// Each call starts from an empty list.
 void LoadIgnoreList();
 /// Adds one entry; ends the program with 3 when it cannot be stored.
 void AddIgnoreEntry(const Text& text);
