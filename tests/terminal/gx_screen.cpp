@@ -99,6 +99,7 @@ bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::stri
     }
     if (setup.Ignore == IgnoreFile::OnPath) tree.Write("path/GXIGNORE.DAT", setup.IgnoreContent);
     if (setup.Ignore == IgnoreFile::InWorkDir) tree.Write("w/GXIGNORE.DAT", setup.IgnoreContent);
+    if (setup.Ignore == IgnoreFile::BesideProgram) tree.Write("prog/GXIGNORE.DAT", setup.IgnoreContent);
 
     RunSpec spec;
     spec.Program = program;

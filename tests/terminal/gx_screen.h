@@ -61,7 +61,7 @@ private:
 std::string GxBinary();
 
 /// Where GXIGNORE.DAT is put for a run.
-enum class IgnoreFile { Nowhere, OnPath, InWorkDir };
+enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };
 
 /// A run of GX in a tree: the binary is copied into tree/prog (so "beside the program"
 /// holds only what the test puts there), PATH is tree/path alone, TERM is xterm, and

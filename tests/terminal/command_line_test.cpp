@@ -1,0 +1,92 @@
+// GX on a real terminal: what the command line and the ignore file put on the screen.
+#include <string>
+#include <vector>
+
+#include "terminal/gx_screen.h"
+#include "terminal/terminal_checks.h"
+#include "terminal/vterm_harness.h"
+
+namespace gxtest {
+namespace {
+
+TEST(CommandLine, ErrorsAreOneLineOnTheNormalScreenWithExitCodeOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"*.c", "/x", "hello"}, "Unrecognized option: /x"},
+        {{"*.c", "-5"}, "Unrecognized option: -5"},
+        {{"hello", "world"}, "More than one match string specified"},
+        {{"a b", "c d"}, "More than one match string specified"},
+        {{"*.txt", "\"end.\""}, "More than one file mask specified"},
+        {{"*.c", "*.h", "x"}, "More than one file mask specified"},
+    };
+    for (const IgnoreFile ignore : {IgnoreFile::OnPath, IgnoreFile::Nowhere}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.message + (ignore == IgnoreFile::Nowhere ? ", no ignore file" : ""));
+            TempTree tree;
+            TerminalRun run;
+            std::string error;
+            ASSERT_TRUE(StartGx(run, GxSetup{tree, ignore}, c.args, &error)) << error;
+            ASSERT_TRUE(EndsWithCode(run, 1));
+
+            std::vector<std::string> want;
+            if (ignore == IgnoreFile::Nowhere) want.push_back(std::string(IgnoreMissingText));
+            want.push_back(c.message);
+            EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(want));
+            EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
+            ExpectTerminalGivenBack(run);
+        }
+    }
+}
+
+TEST(CommandLine, TheBottomHeaderShowsTheFinalMatchString) {
+    const std::string longWord(80, 'q');
+    struct Case {
+        std::vector<std::string> args;
+        std::string shown;  // the match string as the headers show it
+    };
+    const std::vector<Case> cases = {
+        {{"hello"}, "HELLO"},
+        {{"/c", "Hello"}, "Hello"},
+        {{"-C", "MiXed"}, "MiXed"},
+        {{"*.c", "hello  world"}, "HELLO  WORLD"},   // a shell word with two blanks keeps both
+        {{"#97bc"}, "ABC"},                          // decoded, then upper-cased
+        {{"/c", "#97bc"}, "abc"},
+        {{"*.c", "say \"hi\""}, "SAY \"HI\""},
+        {{longWord}, std::string(80, 'Q')},          // cut at the frame's right edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempTree tree;
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, c.args, &error)) << error;
+        ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+            DrawOuterLayout(e, c.shown, now);
+            DrawSummary(e, c.shown, SummaryTotals{});
+            DrawPrompt(e);
+        }));
+        run.Type("\r");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+TEST(IgnoreFile, FoundInAnyOfItsThreePlacesNoMessageIsWritten) {
+    for (const IgnoreFile place : {IgnoreFile::InWorkDir, IgnoreFile::BesideProgram, IgnoreFile::OnPath}) {
+        SCOPED_TRACE(static_cast<int>(place));
+        TempTree tree;
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree, place}, {}, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 1));
+        const std::vector<std::string> lines = run.NormalScreenLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "Usage: GX [Options] [d:][path\\][mask] MatchString");
+    }
+}
+
+}  // namespace
+}  // namespace gxtest
