@@ -91,6 +91,7 @@ struct CompletionCase {
     const char* SearchPath;
     const char* Listed;
 };
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.Label; }
 
 class NameCompletionTest : public DirectoryWalkTest,
                            public ::testing::WithParamInterface<CompletionCase> {};

@@ -37,6 +37,7 @@ struct ReportCase {
     int Pauses;
     std::uint16_t CharCountAfter;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.Label; }
 
 class MatchReportTest : public FileScanTest, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -202,6 +203,7 @@ struct LineCase {
     bool Reported;
     std::string Shown;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Label; }
 
 class LineSearchTest : public FileScanTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -250,6 +252,7 @@ struct WidthCase {
     std::uint16_t Width;
     std::int32_t Limit;
 };
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.Shown; }
 
 class LineNumberWidthTest : public DriverTest, public ::testing::WithParamInterface<WidthCase> {};
 

@@ -9,6 +9,7 @@ struct PictureCase {
     std::int64_t Count;
     const char* Text;
 };
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.Count; }
 
 class CountPictureTest : public ::testing::TestWithParam<PictureCase> {};
 
@@ -46,6 +47,7 @@ struct SpeedCase {
     std::int32_t ElapsedMs;
     const char* SpeedLine;  // nothing follows it, not even a line end
 };
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.Label; }
 
 class SummarySpeedTest : public SummaryTest, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -85,7 +87,10 @@ TEST_F(SummaryTest, WindowRowsAndHeaderColumns) {
     EXPECT_EQ(CellAt(17, 56).Attr, 0x1F);
     EXPECT_EQ(CellAt(18, 41).Attr, 0x1E);
     // No Esc: the bottom edge is plain frame.
-    EXPECT_EQ(Cells(23, 40, 80), "\xD4" + std::string(39, '\xCD') + "\xBE");
+    std::string edge = "\xD4";
+    edge.append(39, '\xCD');
+    edge += '\xBE';
+    EXPECT_EQ(Cells(23, 40, 80), edge);
 }
 
 TEST_F(SummaryTest, EscMarksTheBottomEdgeTerminated) {
