@@ -48,7 +48,11 @@ volatile sig_atomic_t CtrlBreakFlag = 0;  // SIGINT seen
 volatile sig_atomic_t PictureUpFlag = 0;  // on the alternate screen
 volatile sig_atomic_t RawModeFlag = 0;    // standard input in raw mode
 volatile sig_atomic_t ResizedFlag = 0;    // SIGWINCH seen
-struct termios SavedMode;                 // the terminal's mode at start-up; set before any handler
+volatile sig_atomic_t StoppedWithPicture = 0;  // Ctrl-Z came while the picture was up
+volatile sig_atomic_t StoppedInRawMode = 0;    // ... while the keyboard was raw
+volatile sig_atomic_t StopHandled = 0;         // a Ctrl-Z went through OnStop
+struct termios SavedMode;  // the terminal's mode at start-up; set before any handler
+struct termios RawMode;    // the mode while windows are open; set with SavedMode
 
 struct RendererState {
     bool Attached = false;
@@ -169,7 +173,7 @@ void QuerySize() {
     }
 }
 
-termios RawMode() {
+termios MakeRawMode() {
     termios raw = SavedMode;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);  // ISIG stays: Ctrl-C is SIGINT
@@ -180,9 +184,8 @@ termios RawMode() {
 
 void EnterRawMode() {
     if (!Term.InputIsTerminal || !Term.ModeSaved || RawModeFlag) return;
-    const termios raw = RawMode();
     RawModeFlag = 1;
-    if (::tcsetattr(InputFd, TCSADRAIN, &raw) != 0) RawModeFlag = 0;
+    if (::tcsetattr(InputFd, TCSADRAIN, &RawMode) != 0) RawModeFlag = 0;
 }
 
 void LeaveRawMode() {
@@ -229,6 +232,56 @@ void OnFatalSignal(int signalNumber) {
     errno = savedErrno;
 }
 
+void OnStop(int);
+
+// Ctrl-Z: the shell gets its terminal back as it was while GX is stopped, and GX takes
+// it again when continued; the picture is repainted whole with the next frame.
+void OnContinue(int) {
+    const int savedErrno = errno;
+    if (StoppedInRawMode) {
+        ::tcsetattr(InputFd, TCSANOW, &RawMode);
+        RawModeFlag = 1;
+        StoppedInRawMode = 0;
+    }
+    if (StoppedWithPicture) {
+        const ssize_t ignored = ::write(OutputFd, EnterSequence.data(), EnterSequence.size());
+        (void)ignored;
+        PictureUpFlag = 1;
+        ResizedFlag = 1;  // the whole picture again
+        StoppedWithPicture = 0;
+    }
+    if (StopHandled) {
+        StopHandled = 0;
+        struct sigaction stop {};
+        stop.sa_handler = OnStop;
+        sigemptyset(&stop.sa_mask);
+        ::sigaction(SIGTSTP, &stop, nullptr);
+    }
+    errno = savedErrno;
+}
+
+void OnStop(int) {
+    const int savedErrno = errno;
+    if (PictureUpFlag) {
+        const ssize_t ignored = ::write(OutputFd, LeaveSequence, sizeof LeaveSequence - 1);
+        (void)ignored;
+        PictureUpFlag = 0;
+        StoppedWithPicture = 1;
+    }
+    if (RawModeFlag) {
+        ::tcsetattr(InputFd, TCSANOW, &SavedMode);
+        RawModeFlag = 0;
+        StoppedInRawMode = 1;
+    }
+    struct sigaction dflt {};
+    dflt.sa_handler = SIG_DFL;
+    sigemptyset(&dflt.sa_mask);
+    ::sigaction(SIGTSTP, &dflt, nullptr);
+    StopHandled = 1;
+    ::raise(SIGTSTP);  // stops the process when this handler returns
+    errno = savedErrno;
+}
+
 // Installs handler for signalNumber unless the signal is ignored (as under nohup).
 void Catch(int signalNumber, void (*handler)(int), int flags) {
     struct sigaction old {};
@@ -246,6 +299,8 @@ void InstallHandlers() {
     // No SA_RESTART: a key wait must see the interruption.
     Catch(SIGINT, OnCtrlBreak, 0);
     Catch(SIGWINCH, OnResize, 0);
+    Catch(SIGTSTP, OnStop, 0);
+    Catch(SIGCONT, OnContinue, 0);
     for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         Catch(s, OnFatalSignal, 0);
     }
@@ -318,6 +373,7 @@ void AttachTerminal() {
     Term.InputIsTerminal = ::isatty(InputFd) == 1;
     if (Term.InputIsTerminal && !Term.ModeSaved) {
         Term.ModeSaved = ::tcgetattr(InputFd, &SavedMode) == 0;
+        RawMode = MakeRawMode();
     }
     InstallHandlers();
     if (!Term.ExitRestoreRegistered) {
