@@ -42,7 +42,8 @@ bool TryCandidate(const Text& directory, const Text& name, Text& found) {
 }
 
 bool TryPathElements(const Text& name, Text& found) {
-    const std::string_view path = EnvironmentValue("PATH").View();
+    const Text value = EnvironmentValue("PATH");
+    const std::string_view path = value.View();
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find(';', start);
