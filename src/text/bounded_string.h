@@ -31,10 +31,11 @@ public:
     template <std::size_t Other>
     BoundedString(const BoundedString<Other>& other) { Assign(other.View()); }  // NOLINT
 
-    /// Replaces the contents with n bytes, cut to the maximum.
+    /// Replaces the contents with n bytes, cut to the maximum; the bytes may be a part
+    /// of this text itself.
     void Assign(const void* bytes, std::size_t n) {
         length_ = static_cast<std::uint8_t>(std::min(n, Max));
-        if (length_ != 0) std::memcpy(bytes_.data(), bytes, length_);
+        if (length_ != 0) std::memmove(bytes_.data(), bytes, length_);
     }
     /// Replaces the contents with text, cut to the maximum.
     void Assign(std::string_view text) { Assign(text.data(), text.size()); }
