@@ -2,11 +2,12 @@
 # Installs GX into a temporary prefix and checks what a user gets from it: the files in
 # their places, a gx that finds its own ignore list, and a manual page that renders
 # without warnings.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR SCREENSHOT_TOOL
 set -uo pipefail
 
 build=$1
 source=$2
+screenshot=$3
 limit=30  # seconds any one run of gx may take; a run at its input's end needs far less
 
 failures=0
@@ -74,6 +75,19 @@ run_gx "$tmp/alone/gx"
 [ "$rc" -eq 0 ] || fail "gx without a list ended with exit code $rc, not 0"
 grep -aqF "$missing" "$tmp/out" ||
   fail "gx without a list beside it did not report the missing GXIGNORE.DAT"
+
+# On the screen, the installed list is the one in force: of the demo tree's six files
+# the picture tool's search reads five, passing over the image.
+if "$screenshot" --gx "$prefix/bin/gx" --demo "$source/tools/screenshot/demo" \
+    --out "$tmp/shots" --text >"$tmp/shot.log" 2>&1; then
+  grep -q '│ *5 Files searched' "$tmp/shots/gx-summary.txt" || {
+    cat "$tmp/shots/gx-summary.txt"
+    fail "the installed gx searched other than the five text files of the demo tree"
+  }
+else
+  cat "$tmp/shot.log"
+  fail "the picture tool could not run the installed gx"
+fi
 
 # The installed manual page renders through man with all of groff's warnings on (w), and
 # passes mandoc's checker where that is present.
