@@ -4,6 +4,7 @@
 
 #include "driver/file_scan.h"
 #include "driver_fixture.h"
+#include "ignore/ignore_list.h"
 
 namespace gx::testing {
 namespace {
@@ -194,6 +195,33 @@ TEST_F(FileScanTest, ReadErrorEndsFileAsItsEndAndCountsIt) {
     EXPECT_EQ(SearchTotals.MatchesFound, 0);
     EXPECT_EQ(SearchTotals.FilesSearched, 1);
     EXPECT_EQ(dos.OpenHandles, 0);
+}
+
+// Files whose extension is listed are passed over before they are opened, in both
+// modes; /I switches the test off.
+TEST_F(FileScanTest, IgnoredExtensionIsSkippedUnlessIgnoreListIsOff) {
+    dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "BAK\r\nOBJ\r\n");
+    LoadIgnoreList();
+    dos.AddFile("C:\\DOCS\\A.BAK", "hello\r\n");
+    dos.AddFile("C:\\DOCS\\A.OBJ", "");
+    tap.clear();
+    dos.Opened.clear();
+    SearchSettings.NoPause = true;
+    ScanFile(Text("C:\\DOCS\\A.BAK"));
+    SetMatch("");
+    ScanFile(Text("C:\\DOCS\\a.obj"));
+    EXPECT_EQ(tap, "");
+    EXPECT_TRUE(dos.Opened.empty());
+
+    SearchSettings.UseIgnoreList = false;
+    ScanFile(Text("C:\\DOCS\\a.obj"));
+    EXPECT_EQ(tap, "C:\\DOCS\\a.obj\r\n");
+    SetMatch("hello");
+    ScanFile(Text("C:\\DOCS\\A.BAK"));
+    EXPECT_EQ(SearchTotals.MatchesFound, 1);
+
+    dos.Entries.clear();
+    LoadIgnoreList();  // not found: the list is empty again for the tests after this one
 }
 
 struct LineCase {
