@@ -280,10 +280,12 @@ void RememberSpelling(std::string_view key, const std::string& host) {
 }
 
 // Looks up every name of typed in turn: exact first, else folded. folded gets the
-// host path (names that could not be found kept as written). 0 when every name was
+// host path (names that could not be found kept as written). Spellings of directories
+// that needed folding are remembered; the last name counts as one when
+// lastIsDirectory. 0 when every name was
 // found or the host stopped the lookup itself; DosPathNotFound when a directory on the
 // way is missing; DosFileNotFound when only the last name is.
-std::uint16_t LookUpFolded(const std::string& typed, std::string& folded) {
+std::uint16_t LookUpFolded(const std::string& typed, std::string& folded, bool lastIsDirectory) {
     folded.clear();
     std::string found;
     std::size_t slash = 0;  // the '/' before the name being looked up
@@ -312,7 +314,7 @@ std::uint16_t LookUpFolded(const std::string& typed, std::string& folded) {
         }
         folded.push_back('/');
         folded.append(found);
-        if (!last) RememberSpelling(std::string_view(typed).substr(0, end), folded);
+        if (!last || lastIsDirectory) RememberSpelling(std::string_view(typed).substr(0, end), folded);
     }
     if (folded.empty()) folded.push_back('/');
     return 0;
@@ -321,16 +323,19 @@ std::uint16_t LookUpFolded(const std::string& typed, std::string& folded) {
 // Runs attempt(hostPath) (answering 0 or an errno) on the host path dos names: first
 // as written with remembered spellings, then, if that names nothing, with every name
 // looked up ignoring case. 0 on success, else the DOS error code; hostError gets the
-// errno of the last attempt (0 when the path itself could not be found).
+// errno of the last attempt (0 when the path itself could not be found). directory
+// tells that the path names a directory, whose spelling is then worth remembering.
 template <typename Attempt>
-std::uint16_t TryOnHost(std::string_view dos, const Attempt& attempt, int& hostError) {
+std::uint16_t TryOnHost(std::string_view dos, bool directory, const Attempt& attempt,
+                        int& hostError) {
     hostError = 0;
     if (const std::uint16_t error = TypedHostPath(dos, paths.typed)) return error;
     WithRememberedSpelling(paths.typed, paths.quick);
     int result = attempt(paths.quick.c_str());
     if (result == 0) return 0;
     if (result == ENOENT || result == ENOTDIR) {
-        if (const std::uint16_t missing = LookUpFolded(paths.typed, paths.folded)) return missing;
+        if (const std::uint16_t missing = LookUpFolded(paths.typed, paths.folded, directory))
+            return missing;
         if (paths.folded != paths.quick) {
             result = attempt(paths.folded.c_str());
             if (result == 0) return 0;
@@ -530,7 +535,7 @@ std::string HostPathOf(const Text& dosPath) {
     WithRememberedSpelling(paths.typed, paths.quick);
     struct stat info {};
     if (lstat(paths.quick.c_str(), &info) == 0) return paths.quick;
-    LookUpFolded(paths.typed, paths.folded);
+    LookUpFolded(paths.typed, paths.folded, false);
     return paths.folded;
 }
 
@@ -568,7 +573,7 @@ std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attribut
     DIR* directory = nullptr;
     int hostError = 0;
     std::uint16_t error = TryOnHost(
-        directoryPart,
+        directoryPart, true,
         [&directory](const char* path) {
             directory = opendir(path);
             return directory == nullptr ? errno : 0;
@@ -614,7 +619,7 @@ bool PosixDosHost::FileExists(const Text& name) {
     bool regular = false;
     int hostError = 0;
     const std::uint16_t error = TryOnHost(
-        name.View(),
+        name.View(), false,
         [&regular](const char* path) {
             struct stat info {};
             if (stat(path, &info) != 0) return errno;
@@ -631,7 +636,7 @@ std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
     int fd = -1;
     int hostError = 0;
     const std::uint16_t error = TryOnHost(
-        name.View(),
+        name.View(), false,
         [&fd](const char* path) {
             fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             return fd < 0 ? errno : 0;

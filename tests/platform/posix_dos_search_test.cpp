@@ -241,21 +241,20 @@ TEST_F(DosSearch, PatternIsCutTo79Bytes) {
 TEST_F(DosSearch, DirectoryPartIsLookedUpIgnoringCaseAndRelativeToTheWorkingDirectory) {
     MakeDirectory("Sub");
     MakeFile("Sub/a.txt");
+    const std::vector<std::string> expected = {"a.txt"};
     char saved[PATH_MAX];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-    const std::vector<std::string> expected = {"a.txt"};
-    for (const char* pattern : {"SUB\\*.TXT", "c:sub\\*.*", "*.TXT"}) {
-        const Text dos(pattern);
-        if (std::string_view(pattern) == "*.TXT") {
-            ASSERT_EQ(chdir("Sub"), 0);
-        }
-        EXPECT_EQ(Names(Search(dos, AttrAll)), expected) << pattern;
+    const std::pair<std::string, const char*> cases[] = {
+        {root_, "SUB\\*.TXT"}, {root_, "c:sub\\*.*"}, {Host("Sub"), "*.TXT"}, {Host("Sub"), "C:*.*"}};
+    for (const auto& [directory, pattern] : cases) {
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        EXPECT_EQ(Names(Search(pattern, AttrAll)), expected) << pattern;
     }
     ASSERT_EQ(chdir(saved), 0);
     // Absolute, without a drive, and upper case throughout.
+    const Text dos = Dos("sub");
     Text upper;
-    for (char c : Dos("sub").View().substr(2)) upper.Append(static_cast<unsigned char>(toupper(c)));
+    for (char c : dos.View().substr(2)) upper.Append(static_cast<unsigned char>(toupper(c)));
     EXPECT_EQ(Names(Search(upper + "\\*.*", AttrAll)), expected) << upper.View();
 }
 
