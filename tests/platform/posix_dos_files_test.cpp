@@ -86,6 +86,19 @@ TEST_F(DosFiles, RememberedSpellingsFollowChangesInTheTree) {
     EXPECT_TRUE(PosixDos().FileExists(written));
 }
 
+TEST_F(DosFiles, FoldingSeesEntriesMadeInALongUnchangedDirectory) {
+    MakeDirectory("still");
+    MakeFile("still/x", "x");
+    const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host("still").c_str(), hourAgo, 0), 0);
+    EXPECT_EQ(ReadAll(Dos("") + "\\still\\X"), "x");
+    EXPECT_FALSE(PosixDos().FileExists(Dos("") + "\\still\\Y"));
+    MakeFile("still/y", "y");
+    EXPECT_EQ(ReadAll(Dos("") + "\\still\\Y"), "y");
+    ASSERT_EQ(remove(Host("still/x").c_str()), 0);
+    EXPECT_FALSE(PosixDos().FileExists(Dos("") + "\\still\\X"));
+}
+
 TEST_F(DosFiles, FileExistsOnlyForFiles) {
     MakeDirectory("GXIGNORE.DAT");
     MakeFile("real.dat");
