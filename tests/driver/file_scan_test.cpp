@@ -98,16 +98,20 @@ TEST_F(FileScanTest, ListWindowWithFileNamesOnlyShowsNameRowThenNumberAlone) {
 
 TEST_F(FileScanTest, FileNamesOnlyOver256LinesLeavesUpdateOnNextRowAndCountOfTwo) {
     SearchSettings.ShowLines = false;
+    DrawListWindow();
     ScanContents(NumberedLines(300, {3}));
     EXPECT_EQ(tap, std::string(Name) + "(0)" + Bs(3) + "(3)\r\n" + Bs(3) + "(256)");
     EXPECT_EQ(ProgressLine.CharCount, 2);
     EXPECT_EQ(SearchTotals.LinesSearched, 300);
+    EXPECT_EQ(ListRow(1), std::string(Name) + "(3)");
+    EXPECT_EQ(ListRow(2), "(256)");
 
     // The next file blanks only those two characters and writes over the rest.
     tap.clear();
     dos.AddFile("C:\\DOCS\\B.TXT", "");
     ScanFile(Text("C:\\DOCS\\B.TXT"));
     EXPECT_EQ(tap, "\r  \rC:\\DOCS\\B.TXT(0)");
+    EXPECT_EQ(ListRow(2), "C:\\DOCS\\B.TXT(0)");
 }
 
 TEST_F(FileScanTest, NumberWidensAt256And1024) {
