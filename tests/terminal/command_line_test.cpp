@@ -66,6 +66,7 @@ TEST(CommandLine, TheBottomHeaderShowsTheFinalMatchString) {
         ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
             DrawOuterLayout(e, c.shown, now);
             DrawSummary(e, c.shown, SummaryTotals{});
+            e.Fill(22, 41, 79, U' ', TextAttr);  // no lines searched: no speed line
             DrawPrompt(e);
         }));
         run.Type("\r");

@@ -191,10 +191,9 @@ void DrawOuterLayout(ExpectedScreen& e, std::string_view matchString, const Pict
     if (notice.empty()) noticeText = "(a notice)";  // an empty row 3 must fail
     e.Put(3, 41 - static_cast<int>(Decode(noticeText).size()) / 2, noticeText, HeaderAttr);
 
-    // The header is cut off at the frame's right edge.
-    std::string header = "[ " + std::string(matchString) + " ]";
-    if (header.size() > 78) header.resize(78);
-    e.Put(25, 2, header, HeaderAttr);
+    // The header is cut off at the frame's right edge (Put cuts at the screen's).
+    e.Put(25, 2, "[ " + std::string(matchString) + " ]", HeaderAttr);
+    e.Fill(25, 80, 80, BottomRight, FrameAttr);
 }
 
 void DrawListRows(ExpectedScreen& e, const std::vector<std::string>& rows) {
@@ -222,10 +221,10 @@ void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryT
     e.Fill(23, 41, 79, Horizontal, FrameAttr);
     e.Fill(23, 80, 80, BottomRight, FrameAttr);
 
-    std::string header = "[ " + std::string(matchString) + " ]";
-    const int length = static_cast<int>(header.size());
-    if (length > 39) header.resize(39);
+    const std::string header = "[ " + std::string(matchString) + " ]";
+    const int length = static_cast<int>(Decode(header).size());
     e.Put(17, length <= 39 ? 41 + (39 - length) / 2 : 41, header, HeaderAttr);
+    e.Fill(17, 80, 80, TopRight, FrameAttr);  // a long header stops at the frame's edge
     if (totals.Terminated) e.Put(23, 53, "[ Terminated ]", HeaderAttr);
 
     e.Put(18, 41, SmallCount(totals.Files) + " Files searched", TextAttr);
@@ -234,11 +233,13 @@ void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryT
     e.Loosen(22, 41, 79);
 }
 
-std::string SpeedRowProblem(const Picture& actual, int lines) {
+std::string SpeedRowProblem(const Picture& actual, SpeedLine want) {
     const std::string row = actual.TextAt(22, 41, 39);
-    const std::string blank(39, ' ');
-    if (row == blank) return {};
-    if (lines == 0) return "a speed line with no lines searched: '" + row + "'";
+    if (row == std::string(39, ' ')) {
+        if (want == SpeedLine::Present) return "no speed line, though lines were searched over a measurable time";
+        return {};
+    }
+    if (want == SpeedLine::Absent) return "a speed line where none belongs: '" + row + "'";
     const std::string label = " Lines per second";
     const std::string count = row.substr(0, 7);
     const bool countWellFormed = count.find_first_not_of(" 0123456789,") == std::string::npos &&

@@ -118,9 +118,12 @@ struct SummaryTotals {
     bool Terminated = false;
 };
 void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryTotals& totals);
-/// Row 22 of the summary holds a count and " Lines per second", or is blank
-/// (blank required when lines is 0); describes what is wrong, empty when fine.
-std::string SpeedRowProblem(const Picture& actual, int lines);
+/// What row 22 of the summary must hold: the speed line needs lines searched and a
+/// walk longer than the clock's 10 ms steps, which a quick run may not give.
+enum class SpeedLine { Absent, Present, Either };
+/// Row 22 of the summary holds a count and " Lines per second", or is blank, as want
+/// says; describes what is wrong, empty when fine.
+std::string SpeedRowProblem(const Picture& actual, SpeedLine want);
 
 /// A count as the summary shows it (for counts below 1,000).
 std::string SmallCount(int n);

@@ -36,6 +36,7 @@ const std::vector<std::string> UsageLines = {
 void DrawEmptySearchAtPrompt(ExpectedScreen& e, const Picture& now) {
     DrawOuterLayout(e, "X", now);
     DrawSummary(e, "X", SummaryTotals{});
+    e.Fill(22, 41, 79, U' ', TextAttr);  // no lines searched: no speed line
     DrawPrompt(e);
 }
 
