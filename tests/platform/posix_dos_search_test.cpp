@@ -242,15 +242,17 @@ TEST_F(DosSearch, DirectoryPartIsLookedUpIgnoringCaseAndRelativeToTheWorkingDire
     MakeDirectory("Sub");
     MakeFile("Sub/a.txt");
     const std::vector<std::string> expected = {"a.txt"};
-    char saved[PATH_MAX];
-    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    struct WorkingDirectoryGuard {  // gives the working directory back however the test ends
+        char saved[PATH_MAX];
+        WorkingDirectoryGuard() { EXPECT_NE(getcwd(saved, sizeof saved), nullptr); }
+        ~WorkingDirectoryGuard() { EXPECT_EQ(chdir(saved), 0); }
+    } guard;
     const std::pair<std::string, const char*> cases[] = {
         {root_, "SUB\\*.TXT"}, {root_, "c:sub\\*.*"}, {Host("Sub"), "*.TXT"}, {Host("Sub"), "C:*.*"}};
     for (const auto& [directory, pattern] : cases) {
         ASSERT_EQ(chdir(directory.c_str()), 0);
         EXPECT_EQ(Names(Search(pattern, AttrAll)), expected) << pattern;
     }
-    ASSERT_EQ(chdir(saved), 0);
     // Absolute, without a drive, and upper case throughout.
     const Text dos = Dos("sub");
     Text upper;
