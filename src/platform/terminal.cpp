@@ -335,6 +335,7 @@ bool ReadMoreInput(int timeoutMs) {
         Input.Ended = true;
         return true;
     }
+    if (Input.Count == Input.Pending.size()) return true;  // the decoder always takes some first
     const ssize_t n = ::read(InputFd, Input.Pending.data() + Input.Count, Input.Pending.size() - Input.Count);
     if (n > 0) {
         Input.Count += static_cast<std::size_t>(n);
