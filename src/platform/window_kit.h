@@ -117,7 +117,8 @@ void WriteText(const BoundedString<Max>& text) {
 void WriteLine();
 
 /// Starts the kit on the real terminal: the whole screen is the output area, the
-/// cursor at the top left. Also catches Ctrl-Break and switches DOS checking off.
+/// cursor at the top left, text in 0x07. Also takes the terminal's mode (given back at
+/// every way out) and catches Ctrl-Break (SIGINT) and the signals that end a run.
 void StartScreen();
 
 // --- For tests: the kit without a terminal -------------------------------------
@@ -130,7 +131,9 @@ public:
     virtual std::uint16_t NextKey() = 0;
 };
 
-/// Starts the kit on the virtual screen alone, reading keys from keys.
+/// Starts the kit afresh on the virtual screen alone (no terminal, no output): every
+/// cell blank in 0x07, no window open, the cursor at the top left, no tap, no pending
+/// Ctrl-Break. Keys come from keys; with nullptr every key read is Esc (283).
 void StartScreenDetached(KeySource* keys);
 /// The cell at (row, column) of the virtual screen.
 const ScreenCell& CellAt(int row, int column);
