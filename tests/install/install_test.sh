@@ -93,7 +93,7 @@ fi
 # passes mandoc's checker where that is present.
 page=$prefix/share/man/man1/gx.1
 if command -v man >/dev/null; then
-  if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z "$page" \
+  if ! MAN_DISABLE_SECCOMP=1 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -E UTF-8 -l -Tutf8 -Z "$page" \
       >"$tmp/man.out" 2>"$tmp/man.err"; then
     fail "man -l could not render the installed page"
   fi
@@ -101,7 +101,7 @@ if command -v man >/dev/null; then
     cat "$tmp/man.err"
     fail "man -l warned about the installed page"
   fi
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'GXIGNORE.DAT' ||
+  MAN_DISABLE_SECCOMP=1 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'GXIGNORE.DAT' ||
     fail "the rendered page lacks its text"
 else
   fail "man is not installed (tools/run-tests.sh installs man-db and groff-base)"
