@@ -83,7 +83,8 @@ std::string GxBinary() {
     return (self.parent_path().parent_path() / "gx").string();
 }
 
-bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error) {
+bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,
+             int rows, int columns) {
     const TempTree& tree = setup.Tree;
     tree.MakeDir("w");
     tree.MakeDir("path");
@@ -107,6 +108,8 @@ bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::stri
     spec.WorkDir = tree.Path("w");
     spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
     spec.Input = setup.Input;
+    spec.Rows = rows;
+    spec.Columns = columns;
     return run.Start(spec, error);
 }
 
@@ -135,11 +138,16 @@ void ExpectedScreen::Loosen(int row, int fromCol, int toCol) {
         cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)].CheckChar = false;
 }
 
+void ExpectedScreen::Ignore(int row, int fromCol, int toCol) {
+    for (int col = fromCol; col <= toCol; ++col)
+        cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)] = ExpectedCell{};
+}
+
 std::string ExpectedScreen::Compare(const Picture& actual) const {
     std::string report;
     int shown = 0, total = 0;
-    for (int row = 1; row <= DefaultRows; ++row) {
-        for (int col = 1; col <= DefaultColumns; ++col) {
+    for (int row = 1; row <= DefaultRows && row <= actual.Rows; ++row) {
+        for (int col = 1; col <= DefaultColumns && col <= actual.Columns; ++col) {
             const ExpectedCell& want = cells_[static_cast<std::size_t>((row - 1) * DefaultColumns + col - 1)];
             const TermCell got = actual.At(row, col);
             const char32_t gotChar = got.Char == 0 ? U' ' : got.Char;

@@ -73,8 +73,10 @@ struct GxSetup {
     InputKind Input = InputKind::Terminal;
 };
 
-/// Starts GX with args; false (and a reason) when it cannot be started.
-bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error);
+/// Starts GX with args on a terminal of rows x columns; false (and a reason) when it
+/// cannot be started.
+bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,
+             int rows = DefaultRows, int columns = DefaultColumns);
 
 /// What a cell should hold. A cell whose character is not checked still has its
 /// attribute checked unless Attr is -1.
@@ -93,7 +95,11 @@ public:
     void Fill(int row, int fromCol, int toCol, char32_t c, int attr);
     /// Stops checking the characters of these cells (their attribute stays checked).
     void Loosen(int row, int fromCol, int toCol);
-    /// Lists the cells where the picture differs (empty when it matches).
+    /// Stops checking these cells at all.
+    void Ignore(int row, int fromCol, int toCol);
+    /// Lists the cells where the picture differs (empty when it matches). Only the
+    /// cells that lie on the picture are compared, so a smaller terminal is held to
+    /// the part of the screen it shows.
     std::string Compare(const Picture& actual) const;
 
 private:

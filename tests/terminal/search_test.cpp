@@ -45,25 +45,31 @@ TEST(Search, EveryMatchIsReportedUnderItsNameAndLineNumberWithAPause) {
     std::string error;
     ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/s", "needle"}, &error)) << error;
 
-    const std::vector<std::vector<std::string>> pauses = {
-        {n.a + "(2)", TextA},
-        {n.a + "(2)", TextA, "", "", n.b + "(3)", TextB},
-        {n.a + "(2)", TextA, "", "", n.b + "(3)", TextB, "", "", n.c + "(4)", TextC},
+    // Any key goes on; the escape sequences of arrow and function keys are keys of
+    // their own, not an Esc.
+    struct Pause {
+        std::vector<std::string> rows;
+        const char* key;
     };
-    for (const auto& rows : pauses) {
-        SCOPED_TRACE("pause " + rows.back());
+    const std::vector<Pause> pauses = {
+        {{n.a + "(2)", TextA}, "\x1b[A"},                                           // up arrow
+        {{n.a + "(2)", TextA, "", "", n.b + "(3)", TextB}, "\x1bOP"},                // F1
+        {{n.a + "(2)", TextA, "", "", n.b + "(3)", TextB, "", "", n.c + "(4)", TextC}, "\r"},  // Enter
+    };
+    for (const Pause& pause : pauses) {
+        SCOPED_TRACE("pause at " + pause.rows.back());
         auto drawPause = [&](ExpectedScreen& e, const Picture& now) {
             DrawOuterLayout(e, "NEEDLE", now);
-            DrawListRows(e, rows);
+            DrawListRows(e, pause.rows);
             DrawPrompt(e);
         };
         ASSERT_TRUE(ScreenBecomes(run, drawPause));
-        if (&rows == &pauses.front()) {
+        if (&pause == &pauses.front()) {
             // The pause lasts until a key; the walk's time includes it.
             run.Pump(StandingMs);
             EXPECT_TRUE(PictureIs(run.Snapshot(), drawPause));
         }
-        run.Type("x");
+        run.Type(pause.key);
     }
 
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
@@ -195,11 +201,29 @@ TEST(Search, CtrlCAtAPauseLeavesTheLastPictureAndCaretCOnTheNormalScreen) {
     want[23] = Utf8(Vertical) + std::string(78, ' ') + Utf8(Vertical);
     want.push_back("^C");
     const std::vector<std::string> lines = run.NormalScreenLines();
+    std::size_t start = 0;
     bool found = false;
-    for (std::size_t start = 0; !found && start + want.size() <= lines.size(); ++start)
+    for (; !found && start + want.size() <= lines.size(); ++start)
         found = std::equal(want.begin(), want.end(), lines.begin() + static_cast<std::ptrdiff_t>(start));
-    EXPECT_TRUE(found) << "want the last picture, then ^C:\n" << Joined(want) << "the normal screen holds:\n"
+    ASSERT_TRUE(found) << "want the last picture, then ^C:\n" << Joined(want) << "the normal screen holds:\n"
                        << Joined(lines);
+    --start;
+
+    // It keeps the windows' colours too: compare every cell of the picture's rows that
+    // are still on the screen (the rest went into the scrollback as text).
+    const int firstRowOnScreen = static_cast<int>(start) - static_cast<int>(run.Scrollback().size()) + 1;
+    int compared = 0;
+    for (int row = 1; row <= atPause.Rows; ++row) {
+        const int screenRow = firstRowOnScreen + row - 1;
+        if (screenRow < 1) continue;
+        for (int col = 1; col <= atPause.Columns; ++col) {
+            const TermCell got = run.Cell(screenRow, col);
+            const int wantAttr = row == 24 && col > 1 && col < 80 ? TextAttr : atPause.At(row, col).Attr();
+            ASSERT_EQ(got.Attr(), wantAttr) << "picture row " << row << " col " << col;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 20 * 80) << "most of the picture should still be on the screen";
 }
 
 TEST(Search, WithNoOneAtTheKeyboardTheEndOfInputAnswersEsc) {

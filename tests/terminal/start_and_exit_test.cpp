@@ -94,6 +94,24 @@ TEST(ScreenLayout, OneParameterDrawsEveryCellAndWaitsAtThePromptUntilAKey) {
     EXPECT_EQ(Joined(run.NormalScreenLines()), "") << "the normal screen is as it was before";
 }
 
+TEST(ScreenLayout, ATerminalSmallerThanTheScreenShowsWhatFitsWithoutWrapping) {
+    TempTree tree;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"x"}, &error, 20, 60)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, [](ExpectedScreen& e, const Picture& now) {
+        DrawEmptySearchAtPrompt(e, now);
+        e.Ignore(3, 1, 80);  // the notice is cut, so its centre cannot be told here
+    }));
+    // The prompt is off the screen, but the program waits at it all the same.
+    run.Pump(StandingMs);
+    EXPECT_TRUE(run.Status().Running);
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(Joined(run.Scrollback()), "") << "the terminal scrolled";
+}
+
 TEST(WaysOut, CtrlCAtTheFinalPromptEndsNormallyWithTheTerminalGivenBack) {
     TempTree tree;
     TerminalRun run;

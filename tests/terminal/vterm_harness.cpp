@@ -300,13 +300,10 @@ struct TerminalRun::Callbacks {
         run->scrollback_.push_back(TrimRight(std::move(s)));
         return 1;
     }
-    // Answers to the program's queries (cursor position and the like) go back to it.
+    // Answers to the program's queries (cursor position and the like) go back to it,
+    // once libvterm has finished with the bytes in hand.
     static void Output(const char* s, std::size_t len, void* user) {
-        auto* run = static_cast<TerminalRun*>(user);
-        if (run->master_ >= 0) {
-            const std::string_view bytes(s, len);
-            run->Type(bytes);
-        }
+        static_cast<TerminalRun*>(user)->answers_.append(s, len);
     }
 };
 
@@ -443,6 +440,17 @@ void TerminalRun::Feed(const char* bytes, std::size_t length) {
         [this] {
             if (altActive_) lastAltPicture_ = Snapshot();
         });
+    SendAnswers();
+}
+
+void TerminalRun::SendAnswers() {
+    // Never waits: what the terminal cannot take now goes with the next read.
+    while (!answers_.empty() && master_ >= 0) {
+        const ssize_t n = write(master_, answers_.data(), answers_.size());
+        if (n > 0) answers_.erase(0, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
 }
 
 void TerminalRun::ReadAvailable(int timeoutMs) {

@@ -175,6 +175,7 @@ private:
     void ReadAvailable(int timeoutMs);
     void Feed(const char* bytes, std::size_t length);
     void FeedToTerminal(const char* bytes, std::size_t length);
+    void SendAnswers();
     void ReapIfEnded();
     void KillAndReap();
     bool ChildOutputPending() const;
@@ -194,6 +195,7 @@ private:
     std::string output_;
     std::vector<std::size_t> chunkEnds_;  // where each read from the terminal ended
     std::string held_;                    // an escape sequence not yet complete
+    std::string answers_;                 // the terminal's answers not yet sent to the child
     bool altActive_ = false;
     bool altEntered_ = false;
     Picture lastAltPicture_;
