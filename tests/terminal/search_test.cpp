@@ -112,7 +112,8 @@ TEST(Search, EscAtAPauseEndsTheWalkAndMarksTheSummaryTerminated) {
     EXPECT_EQ(SpeedRowProblem(run.Snapshot(), SpeedLine::Either), "");
     EXPECT_FALSE(run.EverShowed(0, 0, TextB)) << "a file after the Esc was searched";
 
-    run.Type("x");
+    run.Type("\x1b");  // at the final prompt Esc is a key like any other
+
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
 }
