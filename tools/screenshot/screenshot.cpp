@@ -30,6 +30,8 @@ constexpr int StartBoundMs = 10000;    // for the first picture to come up
 constexpr int StepBoundMs = 10000;     // for the screen to answer one key
 constexpr int QuietMs = 300;           // no output for this long: the picture is complete
 constexpr int ExitBoundMs = 10000;
+constexpr int KeyDelayMs = 150;        // a person's pause before each key: the walk then
+                                       // lasts long enough for the speed line
 
 const std::string PausePrompt = "Hit any key to continue......";
 
@@ -136,6 +138,7 @@ int TakePictures(const Options& o) {
     gxtest::Picture last = pause;
     bool summary = false;
     for (int keys = 0; keys < MaxKeys && !summary; ++keys) {
+        run.Pump(KeyDelayMs);
         run.Type(" ");
         // The next pause shows more than the one before; the summary ends the walk.
         const bool answered = run.WaitUntil(
