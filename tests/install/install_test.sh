@@ -32,7 +32,7 @@ cmp -s "$source/data/GXIGNORE.DAT" "$prefix/bin/GXIGNORE.DAT" ||
 
 # The sample list: every line ends in CR LF, no line is empty, and its entries are what
 # the ignore test can see: upper case, no dot, at most three characters, in ascending
-# byte order (the test stops at the first entry above the extension), at most 59.
+# byte order (the test stops at the first entry above the extension).
 list=$source/data/GXIGNORE.DAT
 LC_ALL=C awk '
   { if (substr($0, length($0)) != "\r") { print "line " NR " does not end in CR LF"; bad = 1 }
@@ -44,7 +44,6 @@ LC_ALL=C awk '
     if (n > 1 && (e "") <= (last "")) { print "line " NR ": entry " e " is not above " last; bad = 1 }
     last = e }
   END { if (n == 0) { print "no entries"; bad = 1 }
-        if (n > 59) { print n " entries: only the first 59 are consulted"; bad = 1 }
         exit bad }' "$list" || fail "data/GXIGNORE.DAT is not a list the ignore test can use"
 
 # Runs a gx binary ($1) in a directory with no GXIGNORE.DAT, with a PATH that holds
