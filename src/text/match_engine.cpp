@@ -150,6 +150,38 @@ inline __m128i ExtraHits(__m128i x, const ByteClass& k) {
     return hits;
 }
 
+// True when t[at..at+15] upper-cases to p[at..at+15]. A piece of plain ASCII is
+// upper-cased and compared at once; one holding a byte of 128 or above goes through
+// UpperMap byte by byte.
+inline bool PieceMatchesNoCase(const unsigned char* t, const unsigned char* p, std::size_t at) {
+    const __m128i x = Load(t + at);
+    if (Bits(x) != 0) {
+        for (std::size_t k = at; k < at + Lane; ++k)
+            if (UpperMap[t[k]] != p[k]) return false;
+        return true;
+    }
+    // Every byte is below 128 here, so the signed compares order them rightly.
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('z' + 1)));
+    const __m128i upper = _mm_sub_epi8(x, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    return Bits(_mm_cmpeq_epi8(upper, Load(p + at))) == 0xFFFF;
+}
+
+// True when t[0..length-1] upper-cases to p[0..length-1], the filter having checked the
+// first and last bytes: in 16-byte pieces when it is that long (the last piece moved
+// back to end with the string), else the bytes between one by one.
+inline bool RestMatchesNoCase(const unsigned char* t, const unsigned char* p, std::size_t length) {
+    if (length < Lane) {
+        for (std::size_t i = 1; i + 1 < length; ++i)
+            if (UpperMap[t[i]] != p[i]) return false;
+        return true;
+    }
+    std::size_t i = 0;
+    for (; i + Lane <= length; i += Lane)
+        if (!PieceMatchesNoCase(t, p, i)) return false;
+    return i == length || PieceMatchesNoCase(t, p, length - Lane);
+}
+
 // Case-ignoring search, n - length + 1 >= Lane, neither class empty or wide: a start is
 // a candidate when its first and last bytes upper-case to the pattern's; the bytes
 // between are upper-cased and compared after. Nothing is upper-cased ahead of need.
@@ -175,11 +207,7 @@ std::uint16_t PrefilterSearchNoCase(const unsigned char* text, std::size_t n,
             }
             return Bits(_mm_and_si128(ha, hb));
         },
-        [&](std::size_t at) {
-            for (std::size_t i = 1; i + 1 < length; ++i)
-                if (UpperMap[text[at + i]] != p[i]) return false;
-            return true;
-        });
+        [&](std::size_t at) { return length <= 2 || RestMatchesNoCase(text + at, p, length); });
 }
 
 #endif  // __SSE2__
