@@ -124,6 +124,25 @@ inline std::uint16_t ScanBlocks(std::size_t count, Candidates candidates, Verify
     return NoMatch;
 }
 
+// True when t[0..length-1] equals p[0..length-1], the filter having checked the first
+// and last bytes: in 16-byte pieces when it is that long (the last piece moved back to
+// end with the string), else the bytes between one by one. Inline, as a call per
+// candidate would cost more than the check.
+inline bool RestMatches(const unsigned char* t, const unsigned char* p, std::size_t length) {
+    if (length < Lane) {
+        for (std::size_t i = 1; i + 1 < length; ++i)
+            if (t[i] != p[i]) return false;
+        return true;
+    }
+    const auto same = [&](std::size_t at) {
+        return Bits(_mm_cmpeq_epi8(Load(t + at), Load(p + at))) == 0xFFFF;
+    };
+    std::size_t i = 0;
+    for (; i + Lane <= length; i += Lane)
+        if (!same(i)) return false;
+    return i == length || same(length - Lane);
+}
+
 // Exact search, length >= 2, n - length + 1 >= Lane: a start is a candidate when its
 // first and last bytes are the pattern's; the bytes between are compared after.
 std::uint16_t PrefilterSearch(const unsigned char* text, std::size_t n, const unsigned char* p,
@@ -137,9 +156,7 @@ std::uint16_t PrefilterSearch(const unsigned char* text, std::size_t n, const un
             return Bits(_mm_and_si128(_mm_cmpeq_epi8(Load(text + s), first),
                                       _mm_cmpeq_epi8(Load(text + s + back), last)));
         },
-        [&](std::size_t at) {
-            return length <= 2 || std::memcmp(text + at + 1, p + 1, length - 2) == 0;
-        });
+        [&](std::size_t at) { return length <= 2 || RestMatches(text + at, p, length); });
 }
 
 // The bytes of x that are among k's Extras.
