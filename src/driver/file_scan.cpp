@@ -1,6 +1,15 @@
 // The scan of one file. The per-line path is kept to the line reader, one memchr for
 // a NUL, the search and the counters: nothing is allocated or copied per line, and the
 // screen is written only at the start of a file, at every 256th line and at matches.
+//
+// Most lines hold no match, and a line can only hold one where the raw bytes of its
+// block do. So before each line the unread part of the block is searched once as a
+// whole: every line that ends before the first place the match string occurs there is
+// counted in bulk, without being copied or searched, and only the line holding that
+// place, or the line that runs into the next block, goes through the line reader and
+// the search one by one. The counts, the line numbers and the text stream come out as
+// the line-by-line path gives them: the lines passed over are the same, and the
+// progress number is written for every 256th of them in turn.
 #include "driver/file_scan.h"
 
 #include <cstring>
@@ -9,6 +18,7 @@
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
 #include "platform/window_kit.h"
+#include "text/line_skip.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
 
@@ -26,6 +36,7 @@ constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
 
 unsigned char BlockBuffer[ScanBlockSize];  // the one block buffer, given to every file in turn
 TextInput ScanInput;                       // the one file open at a time
+bool BlockScan = true;                     // lines without a match are passed over in bulk
 
 // Adds one to a 32-bit signed counter with two's complement wrap-around.
 std::int32_t OneMore(std::int32_t count) {
@@ -41,14 +52,37 @@ std::uint16_t SearchedLength() {
     return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - LineBuffer.data());
 }
 
+// The offset of the first occurrence of the match string in text[0..n-1], or NoMatch.
+std::uint16_t FirstOccurrence(const unsigned char* text, std::uint16_t n) {
+    const Text& matchString = SearchSettings.MatchString;
+    return SearchSettings.IgnoreCase ? FindMatchNoCase(text, n, MatchTable, matchString)
+                                     : FindMatch(text, n, MatchTable, matchString);
+}
+
 // True when the line just read holds the match string.
 bool LineMatches(std::uint16_t length) {
-    const Text& matchString = SearchSettings.MatchString;
-    const std::uint16_t at =
-        SearchSettings.IgnoreCase
-            ? FindMatchNoCase(LineBuffer.data(), length, MatchTable, matchString)
-            : FindMatch(LineBuffer.data(), length, MatchTable, matchString);
-    return at != NoMatch;
+    return FirstOccurrence(LineBuffer.data(), length) != NoMatch;
+}
+
+// Counts count lines passed over after lineNumber, as the line-by-line path counts
+// them, with the progress number shown at every multiple of 256 among them, in order.
+void CountPassedLines(std::uint16_t count, std::int32_t& lineNumber) {
+    const std::uint32_t from = static_cast<std::uint32_t>(lineNumber);
+    for (std::uint32_t step = 256u - (from & 0xFFu); step <= count; step += 256u)
+        ShowLineNumber(static_cast<std::int32_t>(from + step), true);
+    lineNumber = static_cast<std::int32_t>(from + count);
+    SearchTotals.LinesSearched =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(SearchTotals.LinesSearched) + count);
+}
+
+// Passes over the whole lines of the unread block that end before the match string's
+// first occurrence in it (all of them when it has none).
+void PassLinesWithoutMatch(std::int32_t& lineNumber) {
+    const std::uint16_t unread = UnreadCount(ScanInput);
+    if (unread == 0) return;
+    const std::uint16_t at = FirstOccurrence(UnreadBytes(ScanInput), unread);
+    const std::uint16_t passed = SkipLinesBefore(ScanInput, at == NoMatch ? unread : at);
+    if (passed != 0) CountPassedLines(passed, lineNumber);
 }
 
 // Reports the match on lineNumber: the row with name and number stays, the line
@@ -89,7 +123,9 @@ void ScanFile(const Text& fullName) {
     ShowLineNumber(0, false);
 
     std::int32_t lineNumber = 0;
-    while (!AtTextEnd(ScanInput) && ReadTextLine(ScanInput, LineBuffer)) {
+    for (;;) {
+        if (BlockScan) PassLinesWithoutMatch(lineNumber);
+        if (AtTextEnd(ScanInput) || !ReadTextLine(ScanInput, LineBuffer)) break;
         SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
         lineNumber = OneMore(lineNumber);
         if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
@@ -103,6 +139,8 @@ void ScanFile(const Text& fullName) {
     CloseTextInput(ScanInput);
     SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
 }
+
+void UseBlockScan(bool on) { BlockScan = on; }
 
 void ShowLineNumber(std::int32_t n, bool erase) {
     if (erase) {

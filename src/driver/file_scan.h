@@ -14,6 +14,9 @@ inline constexpr std::uint16_t ScanBlockSize = 8192;
 
 /// Searches (or, with an empty match string, lists) the file name, cut to 64.
 void ScanFile(const Text& name);
+/// On (the start value): lines that cannot hold the match string are counted in bulk;
+/// off: every line goes through the line reader and the search. Same results; for tests.
+void UseBlockScan(bool on);
 /// Shows n in brackets after the name, over the number shown before when erase.
 void ShowLineNumber(std::int32_t n, bool erase);
 /// The line up to its first NUL, at most 255 bytes, unchanged.
