@@ -35,7 +35,13 @@ void WalkDirectory(const Text& directoryIn) {
     SearchRecord record;
     std::uint16_t result = FindFirst(base + SearchSettings.FileMask, AttrAll, record);
     while (result == 0) {
-        if (IsFileEntry(record)) ScanFile(FullPathName(base + record.Name));
+        if (IsFileEntry(record)) {
+            // A name over 64 characters is passed over, as a subdirectory's path is.
+            // Cut to 64 it could name another file of this directory, which would be
+            // searched and counted twice, or list a name that is not there.
+            const Text name = FullPathName(base + record.Name);
+            if (name.Length() <= PathLimit) ScanFile(name);
+        }
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }

@@ -152,6 +152,27 @@ TEST_F(DirectoryWalkTest, SubdirectoryPathOver64IsPassedOver) {
                                    parent + "\\A\\*.*", parent + "\\L\\*.TXT", parent + "\\L\\*.*"}));
 }
 
+// A file whose completed name passes 64 characters is passed over. Cut to 64, its name
+// can be that of another file of the directory, which would then be searched (and
+// listed) twice; or it names nothing, and a listing would show a name that is not there.
+TEST_F(DirectoryWalkTest, FileNameOver64IsPassedOverNotCutIntoAnother) {
+    const std::string directory = "C:\\" + std::string(55, 'D');
+    dos.AddDirectory(directory);
+    dos.AddFile(directory + "\\A.TXT", "hello\r\n");      // 64 characters: searched
+    dos.AddFile(directory + "\\A.TXT.OLD", "hello\r\n");  // 68: cut, it would be A.TXT
+    dos.AddFile(directory + "\\LONGER.TXT", "hello\r\n");  // 69: cut, it names nothing
+    Walk(directory);
+    EXPECT_EQ(Listed(), (Names{directory + "\\A.TXT"}));
+
+    tap.clear();
+    SetMatch("hello");
+    SearchSettings.NoPause = true;
+    Walk(directory);
+    EXPECT_EQ(dos.Opened, (Names{directory + "\\A.TXT"}));
+    EXPECT_EQ(SearchTotals.FilesSearched, 1);
+    EXPECT_EQ(SearchTotals.MatchesFound, 1);
+}
+
 TEST_F(DirectoryWalkTest, EscDeepInTheTreeEndsAllScanning) {
     SetMatch("hello");
     dos.AddFile("C:\\WORK\\A.TXT", "hello\r\n");
