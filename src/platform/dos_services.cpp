@@ -22,6 +22,25 @@ std::uint16_t FindNext(SearchRecord& record) { return ActiveDosHost().FindNext(r
 void SetSearchRecord(SearchRecord& record) { ActiveDosHost().SetSearchRecord(record); }
 bool FileExists(const Text& name) { return ActiveDosHost().FileExists(name); }
 Text EnvironmentValue(const Text& variable) { return ActiveDosHost().EnvironmentValue(variable); }
+bool SearchPathElement(std::uint16_t n, Text& element) {
+    return ActiveDosHost().SearchPathElement(n, element);
+}
+
+bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
+    const Text value = EnvironmentValue("PATH");
+    const std::string_view path = value.View();
+    std::size_t start = 0;
+    for (std::uint16_t i = 1; start <= path.size(); ++i) {
+        std::size_t end = path.find(';', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (i == n) {
+            element = Text(path.substr(start, end - start));
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 Text ProgramPath() { return ActiveDosHost().ProgramPath(); }
 DosVersionNumber DosVersion() { return ActiveDosHost().DosVersion(); }
 std::int32_t TimeOfDayMs() { return ActiveDosHost().TimeOfDayMs(); }

@@ -84,6 +84,9 @@ public:
     virtual std::uint16_t CloseFile(FileHandle handle) = 0;
     /// The value of variable (upper-cased, cut to 31), empty when absent.
     virtual Text EnvironmentValue(const Text& variable) = 0;
+    /// Element n (from 1) of PATH in DOS form, read from the whole of PATH however long
+    /// it is; false past the last. This one splits EnvironmentValue("PATH") at ';'.
+    virtual bool SearchPathElement(std::uint16_t n, Text& element);
     /// The running program's own full path.
     virtual Text ProgramPath() = 0;
     /// The DOS version.
@@ -108,6 +111,7 @@ std::uint16_t FindNext(SearchRecord& record);
 void SetSearchRecord(SearchRecord& record);
 bool FileExists(const Text& name);
 Text EnvironmentValue(const Text& variable);
+bool SearchPathElement(std::uint16_t n, Text& element);
 Text ProgramPath();
 DosVersionNumber DosVersion();
 std::int32_t TimeOfDayMs();

@@ -676,6 +676,13 @@ std::uint16_t PosixDosHost::CloseFile(FileHandle handle) {
 
 namespace {
 
+// One element of PATH's host value in DOS form; empty for one that a DOS path
+// cannot write (it holds '\\' or ';').
+Text DosPathElement(std::string_view element) {
+    if (element.find_first_of("\\;") != std::string_view::npos) return Text();
+    return DosPathOf(element);
+}
+
 // PATH's host value in DOS form.
 Text DosSearchPath(std::string_view value) {
     Text result;
@@ -683,10 +690,8 @@ Text DosSearchPath(std::string_view value) {
     while (start <= value.size()) {
         std::size_t end = value.find(':', start);
         if (end == std::string_view::npos) end = value.size();
-        const std::string_view element = value.substr(start, end - start);
         if (start != 0) result.Append(static_cast<unsigned char>(';'));
-        if (element.find_first_of("\\;") == std::string_view::npos)
-            result.Append(DosPathOf(element));
+        result.Append(DosPathElement(value.substr(start, end - start)));
         start = end + 1;
     }
     return result;
@@ -708,6 +713,24 @@ Text PosixDosHost::EnvironmentValue(const Text& variable) {
     if (value == nullptr) return Text();
     if (std::strcmp(name, "PATH") == 0) return DosSearchPath(value);
     return Text(std::string_view(value));
+}
+
+bool PosixDosHost::SearchPathElement(std::uint16_t n, Text& element) {
+    // Read from the host's value itself: its DOS form can run past 255 characters.
+    const char* value = std::getenv("PATH");
+    if (value == nullptr) return false;
+    const std::string_view path(value);
+    std::size_t start = 0;
+    for (std::uint16_t i = 1; start <= path.size(); ++i) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (i == n) {
+            element = DosPathElement(path.substr(start, end - start));
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 Text PosixDosHost::ProgramPath() {

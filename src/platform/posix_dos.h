@@ -25,6 +25,7 @@ public:
                             std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
     Text EnvironmentValue(const Text& variable) override;
+    bool SearchPathElement(std::uint16_t n, Text& element) override;
     Text ProgramPath() override;
     DosVersionNumber DosVersion() override;
     std::int32_t TimeOfDayMs() override;
