@@ -41,17 +41,12 @@ bool TryCandidate(const Text& directory, const Text& name, Text& found) {
     return true;
 }
 
+// Every element of PATH in order, empty ones passed over. The elements are taken one
+// by one, since PATH in DOS form can be longer than a text holds.
 bool TryPathElements(const Text& name, Text& found) {
-    const Text value = EnvironmentValue("PATH");
-    const std::string_view path = value.View();
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(';', start);
-        if (end == std::string_view::npos) end = path.size();
-        const Text element(path.substr(start, end - start));
+    Text element;
+    for (std::uint16_t n = 1; n != 0 && SearchPathElement(n, element); ++n)
         if (!element.Empty() && TryCandidate(AddBackslash(element), name, found)) return true;
-        start = end + 1;
-    }
     return false;
 }
 

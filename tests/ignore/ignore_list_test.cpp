@@ -312,5 +312,39 @@ TEST(IgnoreListOnHost, PassesOverADirectoryOfThatName) {
     fs::remove_all(root);
 }
 
+// The real host: PATH is read to its last element, however far past 255 characters
+// its DOS form runs.
+TEST(IgnoreListOnHost, ReadsEveryElementOfALongPath) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("gx-longpath-" + std::to_string(getpid()));
+    std::string path;
+    for (int i = 0; i < 12; ++i) {  // 12 elements of about 40 characters each
+        const fs::path element = root / (std::string(30, 'e') + std::to_string(i));
+        fs::create_directories(element);
+        path += (i == 0 ? "" : ":") + element.string();
+    }
+    const fs::path last = root / (std::string(30, 'e') + "11");
+    std::ofstream(last / "GXIGNORE.DAT", std::ios::binary) << "EXE\r\n";
+    const fs::path before = fs::current_path();
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath != nullptr ? oldPath : "";
+    fs::current_path(root);
+    setenv("PATH", path.c_str(), 1);
+
+    std::string stream;
+    NoKeys keys;
+    StartScreenDetached(&keys);
+    SetTextStreamTap(&stream);
+    LoadIgnoreList();
+    SetTextStreamTap(nullptr);
+
+    setenv("PATH", savedPath.c_str(), 1);
+    fs::current_path(before);
+    EXPECT_EQ(IgnoreFilePath.View(), DosPathOf((last / "GXIGNORE.DAT").string()).View());
+    EXPECT_TRUE(IsIgnoredExtension("EXE"));
+    EXPECT_TRUE(stream.empty()) << stream;
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace gx
