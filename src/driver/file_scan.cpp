@@ -77,11 +77,8 @@ void CountPassedLines(std::uint16_t count, std::int32_t& lineNumber) {
 
 // Passes over the whole lines of the unread block that end before the match string's
 // first occurrence in it (all of them when it has none).
-void PassLinesWithoutMatch(std::int32_t& lineNumber) {
-    const std::uint16_t unread = UnreadCount(ScanInput);
-    if (unread == 0) return;
-    const std::uint16_t at = FirstOccurrence(UnreadBytes(ScanInput), unread);
-    const std::uint16_t passed = SkipLinesBefore(ScanInput, at == NoMatch ? unread : at);
+void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber) {
+    const std::uint16_t passed = SkipLinesWithout(ScanInput, pattern);
     if (passed != 0) CountPassedLines(passed, lineNumber);
 }
 
@@ -122,9 +119,10 @@ void ScanFile(const Text& fullName) {
     WriteProgress(name);
     ShowLineNumber(0, false);
 
+    const BlockPattern pattern = PrepareBlockPattern(SearchSettings.MatchString, SearchSettings.IgnoreCase);
     std::int32_t lineNumber = 0;
     for (;;) {
-        if (BlockScan) PassLinesWithoutMatch(lineNumber);
+        if (BlockScan) PassLinesWithoutMatch(pattern, lineNumber);
         if (AtTextEnd(ScanInput) || !ReadTextLine(ScanInput, LineBuffer)) break;
         SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
         lineNumber = OneMore(lineNumber);

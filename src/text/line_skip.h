@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "text/bounded_string.h"
 #include "text/line_reader.h"
 
 namespace gx {
@@ -20,14 +21,29 @@ inline std::uint16_t UnreadCount(const TextInput& file) {
     return static_cast<std::uint16_t>(file.FillEnd - file.ReadPosition);
 }
 
-/// Consumes the whole lines at the start of the unread part whose CR lies before
-/// offset before (of the unread part) and is not the buffer's last byte, with the LF
-/// after each CR; stops at a line end that a Ctrl-Z follows, so the caller's end test
-/// sees it. The read position must be at the start of a line. Answers the lines passed.
-std::uint16_t SkipLinesBefore(TextInput& file, std::uint16_t before);
+/// The match string prepared for SkipLinesWithout: its first and last bytes as a
+/// vector filter that lets through every text byte that could stand for them.
+struct BlockPattern {
+    const unsigned char* Bytes = nullptr;  ///< the match string (upper case when IgnoreCase)
+    std::uint16_t Length = 0;
+    bool IgnoreCase = false;
+    unsigned char HeadPrimary = 0;  ///< a byte x passes for the first byte when
+    unsigned char HeadFold = 0;     ///< (x | HeadFold) == HeadPrimary,
+    bool HeadHigh = false;          ///< or x >= 128 when HeadHigh
+    unsigned char TailPrimary = 0;  ///< the same for the last byte
+    unsigned char TailFold = 0;
+    bool TailHigh = false;
+};
 
-/// The number of CR bytes in text[0..n-1], and in last the offset of the last one (n
-/// when there is none).
-std::uint16_t CountLineEnds(const unsigned char* text, std::uint16_t n, std::uint16_t& last);
+/// Prepares matchString (non-empty, upper case when ignoreCase) for SkipLinesWithout,
+/// after the current UpperChar rule.
+BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase);
+
+/// Consumes the whole lines at the start of the unread part (which must be the start
+/// of a line) that end before the first occurrence of the pattern in the unread bytes,
+/// as FindMatchNoCase (ignoring case) or FindMatch find it, and before the first
+/// Ctrl-Z; a CR in the buffer's last byte is left alone. Each line's CR goes with it,
+/// and the LF after the last. Answers the lines passed.
+std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& pattern);
 
 }  // namespace gx
