@@ -93,11 +93,24 @@ std::int64_t NowMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Waits until standard output takes more bytes; false when it never will.
+bool WaitUntilWritable() {
+    for (;;) {
+        pollfd p{OutputFd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+    }
+}
+
 void WriteAll(const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = ::write(OutputFd, bytes, length);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // An output left non-blocking by another program is full for a moment:
+            // wait for room as a blocking one would, rather than drop part of a frame.
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable()) continue;
             return;  // nowhere to show it: the output is gone
         }
         bytes += n;
