@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +107,40 @@ TEST(HostileSize, TenMillionLinesAreCountedInFlatMemory) {
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
+}
+
+// True while the process pid holds path open.
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(entry.path(), linkError) == path) return true;
+    }
+    return false;
+}
+
+// Fails today, left disabled for the fix: the first change after a quiet spell is
+// sent at once and the rest of the same burst waits for the next write; a long read
+// writes nothing, so when one large file follows another, the terminal shows a blank
+// progress row, not the name of the file being read, for all the seconds it takes.
+TEST(HostileSize, DISABLED_TheFileBeingReadShowsWhileItIsRead) {
+    TempTree tree;
+    tree.MakeDir("w");
+    for (const char* name : {"w/huge1.txt", "w/huge2.txt"}) {
+        const int fd = open(tree.Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{1} << 29), 0);
+        close(fd);
+    }
+    const std::string second = tree.Path("w/huge2.txt");
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) << error;
+    ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), second); }, LongRunMs));
+    run.Pump(300);  // far longer than a frame interval, far shorter than the read
+    ASSERT_TRUE(HoldsOpen(run.Pid(), second)) << "the read ended too soon to tell";
+    const std::string progress = tree.DosPath("w/huge2.txt") + "(0)";
+    EXPECT_EQ(run.TextAt(5, 3, static_cast<int>(progress.size())), progress) << run.Dump();
 }
 
 }  // namespace
