@@ -54,6 +54,7 @@
 //   written in DOS form (holding '\' or ';') left empty, joined with ';'.
 
 #include "platform/posix_dos.h"
+#include "platform/terminal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -654,6 +655,9 @@ std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
 
 std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
                                       std::uint16_t size, std::uint16_t& delivered) {
+    // A long file writes nothing to the screen between its blocks: what the last
+    // writes changed goes out here once its frame is due.
+    FlushDuePicture();
     delivered = 0;
     for (;;) {
         const ssize_t got = read(handle, buffer, size);

@@ -496,6 +496,10 @@ void FlushPicture() {
     Term.LastFrameMs = NowMs();
 }
 
+void FlushDuePicture() {
+    if (Term.Dirty && PictureUpFlag && NowMs() - Term.LastFrameMs >= FrameIntervalMs) FlushPicture();
+}
+
 void RingBell() {
     if (PictureUpFlag) Term.BellPending = true;
 }

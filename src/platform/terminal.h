@@ -37,6 +37,10 @@ bool PictureShown();
 void PictureChanged();
 /// Sends every change now, the hardware cursor at the text stream's cursor.
 void FlushPicture();
+/// Sends the changes that coalescing held back once a frame interval has passed since
+/// the last frame; nothing to do costs one test. Long host work (block reads) calls it,
+/// so the picture never lags behind for a whole read when nothing else is written.
+void FlushDuePicture();
 /// Beeps with the next frame (or at once in the plain stream).
 void RingBell();
 /// Leaves the alternate screen and raw mode and prints the last picture on the
