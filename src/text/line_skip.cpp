@@ -240,9 +240,7 @@ ChunkScan ScanChunksFor(const unsigned char*, std::size_t, const BlockPattern&) 
 
 // True when some byte of 128 or above upper-cases to u.
 bool HighByteUpperCasesTo(unsigned char u) {
-    for (int c = 128; c < 256; ++c)
-        if (UpperMap[static_cast<std::size_t>(c)] == u) return true;
-    return false;
+    return std::memchr(UpperMap.data() + 128, u, 128) != nullptr;
 }
 
 }  // namespace
