@@ -8,6 +8,7 @@
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
 #include "platform/program.h"
+#include "platform/terminal.h"
 #include "platform/window_kit.h"
 
 namespace gx {
@@ -31,20 +32,11 @@ void RunTimeError(std::uint16_t code, std::string_view place) {
 }
 
 void SetDefaults() {
-    LastKey = 0;
-    SearchSettings.SearchPath.Clear();
-    SearchSettings.FileMask = "*.*";
-    SearchSettings.MatchString.Clear();
-    ProgressLine.CharCount = 0;
-    SearchTotals.FilesSearched = 0;
-    SearchTotals.LinesSearched = 0;
-    SearchTotals.MatchesFound = 0;
-    SearchSettings.Subdirectories = false;
-    SearchSettings.IgnoreCase = true;
-    SearchSettings.ShowLines = true;
-    SearchSettings.UseIgnoreList = true;
-    SearchSettings.NoPause = false;
+    ResetSearchState();
 }
+
+// No terminal here: a picture held back for later has nowhere to go.
+void FlushDuePicture() {}
 
 void ShowUsage() {
     ++exitCounts.EndProgram;

@@ -44,19 +44,7 @@ constexpr std::string_view UsageLines[] = {
 }  // namespace
 
 void SetDefaults() {
-    LastKey = 0;
-    SearchSettings.SearchPath.Clear();
-    SearchSettings.FileMask = "*.*";
-    SearchSettings.MatchString.Clear();
-    ProgressLine.CharCount = 0;
-    SearchTotals.FilesSearched = 0;
-    SearchTotals.LinesSearched = 0;
-    SearchTotals.MatchesFound = 0;
-    SearchSettings.Subdirectories = false;
-    SearchSettings.IgnoreCase = true;
-    SearchSettings.ShowLines = true;
-    SearchSettings.UseIgnoreList = true;
-    SearchSettings.NoPause = false;
+    ResetSearchState();
     LoadIgnoreList();
 }
 

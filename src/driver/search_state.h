@@ -50,6 +50,10 @@ extern std::uint16_t LastKey;  ///< scan code x 256 + character of the last paus
 extern ProgressLineRecord ProgressLine;
 extern ShiftTable MatchTable;
 
+/// Settings, totals, the last key and the progress count as at start-up; SetDefaults
+/// does this before it loads the ignore list.
+void ResetSearchState();
+
 /// The three windows of the screen.
 extern Window OuterWindow;
 extern Window ListWindow;

@@ -149,15 +149,15 @@ ChunkScan ScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& 
 }
 
 #if defined(GX_WIDE_STEPS)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// A target attribute on each function, not a pragma, so that clang builds it too.
+#define GX_WIDE_TARGET __attribute__((target("avx2")))
 
 constexpr std::size_t WideLane = 32;
 
-inline __m256i WideLoad(const unsigned char* at) {
+GX_WIDE_TARGET inline __m256i WideLoad(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
-inline std::size_t WideTallyTotal(__m256i tally) {
+GX_WIDE_TARGET inline std::size_t WideTallyTotal(__m256i tally) {
     const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
     return static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
            static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
@@ -167,7 +167,7 @@ inline std::size_t WideTallyTotal(__m256i tally) {
 
 // ScanChunks in steps of 32 starts, for processors with AVX2; the same answers.
 template <bool IgnoreCase, bool High>
-ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+GX_WIDE_TARGET ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p) {
     ChunkScan scan;
     const std::size_t back = p.Length - 1;
     if (n < WideLane + back + 1) return scan;
@@ -213,8 +213,6 @@ ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, const BlockPatte
     scan.ScannedTo = s;
     return scan;
 }
-
-#pragma GCC pop_options
 
 const bool WideStepsAvailable = __builtin_cpu_supports("avx2");
 #endif  // GX_WIDE_STEPS
