@@ -26,8 +26,10 @@
 // - A search lists its directory once, at find first: entries whose names fit the mask
 //   (see MatchesDosMask), delivered in byte order of their names, so every run over the
 //   same tree gives the same order. "." and ".." are not delivered; other names that
-//   begin with '.' are, as hidden entries. Names holding '\' cannot be written as DOS
-//   names and are passed over. Names are whole, up to 255 bytes.
+//   begin with '.' are, as hidden entries. Names holding '\', CR, LF, BS or BEL cannot
+//   be written as DOS names and are passed over, files and directories alike: the text
+//   stream would act on those bytes when the name is shown. Other bytes below 32 (ESC,
+//   TAB...) show as their glyphs. Names are whole, up to 255 bytes.
 // - Attributes: 16 for a directory (a symbolic link to one counts as one), 32 for a
 //   regular file, plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
@@ -453,12 +455,31 @@ void FreeListing(SearchRecord& record) {
     record.HostSlot = -1;
 }
 
+// True when name can be shown and used as a DOS name: no '\', which would split it
+// in two, and none of CR, LF, BS and BEL, which no DOS name holds and which the text
+// stream acts on, so that showing the name would move the cursor or ring the bell.
+// The other bytes below 32, ESC and TAB among them, show as their glyphs, so a file
+// named with them is still searched.
+bool CanBeDosName(const char* name, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        switch (name[i]) {
+            case '\\':
+            case '\r':
+            case '\n':
+            case '\b':
+            case '\a': return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
 // Adds the entry name of the open directory to listing when it is to be delivered.
 void AddListingEntry(Listing& listing, int directory, const char* name, unsigned char type,
                      std::string_view mask, std::uint8_t attributes) {
     const std::size_t length = std::strlen(name);
     if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return;
-    if (length > Text::MaxLength || std::memchr(name, '\\', length) != nullptr) return;
+    if (length > Text::MaxLength || !CanBeDosName(name, length)) return;
     const bool hidden = name[0] == '.';
     if (hidden && (attributes & AttrHidden) == 0) return;
     const bool wantDirectories = (attributes & AttrDirectory) != 0;

@@ -1,8 +1,9 @@
 // The host's DOS services against what a disk may hold: devices behind links, a file
-// that turns into a FIFO or a device between the listing and the open, and a file
-// whose read fails on the host.
+// that turns into a FIFO or a device between the listing and the open, a file whose
+// read fails on the host, and names that no DOS name can be.
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,35 @@ TEST_F(DosHostile, AReadThatFailsOnTheHostIsAReadFault) {
     EXPECT_EQ(host.ReadBlock(handle, block, sizeof block, delivered), DosReadFault);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(host.CloseFile(handle), 0);
+}
+
+TEST_F(DosHostile, NamesTheTextStreamWouldActOnAreNotDelivered) {
+    // A host name may hold every byte but '/' and NUL. CR, LF, BS and BEL, which no DOS
+    // name holds, would move the cursor or ring the bell when the name is shown, and a
+    // backslash would split it in two: such files and directories are passed over, as
+    // over-long names are. Every other byte, ESC, TAB and the rest below 32, DEL and
+    // 128 to 255 among them, is an ordinary byte of a name, shown as its glyph.
+    const std::string actedOn = "\r\n\b\a";
+    std::vector<std::string> kept = {"a b.txt", "del\x7f.txt", "high\x80\xff.txt", "plain.txt",
+                                     "~!#$%&'()+,;=@[]^`{}.txt"};
+    std::vector<std::string> passedOver = {"back\\slash.txt"};
+    for (int c = 1; c < 32; ++c) {
+        const std::string name = "c" + std::string(1, static_cast<char>(c)) + ".txt";
+        (actedOn.find(static_cast<char>(c)) == std::string::npos ? kept : passedOver).push_back(name);
+    }
+    for (const std::string& name : kept) MakeFile(name);
+    for (const std::string& name : passedOver) MakeFile(name);
+    for (const char c : actedOn) {
+        const std::string directory = "dir" + std::string(1, c) + ".d";
+        MakeDirectory(directory);
+        MakeFile(directory + "/inner.txt");
+    }
+    std::vector<std::string> want = kept;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Names(Dos("") + "\\*.*"), want);
+    // Nor does a mask that fits them find them.
+    EXPECT_EQ(Names(Dos("") + "\\C?.TXT").size(), 31u - actedOn.size());
+    EXPECT_EQ(Names(Dos("") + "\\DIR?.D"), std::vector<std::string>{});
 }
 
 }  // namespace

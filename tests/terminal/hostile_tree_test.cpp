@@ -173,38 +173,32 @@ TEST(HostileTree, AFileOfControlSequencesIsShownAsGlyphsAndNoneReachesTheTermina
         EXPECT_EQ(out.find(s), std::string::npos) << "a sequence from the file reached the terminal: " << s.substr(1);
 }
 
-// Fails today, left disabled for the fix: a host name may hold CR, LF, BS and BEL,
-// which no DOS name can, and the text stream acts on them, so the name moves the
-// cursor within the list (a LF puts the rest of the name on the next row, and the
-// blanking of the progress text then misses the first part). A name should either
-// show as its glyphs on its own row or not be delivered at all.
-TEST(HostileTree, DISABLED_ControlBytesInANameDoNotMoveTheCursor) {
+// A host name may hold CR, LF, BS and BEL, which no DOS name can, and which the text
+// stream would act on (a LF would put the rest of the name on the next row, and the
+// blanking of the progress text would then miss the first part). Such files and
+// directories are not searched, as names too long for DOS are not, and the list shows
+// the other files on rows of their own. (ESC in a name shows as its glyph: above.)
+TEST(HostileTree, ControlBytesInANameDoNotMoveTheCursor) {
     TempTree tree;
-    tree.Write("w/a\nb.txt", "needle\r\n");
+    for (const char* name : {"w/a\nb.txt", "w/c\rd.txt", "w/e\bf.txt", "w/g\ah.txt"})
+        tree.Write(name, "needle\r\n");
+    tree.Write("w/sub\n/k.txt", "needle\r\n");  // a directory, with /S
     tree.Write("w/z.txt", "needle\r\n");
     const std::string z = tree.DosPath("w/z.txt");
-    const std::string shownA = tree.DosPath("w/a") + "\u25D9" + "b.txt";  // LF's glyph
-    const std::vector<std::string> withA = {shownA + "(1)", "needle", "", "", z + "(1)", "needle", "", "", z + "(1)"};
-    const std::vector<std::string> withoutA = {z + "(1)", "needle", "", "", z + "(1)"};
     TerminalRun run;
     std::string error;
-    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) << error;
-    ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
-    run.WaitForQuiet(StandingMs, ScreenWaitMs);
-    const Picture picture = run.Snapshot();
-    const auto listIs = [&](const std::vector<std::string>& rows) {
-        for (int row = 5; row <= 21; ++row) {
-            const std::size_t i = static_cast<std::size_t>(row - 5);
-            const std::string want = i < rows.size() ? rows[i] : "";
-            std::string got = picture.TextAt(row, 3, 76);
-            got.erase(got.find_last_not_of(' ') + 1);
-            if (got != want) return false;
-        }
-        return true;
-    };
-    EXPECT_TRUE(listIs(withA) || listIs(withoutA)) << picture.Dump();
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "/s", "needle"}, &error)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        for (int row = 5; row <= 22; ++row) e.Fill(row, 3, row < 17 ? 78 : 38, U' ', TextAttr);
+        DrawListRows(e, {z + "(1)", "needle", "", "", z + "(1)"});
+        DrawSummary(e, "NEEDLE", SummaryTotals{1, 1, 1, false});
+        DrawPrompt(e);
+    }));
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(run.Output().find('\a'), std::string::npos) << "a BEL from a name reached the terminal";
 }
 
 }  // namespace
