@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "terminal/gx_screen.h"
 #include "terminal/terminal_checks.h"
@@ -119,28 +121,35 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
     return false;
 }
 
-// Fails today, left disabled for the fix: the first change after a quiet spell is
-// sent at once and the rest of the same burst waits for the next write; a long read
-// writes nothing, so when one large file follows another, the terminal shows a blank
-// progress row, not the name of the file being read, for all the seconds it takes.
-TEST(HostileSize, DISABLED_TheFileBeingReadShowsWhileItIsRead) {
+// When one long read follows another, the first change after the quiet spell goes out
+// at once and the rest of the same burst is held back by coalescing; a long read
+// writes nothing, so the held frame must go out during the read, or the terminal would
+// show a blank progress row, not the name of the file being read, for all the seconds
+// it takes. The second file is far larger than any machine reads in the test's time
+// (sparse, so it costs no disk); the run is ended at the test's end.
+TEST(HostileSize, TheFileBeingReadShowsWhileItIsRead) {
     TempTree tree;
     tree.MakeDir("w");
-    for (const char* name : {"w/huge1.txt", "w/huge2.txt"}) {
+    const std::vector<std::pair<std::string, off_t>> files = {{"w/huge1.txt", off_t{1} << 29},
+                                                              {"w/huge2.txt", off_t{1} << 38}};
+    for (const auto& [name, size] : files) {
         const int fd = open(tree.Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{1} << 29), 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
         close(fd);
     }
     const std::string second = tree.Path("w/huge2.txt");
     TerminalRun run;
     std::string error;
     ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) << error;
-    ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), second); }, LongRunMs));
-    run.Pump(300);  // far longer than a frame interval, far shorter than the read
-    ASSERT_TRUE(HoldsOpen(run.Pid(), second)) << "the read ended too soon to tell";
+    ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), second); }, LongRunMs)) << run.Dump();
     const std::string progress = tree.DosPath("w/huge2.txt") + "(0)";
-    EXPECT_EQ(run.TextAt(5, 3, static_cast<int>(progress.size())), progress) << run.Dump();
+    EXPECT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {progress});
+        e.Fill(5, 3 + static_cast<int>(progress.size()), 78, U' ', TextAttr);
+    }));
+    EXPECT_TRUE(HoldsOpen(run.Pid(), second)) << "the read ended: the picture came after it";
 }
 
 }  // namespace
