@@ -30,6 +30,14 @@
 //   be written as DOS names and are passed over, files and directories alike: the text
 //   stream would act on those bytes when the name is shown. Other bytes below 32 (ESC,
 //   TAB...) show as their glyphs. Names are whole, up to 255 bytes.
+// - The last listing read from a settled directory (unchanged for two seconds, as for
+//   folding) is kept, and a search of the same directory with the same mask, the same
+//   attributes and the same user that finds it still unchanged (same inode and
+//   modification time) is given a copy instead of reading every entry again: the walk
+//   lists each directory twice in a row, its files and then its subdirectories, and a
+//   listing costs a stat of every entry. An entry made, removed or renamed changes the
+//   directory and is seen; a change inside an entry after the listing (a file's size,
+//   time or mode) is not.
 // - Attributes: 16 for a directory (a symbolic link to one counts as one), 32 for a
 //   regular file, plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
@@ -375,9 +383,23 @@ struct UserIdentity {
     std::vector<gid_t> Groups;
 };
 
+// The last listing read from a settled directory, with what it was read for.
+struct KeptListing {
+    bool Valid = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+    std::string Mask;
+    std::uint8_t Attributes = 0;
+    UserIdentity Identity;
+    std::vector<ListingEntry> Entries;
+    std::vector<char> Names;
+};
+
 std::vector<Listing> listings;                // HostSlot indexes these
 const SearchRecord* transferArea = nullptr;   // the record last made the transfer area
 UserIdentity identity;
+KeptListing kept;
 
 void TakeUserIdentity() {
     identity.User = geteuid();
@@ -531,6 +553,59 @@ std::uint16_t DeliverNext(Listing& listing, SearchRecord& record) {
     return 0;
 }
 
+bool SameIdentity(const UserIdentity& a, const UserIdentity& b) {
+    return a.User == b.User && a.Group == b.Group && a.Groups == b.Groups;
+}
+
+// True when the kept listing was read from the directory described by info for this
+// mask, these attributes and the current user, and the directory has not changed.
+bool KeptListingFits(const struct stat& info, std::string_view mask, std::uint8_t attributes) {
+    return kept.Valid && kept.Device == info.st_dev && kept.Inode == info.st_ino &&
+           kept.Modified.tv_sec == info.st_mtim.tv_sec &&
+           kept.Modified.tv_nsec == info.st_mtim.tv_nsec && kept.Attributes == attributes &&
+           kept.Mask == mask && SameIdentity(kept.Identity, identity);
+}
+
+// Keeps listing, just read from the directory described by info, when the directory
+// is settled and the listing is not too large to hold twice.
+void KeepListing(const Listing& listing, const struct stat& info, std::string_view mask,
+                 std::uint8_t attributes) {
+    kept.Valid = false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - info.st_mtim.tv_sec < SettledSeconds) return;
+    if (listing.Entries.size() > KeptListingLimit) return;
+    kept.Device = info.st_dev;
+    kept.Inode = info.st_ino;
+    kept.Modified = info.st_mtim;
+    kept.Mask.assign(mask);
+    kept.Attributes = attributes;
+    kept.Identity = identity;
+    kept.Entries = listing.Entries;
+    kept.Names = listing.Names;
+    kept.Valid = true;
+}
+
+// Fills listing with every entry of the open directory that the search delivers.
+void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::uint8_t attributes) {
+    const int fd = dirfd(directory);
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    if (known && KeptListingFits(info, mask, attributes)) {
+        listing.Entries = kept.Entries;
+        listing.Names = kept.Names;
+        return;
+    }
+    while (const dirent* entry = readdir(directory))
+        AddListingEntry(listing, fd, entry->d_name, entry->d_type, mask, attributes);
+    SortListing(listing);
+    if (known) {
+        KeepListing(listing, info, mask, attributes);
+    } else {
+        kept.Valid = false;
+    }
+}
+
 // Splits a search pattern into the directory (with its drive and last '\') and mask.
 void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& mask) {
     const std::size_t drive = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
@@ -608,11 +683,8 @@ std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attribut
 
     Listing& listing = TakeListing(record);
     TakeUserIdentity();
-    const int fd = dirfd(directory);
-    while (const dirent* entry = readdir(directory))
-        AddListingEntry(listing, fd, entry->d_name, entry->d_type, mask, attributes);
+    ReadListing(listing, directory, mask, attributes);
     closedir(directory);
-    SortListing(listing);
     return DeliverNext(listing, record);
 }
 

@@ -189,6 +189,91 @@ TEST_F(DosSearch, NestedSearchesEachResumeTheirOwnPlace) {
     }
 }
 
+// Everything a search delivers: each entry's name, attribute, size and time.
+std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::string> found;
+    SearchRecord record;
+    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
+         result = FindNext(record)) {
+        found.push_back(std::string(record.Name.View()) + " " + std::to_string(record.Attribute) +
+                        " " + std::to_string(record.Size) + " " + std::to_string(record.Time));
+    }
+    return found;
+}
+
+std::vector<std::string> FirstWords(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) words.push_back(line.substr(0, line.find(' ')));
+    return words;
+}
+
+// A directory listed again while unchanged is delivered as a fresh listing of it would
+// be; every change of its entries is seen, and a listing is never lent to another mask,
+// other attributes or another user.
+TEST_F(DosSearch, ADirectoryListedAgainGivesWhatItHoldsNow) {
+    MakeDirectory("d");
+    MakeDirectory("d/sub");
+    MakeFile("d/a.txt", "12345");
+    MakeFile("d/b.c", "1");
+    MakeFile("d/.hid");
+    MakeFile("d/locked", "x", 0444);
+    // An hour old: long settled. Each change below is followed by another old time, so
+    // that only the change itself can tell the listings apart.
+    const auto age = [this](int seconds) {
+        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host("d").c_str(), times, 0), 0);
+    };
+    age(3600);
+    const Text all = Dos("d") + "\\*.*";
+    const std::vector<std::string> first = Delivered(all, AttrAll);
+    ASSERT_EQ(FirstWords(first), (std::vector<std::string>{".hid", "a.txt", "b.c", "locked", "sub"}));
+    EXPECT_EQ(Delivered(all, AttrAll), first);
+    EXPECT_EQ(Delivered(all, AttrAll), first);
+
+    EXPECT_EQ(FirstWords(Delivered(Dos("d") + "\\*.TXT", AttrAll)), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(FirstWords(Delivered(Dos("d") + "\\*.TXT", AttrAll)), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(FirstWords(Delivered(all, 0)), (std::vector<std::string>{"a.txt", "b.c", "locked"}));
+    EXPECT_EQ(Delivered(all, AttrAll), first);
+
+    MakeFile("d/new");
+    age(3000);
+    EXPECT_EQ(FirstWords(Delivered(all, AttrAll)),
+              (std::vector<std::string>{".hid", "a.txt", "b.c", "locked", "new", "sub"}));
+    ASSERT_EQ(unlink(Host("d/a.txt").c_str()), 0);
+    age(2400);
+    EXPECT_EQ(FirstWords(Delivered(all, AttrAll)),
+              (std::vector<std::string>{".hid", "b.c", "locked", "new", "sub"}));
+    ASSERT_EQ(rename(Host("d/b.c").c_str(), Host("d/z.c").c_str()), 0);
+    age(1800);
+    EXPECT_EQ(FirstWords(Delivered(all, AttrAll)),
+              (std::vector<std::string>{".hid", "locked", "new", "sub", "z.c"}));
+    ASSERT_EQ(rmdir(Host("d/sub").c_str()), 0);
+    MakeFile("d/sub");  // a directory become a file
+    age(1200);
+    const std::vector<std::string> now = Delivered(all, AttrAll);
+    ASSERT_EQ(FirstWords(now), (std::vector<std::string>{".hid", "locked", "new", "sub", "z.c"}));
+    EXPECT_EQ(now[3].rfind("sub " + std::to_string(AttrArchive) + " ", 0), 0u) << now[3];
+
+    if (geteuid() != 0) return;
+    // Root may write "locked"; the same listing taken by another user shows it read-only.
+    const Text locked = Dos("d") + "\\locked";
+    ASSERT_EQ(FirstWords(Delivered(locked, AttrAll)), (std::vector<std::string>{"locked"}));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        SearchRecord record;
+        const bool right = FindFirst(locked, AttrAll, record) == 0 &&
+                           record.Attribute == (AttrArchive | AttrReadOnly);
+        _exit(right ? 0 : 101);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody; 101: wrong bits";
+}
+
 TEST_F(DosSearch, ARecordCanStartANewSearchBeforeTheOldOneRunsOut) {
     MakeFile("a.txt");
     MakeFile("b.txt");
