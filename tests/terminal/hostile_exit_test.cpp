@@ -7,8 +7,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/gx_screen.h"
@@ -18,19 +21,19 @@
 namespace gxtest {
 namespace {
 
-constexpr int SlowFileCount = 2;
+// A tree whose walk is caught in the middle: a small matching file, a sparse file of
+// NUL bytes read through in search of a CR (it takes a while, and writes nothing
+// to the screen while it is read), and a last small matching file.
+constexpr off_t LongFileSize = off_t{1} << 30;
 
-// A tree whose walk takes seconds without a pause: a small matching file, then sparse
-// 512 MB files of NUL bytes, each read through in search of a CR.
 void MakeSlowTree(const TempTree& tree) {
     tree.Write("w/a.txt", "needle\r\n");
-    for (int n = 1; n <= SlowFileCount; ++n) {
-        const std::string path = tree.Path("w/huge" + std::to_string(n) + ".txt");
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{1} << 29), 0);
-        close(fd);
-    }
+    const std::string path = tree.Path("w/long.txt");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, LongFileSize), 0);
+    close(fd);
+    tree.Write("w/z.txt", "needle\r\n");
 }
 
 constexpr int WalkWaitMs = 60000;  // a bound only
@@ -46,15 +49,44 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
     return false;
 }
 
-// Starts a search of the slow tree and waits until it is reading its last file. The
-// screen cannot tell: a long read writes nothing, and the frame of the file's start
-// may wait for the next write to be sent.
-::testing::AssertionResult InTheMiddleOfTheWalk(TerminalRun& run, const TempTree& tree) {
+// A line of /proc/PID/status ("State:", "ShdPnd:"...) without its label, "" when absent.
+std::string StatusField(pid_t pid, std::string_view label) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(label, 0) == 0) return line.substr(line.find_first_not_of(" \t", label.size()));
+    return "";
+}
+
+// True while signal waits, undelivered, for the whole process pid.
+bool SignalPending(pid_t pid, int signal) {
+    const std::string mask = StatusField(pid, "ShdPnd:");
+    return !mask.empty() && (std::stoull(mask, nullptr, 16) >> (signal - 1) & 1) != 0;
+}
+
+// Starts a search of the slow tree and holds it still in the middle of its walk: once
+// it reads the long file it is stopped (SIGSTOP), and it is seen to hold the file open
+// while stopped. What is done to it then happens in the middle of the walk, however
+// fast the machine reads and however late the test gets to run.
+::testing::AssertionResult StoppedInTheMiddleOfTheWalk(TerminalRun& run, const TempTree& tree) {
     std::string error;
     if (!StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) return ::testing::AssertionFailure() << error;
-    const std::string last = tree.Path("w/huge" + std::to_string(SlowFileCount) + ".txt");
-    if (!run.WaitUntil([&] { return HoldsOpen(run.Pid(), last); }, WalkWaitMs))
-        return ::testing::AssertionFailure() << "never opened " << last << "\n" << run.Dump();
+    const std::string longFile = tree.Path("w/long.txt");
+    if (!run.WaitUntil([&] { return HoldsOpen(run.Pid(), longFile); }, WalkWaitMs))
+        return ::testing::AssertionFailure() << "never opened " << longFile << "\n" << run.Dump();
+    run.SendSignal(SIGSTOP);
+    if (!run.WaitUntil([&] { return StatusField(run.Pid(), "State:").rfind("T", 0) == 0; }, ScreenWaitMs))
+        return ::testing::AssertionFailure() << "did not stop\n" << run.Dump();
+    if (!HoldsOpen(run.Pid(), longFile))
+        return ::testing::AssertionFailure() << "the long file was read through before the stop";
+    return ::testing::AssertionSuccess();
+}
+
+// Lets the stopped run go on once signal, sent to it or raised by the terminal, waits for it.
+::testing::AssertionResult ContinuesWith(TerminalRun& run, int signal) {
+    if (!run.WaitUntil([&] { return SignalPending(run.Pid(), signal); }, ScreenWaitMs))
+        return ::testing::AssertionFailure() << "signal " << signal << " never reached the process\n" << run.Dump();
+    run.SendSignal(SIGCONT);
     return ::testing::AssertionSuccess();
 }
 
@@ -71,11 +103,13 @@ TEST(HostileExit, TerminationSignalsInTheMiddleOfTheWalkGiveTheTerminalBack) {
         TempTree tree;
         MakeSlowTree(tree);
         TerminalRun run;
-        ASSERT_TRUE(InTheMiddleOfTheWalk(run, tree));
+        ASSERT_TRUE(StoppedInTheMiddleOfTheWalk(run, tree));
         run.SendSignal(signal);
+        ASSERT_TRUE(ContinuesWith(run, signal));
+        // It ends at once, in the middle of the read: the file after it is never reached.
         ASSERT_TRUE(EndsBySignal(run, signal));
         ExpectTerminalGivenBack(run);
-        EXPECT_FALSE(run.EverShowed(18, 0, "Files searched")) << "the walk had ended before the signal";
+        EXPECT_FALSE(run.EverShowed(0, 0, "z.txt")) << "the walk went on after the signal";
     }
 }
 
@@ -103,15 +137,25 @@ TEST(HostileExit, CtrlCInTheMiddleOfTheWalkEndsWith255AtTheNextWrite) {
     TempTree tree;
     MakeSlowTree(tree);
     TerminalRun run;
-    ASSERT_TRUE(InTheMiddleOfTheWalk(run, tree));
+    ASSERT_TRUE(StoppedInTheMiddleOfTheWalk(run, tree));
     run.Type("\x03");
-    // Ctrl-Break is acted on at the next write to the screen, after the file in hand.
+    ASSERT_TRUE(ContinuesWith(run, SIGINT));
+    // Ctrl-Break is acted on at the next write to the screen: after the long file, as
+    // the progress text of the next one begins.
     run.WaitForExit(WalkWaitMs);
     ASSERT_TRUE(run.Status().Exited && run.Status().Code == 255) << run.Status().Describe() << "\n" << run.Dump();
     ExpectTerminalGivenBack(run);
+    // The normal screen keeps the last picture, the long file's progress text on it,
+    // and ^C after it.
     const std::vector<std::string> lines = run.NormalScreenLines();
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines.back(), "^C") << Joined(lines);
+    const std::string progress = tree.DosPath("w/long.txt") + "(0)";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(progress) != std::string::npos; }),
+              lines.end())
+        << "want " << progress << " in the last picture\n" << Joined(lines);
+    EXPECT_FALSE(run.EverShowed(0, 0, "z.txt")) << "a write went on after Ctrl-Break";
     EXPECT_FALSE(run.EverShowed(18, 0, "Files searched"));
 }
 
