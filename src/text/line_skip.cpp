@@ -30,12 +30,18 @@ inline bool OccursAt(const unsigned char* t, const BlockPattern& p) {
     return true;
 }
 
+// True when the text byte x passes the filter for probe.
+inline bool Passes(unsigned char x, const ProbeByte& probe) {
+    return static_cast<unsigned char>(x | probe.Fold) == probe.Primary || (probe.High && x >= 128);
+}
+
 // The leftmost occurrence among the starts from..n-Length, or None; byte by byte, for
 // the few starts the vector loop leaves.
 std::size_t FindOccurrenceFrom(const unsigned char* t, std::size_t from, std::size_t n,
                                const BlockPattern& p) {
     if (p.Length > n) return None;
     for (std::size_t c = from; c + p.Length <= n; ++c) {
+        if (!Passes(t[c + p.First.At], p.First) || !Passes(t[c + p.Second.At], p.Second)) continue;
         if (p.IgnoreCase ? OccursAt<true>(t + c, p) : OccursAt<false>(t + c, p)) return c;
     }
     return None;
@@ -95,41 +101,46 @@ inline std::size_t TallyTotal(__m128i tally) {
            static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
 }
 
-// One pass over t[0..n-1] in steps of 16 starts: each step tests the starts against
-// the first and last bytes of the pattern (a filter that lets through every byte that
-// could stand for them; with High every byte of 128 or above), checks the starts that
-// pass in full, stops at a Ctrl-Z, and adds the step's CRs to a byte-wise tally. Steps stop where the last
-// byte of a start would pass the buffer's last byte but one, so no load reaches past
-// the text and no CR counted is the last byte.
+// The starts among 16 that pass the filter for probe, whose bytes are x.
 template <bool IgnoreCase, bool High>
-ChunkScan ScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+inline __m128i Passing(__m128i x, __m128i primary, __m128i fold) {
+    __m128i pass = IgnoreCase ? _mm_cmpeq_epi8(_mm_or_si128(x, fold), primary) : _mm_cmpeq_epi8(x, primary);
+    if (High) pass = _mm_or_si128(pass, x);  // the top bit of every byte of 128 or above
+    return pass;
+}
+
+// One pass over t[0..n-1] in steps of 16 starts: each step tests the starts against
+// the pattern's two probe bytes (with High, every byte of 128 or above passes too),
+// checks the starts that pass in full, stops at a Ctrl-Z, and adds the step's CRs to a
+// byte-wise tally. Steps stop where the last byte of a start would pass the buffer's
+// last byte but one, so no load reaches past the text and no CR counted is the last
+// byte.
+template <bool IgnoreCase, bool High>
+ChunkScan ScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p,
+                     std::size_t from) {
     ChunkScan scan;
+    scan.ScannedTo = from;
     const std::size_t back = p.Length - 1;
     if (n < Lane + back + 1) return scan;
     const std::size_t stepsEnd = n - back - 1;  // a step's bytes lie below this
-    const __m128i headPrimary = _mm_set1_epi8(static_cast<char>(p.HeadPrimary));
-    const __m128i headFold = _mm_set1_epi8(static_cast<char>(p.HeadFold));
-    const __m128i tailPrimary = _mm_set1_epi8(static_cast<char>(p.TailPrimary));
-    const __m128i tailFold = _mm_set1_epi8(static_cast<char>(p.TailFold));
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    const __m128i firstPrimary = _mm_set1_epi8(static_cast<char>(p.First.Primary));
+    const __m128i firstFold = _mm_set1_epi8(static_cast<char>(p.First.Fold));
+    const __m128i secondPrimary = _mm_set1_epi8(static_cast<char>(p.Second.Primary));
+    const __m128i secondFold = _mm_set1_epi8(static_cast<char>(p.Second.Fold));
     const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(LineEndByte));
     const __m128i textEnd = _mm_set1_epi8(static_cast<char>(TextEndByte));
-    std::size_t s = 0;
+    std::size_t s = from;
     while (s + Lane <= stepsEnd) {
         __m128i tally = _mm_setzero_si128();
         const std::size_t roundEnd = std::min(stepsEnd, s + StepsPerTally * Lane);
         for (; s + Lane <= roundEnd; s += Lane) {
             const __m128i a = Load(t + s);
-            const __m128i b = Load(t + s + back);
-            __m128i head = IgnoreCase ? _mm_cmpeq_epi8(_mm_or_si128(a, headFold), headPrimary)
-                                      : _mm_cmpeq_epi8(a, headPrimary);
-            __m128i tail = IgnoreCase ? _mm_cmpeq_epi8(_mm_or_si128(b, tailFold), tailPrimary)
-                                      : _mm_cmpeq_epi8(b, tailPrimary);
-            if (High) {
-                head = _mm_or_si128(head, a);
-                tail = _mm_or_si128(tail, b);
-            }
+            const __m128i one = Passing<IgnoreCase, High>(Load(first + s), firstPrimary, firstFold);
+            const __m128i two = Passing<IgnoreCase, High>(Load(second + s), secondPrimary, secondFold);
             const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_and_si128(head, tail), _mm_cmpeq_epi8(a, textEnd))));
+                _mm_or_si128(_mm_and_si128(one, two), _mm_cmpeq_epi8(a, textEnd))));
             const __m128i ends = _mm_cmpeq_epi8(a, lineEnd);
             for (unsigned m = starts; m != 0; m &= m - 1) {
                 const std::size_t at = static_cast<std::size_t>(__builtin_ctz(m));
@@ -151,8 +162,10 @@ ChunkScan ScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& 
 #if defined(GX_WIDE_STEPS)
 // A target attribute on each function, not a pragma, so that clang builds it too.
 #define GX_WIDE_TARGET __attribute__((target("avx2")))
+#define GX_WIDEST_TARGET __attribute__((target("avx2,avx512f,avx512bw")))
 
 constexpr std::size_t WideLane = 32;
+constexpr std::size_t WidestLane = 64;
 
 GX_WIDE_TARGET inline __m256i WideLoad(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -164,37 +177,41 @@ GX_WIDE_TARGET inline std::size_t WideTallyTotal(__m256i tally) {
            static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
            static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
 }
+template <bool IgnoreCase, bool High>
+GX_WIDE_TARGET inline __m256i WidePassing(__m256i x, __m256i primary, __m256i fold) {
+    __m256i pass = IgnoreCase ? _mm256_cmpeq_epi8(_mm256_or_si256(x, fold), primary)
+                              : _mm256_cmpeq_epi8(x, primary);
+    if (High) pass = _mm256_or_si256(pass, x);
+    return pass;
+}
 
 // ScanChunks in steps of 32 starts, for processors with AVX2; the same answers.
 template <bool IgnoreCase, bool High>
-GX_WIDE_TARGET ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+GX_WIDE_TARGET ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p,
+                     std::size_t from) {
     ChunkScan scan;
+    scan.ScannedTo = from;
     const std::size_t back = p.Length - 1;
     if (n < WideLane + back + 1) return scan;
     const std::size_t stepsEnd = n - back - 1;
-    const __m256i headPrimary = _mm256_set1_epi8(static_cast<char>(p.HeadPrimary));
-    const __m256i headFold = _mm256_set1_epi8(static_cast<char>(p.HeadFold));
-    const __m256i tailPrimary = _mm256_set1_epi8(static_cast<char>(p.TailPrimary));
-    const __m256i tailFold = _mm256_set1_epi8(static_cast<char>(p.TailFold));
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    const __m256i firstPrimary = _mm256_set1_epi8(static_cast<char>(p.First.Primary));
+    const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(p.First.Fold));
+    const __m256i secondPrimary = _mm256_set1_epi8(static_cast<char>(p.Second.Primary));
+    const __m256i secondFold = _mm256_set1_epi8(static_cast<char>(p.Second.Fold));
     const __m256i lineEnd = _mm256_set1_epi8(static_cast<char>(LineEndByte));
     const __m256i textEnd = _mm256_set1_epi8(static_cast<char>(TextEndByte));
-    std::size_t s = 0;
+    std::size_t s = from;
     while (s + WideLane <= stepsEnd) {
         __m256i tally = _mm256_setzero_si256();
         const std::size_t roundEnd = std::min(stepsEnd, s + StepsPerTally * WideLane);
         for (; s + WideLane <= roundEnd; s += WideLane) {
             const __m256i a = WideLoad(t + s);
-            const __m256i b = WideLoad(t + s + back);
-            __m256i head = IgnoreCase ? _mm256_cmpeq_epi8(_mm256_or_si256(a, headFold), headPrimary)
-                                      : _mm256_cmpeq_epi8(a, headPrimary);
-            __m256i tail = IgnoreCase ? _mm256_cmpeq_epi8(_mm256_or_si256(b, tailFold), tailPrimary)
-                                      : _mm256_cmpeq_epi8(b, tailPrimary);
-            if (High) {
-                head = _mm256_or_si256(head, a);
-                tail = _mm256_or_si256(tail, b);
-            }
+            const __m256i one = WidePassing<IgnoreCase, High>(WideLoad(first + s), firstPrimary, firstFold);
+            const __m256i two = WidePassing<IgnoreCase, High>(WideLoad(second + s), secondPrimary, secondFold);
             const std::uint32_t starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_and_si256(head, tail), _mm256_cmpeq_epi8(a, textEnd))));
+                _mm256_or_si256(_mm256_and_si256(one, two), _mm256_cmpeq_epi8(a, textEnd))));
             const __m256i ends = _mm256_cmpeq_epi8(a, lineEnd);
             for (std::uint32_t m = starts; m != 0; m &= m - 1) {
                 const std::size_t at = static_cast<std::size_t>(__builtin_ctz(m));
@@ -214,23 +231,103 @@ GX_WIDE_TARGET ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, c
     return scan;
 }
 
-const bool WideStepsAvailable = __builtin_cpu_supports("avx2");
+template <bool IgnoreCase, bool High>
+GX_WIDEST_TARGET inline __mmask64 WidestPassing(__m512i x, __m512i primary, __m512i fold) {
+    __mmask64 pass = IgnoreCase ? _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, fold), primary)
+                                : _mm512_cmpeq_epi8_mask(x, primary);
+    if (High) pass |= _mm512_movepi8_mask(x);
+    return pass;
+}
+
+// ScanChunks in steps of 64 starts, for processors with AVX-512BW; the same answers.
+// The comparisons give bit masks, so the CRs of a step are counted by one popcount.
+template <bool IgnoreCase, bool High>
+GX_WIDEST_TARGET ChunkScan WidestScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& p,
+                     std::size_t from) {
+    ChunkScan scan;
+    scan.ScannedTo = from;
+    const std::size_t back = p.Length - 1;
+    if (n < WidestLane + back + 1) return scan;
+    const std::size_t stepsEnd = n - back - 1;
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    const __m512i firstPrimary = _mm512_set1_epi8(static_cast<char>(p.First.Primary));
+    const __m512i firstFold = _mm512_set1_epi8(static_cast<char>(p.First.Fold));
+    const __m512i secondPrimary = _mm512_set1_epi8(static_cast<char>(p.Second.Primary));
+    const __m512i secondFold = _mm512_set1_epi8(static_cast<char>(p.Second.Fold));
+    const __m512i lineEnd = _mm512_set1_epi8(static_cast<char>(LineEndByte));
+    const __m512i textEnd = _mm512_set1_epi8(static_cast<char>(TextEndByte));
+    std::size_t s = from;
+    std::size_t lineEnds = 0;  // kept in a register, not in scan
+    for (; s + WidestLane <= stepsEnd; s += WidestLane) {
+        const __m512i a = _mm512_loadu_si512(t + s);
+        const __mmask64 one = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(first + s), firstPrimary, firstFold);
+        const __mmask64 two = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(second + s), secondPrimary, secondFold);
+        const std::uint64_t starts = (one & two) | _mm512_cmpeq_epi8_mask(a, textEnd);
+        const std::uint64_t ends = _mm512_cmpeq_epi8_mask(a, lineEnd);
+        for (std::uint64_t m = starts; m != 0; m &= m - 1) {
+            const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(m));
+            if (t[s + at] != TextEndByte && !OccursAt<IgnoreCase>(t + s + at, p)) continue;
+            scan.Stop = s + at;
+            scan.ScannedTo = s;
+            scan.LineEnds = lineEnds + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << at) - 1u)));
+            return scan;
+        }
+        lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
+    }
+    scan.LineEnds = lineEnds;
+    scan.ScannedTo = s;
+    return scan;
+}
+
+std::size_t ProcessorWidestStep() {
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) return WidestLane;
+    if (__builtin_cpu_supports("avx2")) return WideLane;
+    return Lane;
+}
+#else
+std::size_t ProcessorWidestStep() { return Lane; }
 #endif  // GX_WIDE_STEPS
 
-ChunkScan ScanChunksFor(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+const std::size_t WidestStep = ProcessorWidestStep();
+std::size_t StepLimit = WidestStep;
+
+// Adds what a narrower pass found after the wider one to what the wider one found.
+void Continue(ChunkScan& scan, const ChunkScan& next) {
+    scan.Stop = next.Stop;
+    scan.ScannedTo = next.ScannedTo;
+    scan.LineEnds += next.LineEnds;
+}
+
+// The widest steps allowed first, then narrower ones over the starts they leave.
+template <bool IgnoreCase, bool High>
+ChunkScan ScanChunksOfWidth(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+    ChunkScan scan;
 #if defined(GX_WIDE_STEPS)
-    if (WideStepsAvailable) {
-        if (!p.IgnoreCase) return WideScanChunks<false, false>(t, n, p);
-        if (p.HeadHigh || p.TailHigh) return WideScanChunks<true, true>(t, n, p);
-        return WideScanChunks<true, false>(t, n, p);
+    if (StepLimit >= WidestLane) {
+        Continue(scan, WidestScanChunks<IgnoreCase, High>(t, n, p, scan.ScannedTo));
+        if (scan.Stop != None) return scan;
+    }
+    if (StepLimit >= WideLane) {
+        Continue(scan, WideScanChunks<IgnoreCase, High>(t, n, p, scan.ScannedTo));
+        if (scan.Stop != None) return scan;
     }
 #endif
-    if (!p.IgnoreCase) return ScanChunks<false, false>(t, n, p);
-    if (p.HeadHigh || p.TailHigh) return ScanChunks<true, true>(t, n, p);
-    return ScanChunks<true, false>(t, n, p);
+    Continue(scan, ScanChunks<IgnoreCase, High>(t, n, p, scan.ScannedTo));
+    return scan;
+}
+
+ChunkScan ScanChunksFor(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+    if (StepLimit < Lane) return {};
+    if (!p.IgnoreCase) return ScanChunksOfWidth<false, false>(t, n, p);
+    if (p.First.High || p.Second.High) return ScanChunksOfWidth<true, true>(t, n, p);
+    return ScanChunksOfWidth<true, false>(t, n, p);
 }
 
 #else
+
+const std::size_t WidestStep = 1;
+std::size_t StepLimit = 1;
 
 ChunkScan ScanChunksFor(const unsigned char*, std::size_t, const BlockPattern&) { return {}; }
 
@@ -241,6 +338,50 @@ bool HighByteUpperCasesTo(unsigned char u) {
     return std::memchr(UpperMap.data() + 128, u, 128) != nullptr;
 }
 
+// How often a byte turns up in ordinary prose and code, roughly, in parts per ten
+// thousand; the filter tests the pattern's rarest bytes, so that few starts pass it.
+// Letters after English, capitals an eighth as often as small letters.
+unsigned Commonness(unsigned char c) {
+    static constexpr unsigned short Letters[26] = {
+        820, 150, 280, 430, 1270, 220, 200, 610, 700, 20, 80, 400, 240,  // a to m
+        670, 750, 190, 10,  600,  630, 910, 280, 100, 240, 20, 200, 10,  // n to z
+    };
+    if (c >= 'a' && c <= 'z') return Letters[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return Letters[c - 'A'] / 8;
+    if (c == ' ') return 1800;
+    if (c == LineEndByte || c == LineFeedByte) return 300;
+    if (c >= '0' && c <= '9') return 100;
+    if (std::memchr(".,;:()'\"=_-/*<>{}[]\t", c, 21) != nullptr) return 100;
+    if (c > ' ' && c < 127) return 30;
+    return 5;  // control bytes and bytes of 128 and above
+}
+
+// Commonness of what the filter lets through for the match string's byte c.
+unsigned FilterCommonness(unsigned char c, bool ignoreCase) {
+    if (!ignoreCase) return Commonness(c);
+    // The filter lets through both bytes that differ from c in 0x20 alone.
+    unsigned n = Commonness(static_cast<unsigned char>(c | 0x20)) +
+                 Commonness(static_cast<unsigned char>(c & ~0x20u));
+    if (HighByteUpperCasesTo(c)) n += 50;  // every byte of 128 or above passes
+    return n;
+}
+
+ProbeByte Probe(const unsigned char* bytes, std::uint16_t at, bool ignoreCase) {
+    ProbeByte probe;
+    probe.At = at;
+    const unsigned char c = bytes[at];
+    if (!ignoreCase) {
+        probe.Primary = c;
+        return probe;
+    }
+    // Below 128 only u itself and, for a capital, its small letter upper-case to u;
+    // both have u | 0x20 once 0x20 is set. Above, the case map decides.
+    probe.Primary = static_cast<unsigned char>(c | 0x20);
+    probe.Fold = 0x20;
+    probe.High = HighByteUpperCasesTo(c);
+    return probe;
+}
+
 }  // namespace
 
 BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase) {
@@ -249,21 +390,25 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase) {
     p.Length = static_cast<std::uint16_t>(matchString.Length());
     p.IgnoreCase = ignoreCase;
     if (p.Length == 0) return p;
-    const unsigned char head = p.Bytes[0];
-    const unsigned char tail = p.Bytes[p.Length - 1];
-    if (!ignoreCase) {
-        p.HeadPrimary = head;
-        p.TailPrimary = tail;
-        return p;
+    std::uint16_t rarest = 0;
+    std::uint16_t next = 0;
+    unsigned rarestCount = ~0u;
+    unsigned nextCount = ~0u;
+    for (std::uint16_t i = 0; i < p.Length; ++i) {
+        const unsigned count = FilterCommonness(p.Bytes[i], ignoreCase);
+        if (count < rarestCount) {
+            next = rarest;
+            nextCount = rarestCount;
+            rarest = i;
+            rarestCount = count;
+        } else if (count < nextCount) {
+            next = i;
+            nextCount = count;
+        }
     }
-    // Below 128 only u itself and, for a capital, its small letter upper-case to u;
-    // both have u | 0x20 once 0x20 is set. Above, the case map decides.
-    p.HeadPrimary = static_cast<unsigned char>(head | 0x20);
-    p.HeadFold = 0x20;
-    p.HeadHigh = HighByteUpperCasesTo(head);
-    p.TailPrimary = static_cast<unsigned char>(tail | 0x20);
-    p.TailFold = 0x20;
-    p.TailHigh = HighByteUpperCasesTo(tail);
+    if (p.Length == 1) next = 0;
+    p.First = Probe(p.Bytes, rarest, ignoreCase);
+    p.Second = Probe(p.Bytes, next, ignoreCase);
     return p;
 }
 
@@ -297,5 +442,9 @@ std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& p) {
     }
     return ConsumeLines(file, limit, static_cast<std::uint16_t>(lineEnds));
 }
+
+std::size_t WidestBlockStep() { return WidestStep; }
+
+void LimitBlockStep(std::size_t bytes) { StepLimit = std::min(bytes, WidestStep); }
 
 }  // namespace gx

@@ -5,6 +5,7 @@
 // lines passed over are exactly those ReadTextLine would have delivered, one by one,
 // with the caller's end test before each.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "text/bounded_string.h"
@@ -21,18 +22,25 @@ inline std::uint16_t UnreadCount(const TextInput& file) {
     return static_cast<std::uint16_t>(file.FillEnd - file.ReadPosition);
 }
 
-/// The match string prepared for SkipLinesWithout: its first and last bytes as a
-/// vector filter that lets through every text byte that could stand for them.
+/// One byte of the match string that the vector filter tests at every start: a text
+/// byte x at At bytes past the start passes when (x | Fold) == Primary, or x >= 128
+/// when High. It lets through every text byte that could stand for the pattern's byte.
+struct ProbeByte {
+    std::uint16_t At = 0;
+    unsigned char Primary = 0;
+    unsigned char Fold = 0;
+    bool High = false;
+};
+
+/// The match string prepared for SkipLinesWithout: two of its bytes, the two that are
+/// rarest in ordinary text, as a vector filter; a start that passes both is checked
+/// in full.
 struct BlockPattern {
     const unsigned char* Bytes = nullptr;  ///< the match string (upper case when IgnoreCase)
     std::uint16_t Length = 0;
     bool IgnoreCase = false;
-    unsigned char HeadPrimary = 0;  ///< a byte x passes for the first byte when
-    unsigned char HeadFold = 0;     ///< (x | HeadFold) == HeadPrimary,
-    bool HeadHigh = false;          ///< or x >= 128 when HeadHigh
-    unsigned char TailPrimary = 0;  ///< the same for the last byte
-    unsigned char TailFold = 0;
-    bool TailHigh = false;
+    ProbeByte First;   ///< the rarest byte
+    ProbeByte Second;  ///< the next rarest at another offset (First again for one byte)
 };
 
 /// Prepares matchString (non-empty, upper case when ignoreCase) for SkipLinesWithout,
@@ -45,5 +53,12 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase);
 /// Ctrl-Z; a CR in the buffer's last byte is left alone. Each line's CR goes with it,
 /// and the LF after the last. Answers the lines passed.
 std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& pattern);
+
+/// The widest vector step in bytes SkipLinesWithout takes on this processor: 64, 32,
+/// 16, or 1 without vector steps.
+std::size_t WidestBlockStep();
+/// Keeps SkipLinesWithout to steps of at most bytes (the answers stay the same); for
+/// tests, so that every step width is tried on one machine.
+void LimitBlockStep(std::size_t bytes);
 
 }  // namespace gx

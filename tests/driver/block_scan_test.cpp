@@ -6,6 +6,7 @@
 #include <random>
 
 #include "driver/file_scan.h"
+#include "text/line_skip.h"
 #include "driver_fixture.h"
 
 namespace gx::testing {
@@ -104,26 +105,33 @@ struct PatternCase {
     const char* Label;
     std::string Match;
     bool CaseSensitive;
+    std::string Planted = "hello";  // what the seeded files hold in mixed case and in part
 };
 void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.Label; }
 
 class BlockScanAgreesTest : public BlockScanTest, public ::testing::WithParamInterface<PatternCase> {};
 
+// Every vector step width the processor has (and the byte-by-byte path) in turn.
 TEST_P(BlockScanAgreesTest, SameStreamCountsAndProgressAsLineByLine) {
     const PatternCase& c = GetParam();
     SetMatch(c.Match, c.CaseSensitive);
-    std::mt19937 random(20240611);
-    for (int round = 0; round < 150; ++round) {
-        const std::string contents = SeededContents(random, "hello");
-        SearchSettings.ShowLines = round % 3 != 0;
-        SearchSettings.NoPause = round % 2 == 0;
-        const int failAt = round % 7 == 0 ? static_cast<int>(random() % 5) : -1;
-        std::deque<std::uint16_t> script;
-        if (round % 5 == 0) script = {EnterKey, EscKey};  // Esc at the second pause
-        const ScanOutcome plain = Scan(contents, false, failAt, script);
-        const ScanOutcome bulk = Scan(contents, true, failAt, script);
-        ASSERT_EQ(bulk, plain) << "round " << round;
+    for (std::size_t step : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{1}}) {
+        if (step > WidestBlockStep()) continue;
+        LimitBlockStep(step);
+        std::mt19937 random(20240611);
+        for (int round = 0; round < 150; ++round) {
+            const std::string contents = SeededContents(random, c.Planted);
+            SearchSettings.ShowLines = round % 3 != 0;
+            SearchSettings.NoPause = round % 2 == 0;
+            const int failAt = round % 7 == 0 ? static_cast<int>(random() % 5) : -1;
+            std::deque<std::uint16_t> script;
+            if (round % 5 == 0) script = {EnterKey, EscKey};  // Esc at the second pause
+            const ScanOutcome plain = Scan(contents, false, failAt, script);
+            const ScanOutcome bulk = Scan(contents, true, failAt, script);
+            ASSERT_EQ(bulk, plain) << "step " << step << ", round " << round;
+        }
     }
+    LimitBlockStep(WidestBlockStep());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // A match string no line can hold, though the raw block can.
                       PatternCase{"HoldsLineEnd", "lo\r\nword", false},
                       PatternCase{"LongerThanLines", std::string(1030, 'x'), false},
-                      PatternCase{"AccentedFirstByte", "\x82llo", true}),
+                      PatternCase{"AccentedFirstByte", "\x82llo", true},
+                      // The filter's two rarest bytes at the end and in the middle, and
+                      // rarest bytes that accented bytes upper-case to (all of them then
+                      // pass the filter).
+                      PatternCase{"RareBytesAtTheEnd", "hello quiz", false, "hello quiz"},
+                      PatternCase{"RareBytesAtTheEndCaseSensitive", "hello quiz", true, "hello quiz"},
+                      PatternCase{"RareBytesInside", "the jazz tune", false, "the jazz tune"},
+                      PatternCase{"AccentedInside", "h\x82llo", false, "h\x82llo"},
+                      PatternCase{"AccentedStandIns", "eye", false, "\x82y\x88"}),
     [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.Label); });
 
 // The seams themselves, one case each: where the line end, the match or a Ctrl-Z
