@@ -50,7 +50,6 @@ volatile sig_atomic_t RawModeFlag = 0;    // standard input in raw mode
 volatile sig_atomic_t ResizedFlag = 0;    // SIGWINCH seen
 volatile sig_atomic_t StoppedWithPicture = 0;  // Ctrl-Z came while the picture was up
 volatile sig_atomic_t StoppedInRawMode = 0;    // ... while the keyboard was raw
-volatile sig_atomic_t StopHandled = 0;         // a Ctrl-Z went through OnStop
 struct termios SavedMode;  // the terminal's mode at start-up; set before any handler
 struct termios RawMode;    // the mode while windows are open; set with SavedMode
 
@@ -245,12 +244,9 @@ void OnFatalSignal(int signalNumber) {
     errno = savedErrno;
 }
 
-void OnStop(int);
-
-// Ctrl-Z: the shell gets its terminal back as it was while GX is stopped, and GX takes
-// it again when continued; the picture is repainted whole with the next frame.
-void OnContinue(int) {
-    const int savedErrno = errno;
+// Takes the terminal again after a stop that gave it back: raw keyboard, alternate
+// screen, and the whole picture with the next frame. Nothing when no stop gave it back.
+void TakeTerminalAgain() {
     if (StoppedInRawMode) {
         ::tcsetattr(InputFd, TCSANOW, &RawMode);
         RawModeFlag = 1;
@@ -263,16 +259,18 @@ void OnContinue(int) {
         ResizedFlag = 1;  // the whole picture again
         StoppedWithPicture = 0;
     }
-    if (StopHandled) {
-        StopHandled = 0;
-        struct sigaction stop {};
-        stop.sa_handler = OnStop;
-        sigemptyset(&stop.sa_mask);
-        ::sigaction(SIGTSTP, &stop, nullptr);
-    }
+}
+
+void OnContinue(int) {
+    const int savedErrno = errno;
+    TakeTerminalAgain();
     errno = savedErrno;
 }
 
+// Ctrl-Z: the shell gets its terminal back as it was while GX is stopped, and GX takes
+// it again when continued. The stop happens here, inside the handler, so that GX takes
+// the terminal again also when the system discards the stop, as it does for a process
+// group that no shell of its session could continue.
 void OnStop(int) {
     const int savedErrno = errno;
     if (PictureUpFlag) {
@@ -286,12 +284,19 @@ void OnStop(int) {
         RawModeFlag = 0;
         StoppedInRawMode = 1;
     }
-    struct sigaction dflt {};
-    dflt.sa_handler = SIG_DFL;
-    sigemptyset(&dflt.sa_mask);
-    ::sigaction(SIGTSTP, &dflt, nullptr);
-    StopHandled = 1;
-    ::raise(SIGTSTP);  // stops the process when this handler returns
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTSTP, &action, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);  // stopped here until continued; at once back when the stop is discarded
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    action.sa_handler = OnStop;
+    ::sigaction(SIGTSTP, &action, nullptr);
+    TakeTerminalAgain();
     errno = savedErrno;
 }
 
@@ -497,7 +502,9 @@ void FlushPicture() {
 }
 
 void FlushDuePicture() {
-    if (Term.Dirty && PictureUpFlag && NowMs() - Term.LastFrameMs >= FrameIntervalMs) FlushPicture();
+    // A resize, or the terminal taken again after Ctrl-Z, asks for the whole picture.
+    if ((Term.Dirty || ResizedFlag) && PictureUpFlag && NowMs() - Term.LastFrameMs >= FrameIntervalMs)
+        FlushPicture();
 }
 
 void RingBell() {

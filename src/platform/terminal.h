@@ -37,8 +37,9 @@ bool PictureShown();
 void PictureChanged();
 /// Sends every change now, the hardware cursor at the text stream's cursor.
 void FlushPicture();
-/// Sends the changes that coalescing held back once a frame interval has passed since
-/// the last frame; nothing to do costs one test. Long host work (block reads) calls it,
+/// Sends the changes that coalescing held back (or the whole picture after a resize
+/// or Ctrl-Z) once a frame interval has passed since the last frame; nothing to do
+/// costs one test. Long host work (block reads) calls it,
 /// so the picture never lags behind for a whole read when nothing else is written.
 void FlushDuePicture();
 /// Beeps with the next frame (or at once in the plain stream).

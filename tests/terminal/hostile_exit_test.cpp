@@ -1,8 +1,9 @@
-// GX on a real terminal, ended from outside: SIGTERM and SIGHUP at a pause and in the
-// middle of the walk, Ctrl-C in the middle of the walk, and a run-time error from an
-// ignore list the host cannot read. Every time the terminal's mode and its normal
-// screen are given back, and the exit is the documented one: the signal itself for
-// SIGTERM and SIGHUP, 255 for Ctrl-C, the error's number for a run-time error.
+// GX on a real terminal, ended or stopped from outside: SIGTERM and SIGHUP at a pause
+// and in the middle of the walk, Ctrl-C in the middle of the walk, Ctrl-Z with a shell
+// that continues GX and where none can, and a run-time error from an ignore list the
+// host cannot read. Every time the terminal's mode and its normal screen are given
+// back, and the exit is the documented one: the signal itself for SIGTERM and SIGHUP,
+// 255 for Ctrl-C, the error's number for a run-time error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -157,6 +158,115 @@ TEST(HostileExit, CtrlCInTheMiddleOfTheWalkEndsWith255AtTheNextWrite) {
         << "want " << progress << " in the last picture\n" << Joined(lines);
     EXPECT_FALSE(run.EverShowed(0, 0, "z.txt")) << "a write went on after Ctrl-Break";
     EXPECT_FALSE(run.EverShowed(18, 0, "Files searched"));
+}
+
+TEST(HostileExit, CtrlZStopsGxWithTheTerminalGivenBackAndFgTakesItAgain) {
+    // A shell with job control runs GX as its foreground job, waits for a line once GX
+    // has stopped, then brings it back with fg.
+    TempTree tree;
+    tree.Write("w/a.txt", "needle\r\n");
+    tree.Write("w/b.txt", "needle\r\n");
+    tree.MakeDir("path");
+    tree.Write("path/GXIGNORE.DAT", "COM\r\n");
+    const std::string a = tree.DosPath("w/a.txt"), b = tree.DosPath("w/b.txt");
+    RunSpec spec;
+    spec.Program = "/bin/sh";
+    spec.Args = {"-c", "set -m; \"$0\" \"$@\"; read line; fg", GxBinary(), "needle"};
+    spec.WorkDir = tree.Path("w");
+    spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(run.Start(spec, &error)) << error;
+    const auto atFirstPause = [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {a + "(1)", "needle"});
+        DrawPrompt(e);
+    };
+    ASSERT_TRUE(ScreenBecomes(run, atFirstPause));
+    run.Type("\x1a");
+    // Stopped: the normal screen and the terminal's own mode, for the shell.
+    ASSERT_TRUE(run.WaitUntil([&] { return !run.AltScreenActive() && SameMode(run.ModeBefore(), run.ModeNow()); },
+                              ScreenWaitMs))
+        << ModeDifference(run.ModeBefore(), run.ModeNow()) << "\n" << run.Dump();
+    run.Pump(StandingMs);
+    EXPECT_FALSE(run.AltScreenActive()) << "GX went on while stopped\n" << run.Dump();
+    run.Type("\n");  // the shell's read ends; fg continues GX
+    ASSERT_TRUE(ScreenBecomes(run, atFirstPause));
+    EXPECT_TRUE(run.AltScreenActive());
+    run.Type("x");
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {a + "(1)", "needle", "", "", b + "(1)", "needle"});
+        DrawPrompt(e);
+    }));
+    run.Type("xx");
+    ASSERT_TRUE(EndsWithCode(run, 0));  // fg answers GX's exit code, and so does the shell
+    ExpectTerminalGivenBack(run);
+}
+
+TEST(HostileExit, CtrlZWhereNoShellCanStopGxLeavesThePictureUp) {
+    // Here GX's process group has no parent in its session to continue it (as when it
+    // is started by a program that is no shell), so the system discards the stop that
+    // Ctrl-Z asks for. GX gives the terminal back for the stop all the same and must
+    // take it again at once: the picture and the raw keyboard stay, and the pause goes on.
+    TempTree tree;
+    tree.Write("w/a.txt", "needle\r\n");
+    tree.Write("w/b.txt", "needle\r\n");
+    const std::string a = tree.DosPath("w/a.txt"), b = tree.DosPath("w/b.txt");
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"needle"}, &error)) << error;
+    const auto atFirstPause = [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {a + "(1)", "needle"});
+        DrawPrompt(e);
+    };
+    ASSERT_TRUE(ScreenBecomes(run, atFirstPause));
+    const std::size_t before = run.Output().size();
+    run.Type("\x1a");
+    // The stop was asked for and taken back: the terminal saw the picture leave and return.
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Output().find("\x1b[?1049h", before) != std::string::npos; },
+                              ScreenWaitMs))
+        << "the picture never came back\n" << run.Dump();
+    ASSERT_TRUE(ScreenBecomes(run, atFirstPause));
+    EXPECT_TRUE(run.AltScreenActive());
+    EXPECT_TRUE(run.Status().Running);
+    run.Type("x");  // not echoed: the keyboard is raw again
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {a + "(1)", "needle", "", "", b + "(1)", "needle"});
+        DrawPrompt(e);
+    }));
+    run.Type("xx");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
+TEST(HostileExit, CtrlZWhereNoShellCanStopGxRepaintsThePictureInTheMiddleOfALongRead) {
+    // Taking the terminal again clears it; the picture must come back while the read
+    // goes on, not when it ends. The file is far larger than the test waits.
+    TempTree tree;
+    tree.MakeDir("w");
+    const std::string endless = tree.Path("w/endless.txt");
+    tree.Write("w/endless.txt", "");
+    ASSERT_EQ(::truncate(endless.c_str(), off_t{1} << 38), 0);
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) << error;
+    const std::string progress = tree.DosPath("w/endless.txt") + "(0)";
+    const auto whileReading = [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {progress});
+    };
+    ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), endless); }, WalkWaitMs));
+    ASSERT_TRUE(ScreenBecomes(run, whileReading));
+    const std::size_t before = run.Output().size();
+    run.Type("\x1a");
+    ASSERT_TRUE(run.WaitUntil([&] { return run.Output().find("\x1b[?1049h", before) != std::string::npos; },
+                              ScreenWaitMs))
+        << "the picture never came back\n" << run.Dump();
+    EXPECT_TRUE(ScreenBecomes(run, whileReading));
+    EXPECT_TRUE(HoldsOpen(run.Pid(), endless)) << "the read ended: the picture came after it";
 }
 
 TEST(HostileExit, AnIgnoreListTheHostCannotReadIsARunTimeError) {
