@@ -190,6 +190,7 @@ struct FoldListing {
 struct PathState {
     std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>>
         remembered;     // written directory path -> host spelling, where folding was needed
+    std::size_t longestRemembered = 0;  // the length of the longest key of remembered
     FoldListing fold;   // the last listing read for folding
     std::string typed;  // scratch: the host path with names as written
     std::string quick;  // scratch: typed with remembered spellings put in
@@ -234,6 +235,10 @@ void WithRememberedSpelling(const std::string& typed, std::string& quick) {
     quick = typed;
     if (paths.remembered.empty()) return;
     std::size_t end = typed.size();
+    if (end > paths.longestRemembered) {  // no longer prefix can be a key
+        end = paths.longestRemembered;
+        while (end > 1 && typed[end] != '/') --end;
+    }
     while (end > 1) {
         const auto found = paths.remembered.find(std::string_view(typed).substr(0, end));
         if (found != paths.remembered.end()) {
@@ -286,8 +291,12 @@ bool FindFoldedName(const std::string& directory, std::string_view name, std::st
 
 // Remembers that the directory written as key is spelt host on this host.
 void RememberSpelling(std::string_view key, const std::string& host) {
-    if (paths.remembered.size() >= RememberedLimit) paths.remembered.clear();
+    if (paths.remembered.size() >= RememberedLimit) {
+        paths.remembered.clear();
+        paths.longestRemembered = 0;
+    }
     paths.remembered.insert_or_assign(std::string(key), host);
+    paths.longestRemembered = std::max(paths.longestRemembered, key.size());
 }
 
 // Looks up every name of typed in turn: exact first, else folded. folded gets the
