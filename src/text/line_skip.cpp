@@ -1,8 +1,10 @@
 #include "text/line_skip.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "text/match_engine.h"
 
@@ -43,6 +45,17 @@ std::size_t FindOccurrenceFrom(const unsigned char* t, std::size_t from, std::si
     for (std::size_t c = from; c + p.Length <= n; ++c) {
         if (!Passes(t[c + p.First.At], p.First) || !Passes(t[c + p.Second.At], p.Second)) continue;
         if (p.IgnoreCase ? OccursAt<true>(t + c, p) : OccursAt<false>(t + c, p)) return c;
+    }
+    return None;
+}
+
+// Of the starts marked in starts (bit i: the start at step + i), the first where the
+// pattern occurs or a Ctrl-Z stands, or None.
+template <bool IgnoreCase>
+std::size_t FirstTrueStart(const unsigned char* step, std::uint64_t starts, const BlockPattern& p) {
+    for (std::uint64_t m = starts; m != 0; m &= m - 1) {
+        const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(m));
+        if (step[at] == TextEndByte || OccursAt<IgnoreCase>(step + at, p)) return at;
     }
     return None;
 }
@@ -258,22 +271,31 @@ GX_WIDEST_TARGET ChunkScan WidestScanChunks(const unsigned char* t, std::size_t 
     const __m512i lineEnd = _mm512_set1_epi8(static_cast<char>(LineEndByte));
     const __m512i textEnd = _mm512_set1_epi8(static_cast<char>(TextEndByte));
     std::size_t s = from;
-    std::size_t lineEnds = 0;  // kept in a register, not in scan
-    for (; s + WidestLane <= stepsEnd; s += WidestLane) {
-        const __m512i a = _mm512_loadu_si512(t + s);
-        const __mmask64 one = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(first + s), firstPrimary, firstFold);
-        const __mmask64 two = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(second + s), secondPrimary, secondFold);
-        const std::uint64_t starts = (one & two) | _mm512_cmpeq_epi8_mask(a, textEnd);
-        const std::uint64_t ends = _mm512_cmpeq_epi8_mask(a, lineEnd);
-        for (std::uint64_t m = starts; m != 0; m &= m - 1) {
-            const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(m));
-            if (t[s + at] != TextEndByte && !OccursAt<IgnoreCase>(t + s + at, p)) continue;
+    std::size_t lineEnds = 0;
+    for (;;) {
+        // The loop over steps without a candidate holds no call, so everything it
+        // needs stays in registers.
+        std::uint64_t starts = 0;
+        std::uint64_t ends = 0;
+        for (; s + WidestLane <= stepsEnd; s += WidestLane) {
+            const __m512i a = _mm512_loadu_si512(t + s);
+            const __mmask64 one = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(first + s), firstPrimary, firstFold);
+            const __mmask64 two = WidestPassing<IgnoreCase, High>(_mm512_loadu_si512(second + s), secondPrimary, secondFold);
+            starts = (one & two) | _mm512_cmpeq_epi8_mask(a, textEnd);
+            ends = _mm512_cmpeq_epi8_mask(a, lineEnd);
+            if (starts != 0) break;
+            lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
+        }
+        if (s + WidestLane > stepsEnd) break;
+        const std::size_t at = FirstTrueStart<IgnoreCase>(t + s, starts, p);
+        if (at != None) {
             scan.Stop = s + at;
             scan.ScannedTo = s;
             scan.LineEnds = lineEnds + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << at) - 1u)));
             return scan;
         }
         lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
+        s += WidestLane;
     }
     scan.LineEnds = lineEnds;
     scan.ScannedTo = s;
@@ -338,23 +360,32 @@ bool HighByteUpperCasesTo(unsigned char u) {
     return std::memchr(UpperMap.data() + 128, u, 128) != nullptr;
 }
 
-// How often a byte turns up in ordinary prose and code, roughly, in parts per ten
+// How often each byte turns up in ordinary prose and code, roughly, in parts per ten
 // thousand; the filter tests the pattern's rarest bytes, so that few starts pass it.
 // Letters after English, capitals an eighth as often as small letters.
-unsigned Commonness(unsigned char c) {
-    static constexpr unsigned short Letters[26] = {
+constexpr std::array<unsigned short, 256> MakeCommonness() {
+    constexpr unsigned short Letters[26] = {
         820, 150, 280, 430, 1270, 220, 200, 610, 700, 20, 80, 400, 240,  // a to m
         670, 750, 190, 10,  600,  630, 910, 280, 100, 240, 20, 200, 10,  // n to z
     };
-    if (c >= 'a' && c <= 'z') return Letters[c - 'a'];
-    if (c >= 'A' && c <= 'Z') return Letters[c - 'A'] / 8;
-    if (c == ' ') return 1800;
-    if (c == LineEndByte || c == LineFeedByte) return 300;
-    if (c >= '0' && c <= '9') return 100;
-    if (std::memchr(".,;:()'\"=_-/*<>{}[]\t", c, 21) != nullptr) return 100;
-    if (c > ' ' && c < 127) return 30;
-    return 5;  // control bytes and bytes of 128 and above
+    constexpr std::string_view Punctuation = ".,;:()'\"=_-/*<>{}[]\t";
+    std::array<unsigned short, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned short n = 5;  // control bytes and bytes of 128 and above
+        if (c > ' ' && c < 127) n = 30;
+        if (c >= '0' && c <= '9') n = 100;
+        if (c != 0 && Punctuation.find(static_cast<char>(c)) != std::string_view::npos) n = 100;
+        if (c == LineEndByte || c == LineFeedByte) n = 300;
+        if (c == ' ') n = 1800;
+        if (c >= 'a' && c <= 'z') n = Letters[c - 'a'];
+        if (c >= 'A' && c <= 'Z') n = static_cast<unsigned short>(Letters[c - 'A'] / 8);
+        table[static_cast<std::size_t>(c)] = n;
+    }
+    return table;
 }
+constexpr std::array<unsigned short, 256> CommonnessTable = MakeCommonness();
+
+unsigned Commonness(unsigned char c) { return CommonnessTable[c]; }
 
 // Commonness of what the filter lets through for the match string's byte c.
 unsigned FilterCommonness(unsigned char c, bool ignoreCase) {
