@@ -172,6 +172,33 @@ void StreamByte(Window& w, unsigned char c) {
     }
 }
 
+bool IsStreamControl(unsigned char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; }
+
+// Puts bytes into the window as StreamByte does, one after another. A byte that is no
+// control and lands left of the row's last column only fills its cell and moves the
+// cursor on, so a run of such bytes is put in one go.
+void StreamBytes(Window& w, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t run = 0;
+        const int room = w.X2 - w.CursorColumn;  // columns left of the last one
+        if (room > 0 && OnScreen(w.CursorRow, w.CursorColumn) && OnScreen(w.CursorRow, w.X2 - 1)) {
+            const std::size_t most = std::min(static_cast<std::size_t>(room), bytes.size() - i);
+            while (run < most && !IsStreamControl(static_cast<unsigned char>(bytes[i + run]))) ++run;
+        }
+        if (run == 0) {
+            StreamByte(w, static_cast<unsigned char>(bytes[i]));
+            ++i;
+            continue;
+        }
+        ScreenCell* cell = &Kit.Screen.Cells[CellIndex(w.CursorRow, w.CursorColumn)];
+        for (std::size_t k = 0; k < run; ++k)
+            cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), w.Colors.Text};
+        w.CursorColumn += static_cast<int>(run);
+        i += run;
+    }
+}
+
 int OpenIndexOf(const Window& w) {
     for (int i = 0; i < Kit.OpenCount; ++i) {
         if (Kit.Open[i] == &w) return i;
@@ -297,8 +324,7 @@ std::uint16_t ReadKeyCode() {
 void WriteText(std::string_view bytes) {
     if (CtrlBreakPending()) EndOnCtrlBreak();
     if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
-    Window& area = OutputArea();
-    for (unsigned char c : bytes) StreamByte(area, c);
+    StreamBytes(OutputArea(), bytes);
     if (Kit.OpenCount == 0) {
         WritePlainStream(bytes);
     } else {

@@ -216,6 +216,11 @@ TEST_F(WindowKitTest, TextStreamHandlesControlBytesWrapAndScroll) {
         {"the right column of the bottom row scrolls",
          "abcdefghijABCDEFGHIJ0123456789", {"ABCDEFGHIJ", "0123456789", "          "}, 8, 11},
         {"CR LF by WriteLine", "", {"          ", "          ", "          "}, 6, 11},
+        {"a run one short of the right column", "012345678\rX", {"X12345678 ", "          ", "          "}, 6, 12},
+        {"runs broken by control bytes on both sides of a wrap", "01234\b\b5678X9ab\bc\a\nd",
+         {"0125678X9a", "c         ", " d        "}, 8, 13},
+        {"a run that reaches the right column", "012345678xy", {"012345678x", "y         ", "          "}, 7, 12},
+        {"a run that fills the row after BS", "012345678\b\bxyz", {"0123456xyz", "          ", "          "}, 7, 11},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.Name);
