@@ -145,29 +145,38 @@ ChunkScan ScanChunks(const unsigned char* t, std::size_t n, const BlockPattern& 
     const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(LineEndByte));
     const __m128i textEnd = _mm_set1_epi8(static_cast<char>(TextEndByte));
     std::size_t s = from;
+    std::size_t lineEnds = 0;
     while (s + Lane <= stepsEnd) {
         __m128i tally = _mm_setzero_si128();
         const std::size_t roundEnd = std::min(stepsEnd, s + StepsPerTally * Lane);
+        // The loop over steps without a candidate holds no call, so everything it
+        // needs stays in registers.
+        unsigned starts = 0;
+        __m128i ends = _mm_setzero_si128();
         for (; s + Lane <= roundEnd; s += Lane) {
             const __m128i a = Load(t + s);
             const __m128i one = Passing<IgnoreCase, High>(Load(first + s), firstPrimary, firstFold);
             const __m128i two = Passing<IgnoreCase, High>(Load(second + s), secondPrimary, secondFold);
-            const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(
+            starts = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_and_si128(one, two), _mm_cmpeq_epi8(a, textEnd))));
-            const __m128i ends = _mm_cmpeq_epi8(a, lineEnd);
-            for (unsigned m = starts; m != 0; m &= m - 1) {
-                const std::size_t at = static_cast<std::size_t>(__builtin_ctz(m));
-                if (t[s + at] != TextEndByte && !OccursAt<IgnoreCase>(t + s + at, p)) continue;
-                const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(ends)) & ((1u << at) - 1u);
-                scan.Stop = s + at;
-                scan.ScannedTo = s;
-                scan.LineEnds += TallyTotal(tally) + static_cast<std::size_t>(__builtin_popcount(before));
-                return scan;
-            }
+            ends = _mm_cmpeq_epi8(a, lineEnd);
+            if (starts != 0) break;
             tally = _mm_sub_epi8(tally, ends);
         }
-        scan.LineEnds += TallyTotal(tally);
+        lineEnds += TallyTotal(tally);
+        if (starts == 0) continue;  // the round ran out
+        const std::size_t at = FirstTrueStart<IgnoreCase>(t + s, starts, p);
+        const unsigned endBits = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        if (at != None) {
+            scan.Stop = s + at;
+            scan.ScannedTo = s;
+            scan.LineEnds = lineEnds + static_cast<std::size_t>(__builtin_popcount(endBits & ((1u << at) - 1u)));
+            return scan;
+        }
+        lineEnds += static_cast<std::size_t>(__builtin_popcount(endBits));
+        s += Lane;
     }
+    scan.LineEnds = lineEnds;
     scan.ScannedTo = s;
     return scan;
 }
@@ -216,30 +225,37 @@ GX_WIDE_TARGET ChunkScan WideScanChunks(const unsigned char* t, std::size_t n, c
     const __m256i lineEnd = _mm256_set1_epi8(static_cast<char>(LineEndByte));
     const __m256i textEnd = _mm256_set1_epi8(static_cast<char>(TextEndByte));
     std::size_t s = from;
+    std::size_t lineEnds = 0;
     while (s + WideLane <= stepsEnd) {
         __m256i tally = _mm256_setzero_si256();
         const std::size_t roundEnd = std::min(stepsEnd, s + StepsPerTally * WideLane);
+        std::uint32_t starts = 0;
+        __m256i ends = _mm256_setzero_si256();
         for (; s + WideLane <= roundEnd; s += WideLane) {
             const __m256i a = WideLoad(t + s);
             const __m256i one = WidePassing<IgnoreCase, High>(WideLoad(first + s), firstPrimary, firstFold);
             const __m256i two = WidePassing<IgnoreCase, High>(WideLoad(second + s), secondPrimary, secondFold);
-            const std::uint32_t starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(
                 _mm256_or_si256(_mm256_and_si256(one, two), _mm256_cmpeq_epi8(a, textEnd))));
-            const __m256i ends = _mm256_cmpeq_epi8(a, lineEnd);
-            for (std::uint32_t m = starts; m != 0; m &= m - 1) {
-                const std::size_t at = static_cast<std::size_t>(__builtin_ctz(m));
-                if (t[s + at] != TextEndByte && !OccursAt<IgnoreCase>(t + s + at, p)) continue;
-                const std::uint32_t before = static_cast<std::uint32_t>(_mm256_movemask_epi8(ends)) &
-                                             static_cast<std::uint32_t>((std::uint64_t{1} << at) - 1u);
-                scan.Stop = s + at;
-                scan.ScannedTo = s;
-                scan.LineEnds += WideTallyTotal(tally) + static_cast<std::size_t>(__builtin_popcount(before));
-                return scan;
-            }
+            ends = _mm256_cmpeq_epi8(a, lineEnd);
+            if (starts != 0) break;
             tally = _mm256_sub_epi8(tally, ends);
         }
-        scan.LineEnds += WideTallyTotal(tally);
+        lineEnds += WideTallyTotal(tally);
+        if (starts == 0) continue;  // the round ran out
+        const std::size_t at = FirstTrueStart<IgnoreCase>(t + s, starts, p);
+        const std::uint32_t endBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(ends));
+        if (at != None) {
+            scan.Stop = s + at;
+            scan.ScannedTo = s;
+            scan.LineEnds = lineEnds + static_cast<std::size_t>(__builtin_popcount(
+                                           endBits & static_cast<std::uint32_t>((std::uint64_t{1} << at) - 1u)));
+            return scan;
+        }
+        lineEnds += static_cast<std::size_t>(__builtin_popcount(endBits));
+        s += WideLane;
     }
+    scan.LineEnds = lineEnds;
     scan.ScannedTo = s;
     return scan;
 }
