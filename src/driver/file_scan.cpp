@@ -12,6 +12,7 @@
 // progress number is written for every 256th of them in turn.
 #include "driver/file_scan.h"
 
+#include <array>
 #include <cstring>
 
 #include "driver/screen_text.h"
@@ -75,6 +76,30 @@ void CountPassedLines(std::uint16_t count, std::int32_t& lineNumber) {
         static_cast<std::int32_t>(static_cast<std::uint32_t>(SearchTotals.LinesSearched) + count);
 }
 
+// The match string prepared for the bulk path, with what it was prepared from. The
+// match string and the case rule stay the same for a whole run, so it is prepared
+// once, and again only when one of them differs from what it was made from.
+struct PreparedPattern {
+    bool Valid = false;
+    Text Match;
+    bool IgnoreCase = false;
+    std::array<std::uint8_t, 256> Upper{};
+    BlockPattern Pattern;  // its bytes are those of Match here
+} Prepared;
+
+const BlockPattern& CurrentBlockPattern() {
+    const Text& match = SearchSettings.MatchString;
+    if (!Prepared.Valid || Prepared.IgnoreCase != SearchSettings.IgnoreCase ||
+        !(Prepared.Match == match) || Prepared.Upper != UpperMap) {
+        Prepared.Match = match;
+        Prepared.IgnoreCase = SearchSettings.IgnoreCase;
+        Prepared.Upper = UpperMap;
+        Prepared.Pattern = PrepareBlockPattern(Prepared.Match, Prepared.IgnoreCase);
+        Prepared.Valid = true;
+    }
+    return Prepared.Pattern;
+}
+
 // Passes over the whole lines of the unread block that end before the match string's
 // first occurrence in it (all of them when it has none).
 void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber) {
@@ -119,7 +144,7 @@ void ScanFile(const Text& fullName) {
     WriteProgress(name);
     ShowLineNumber(0, false);
 
-    const BlockPattern pattern = PrepareBlockPattern(SearchSettings.MatchString, SearchSettings.IgnoreCase);
+    const BlockPattern& pattern = CurrentBlockPattern();
     std::int32_t lineNumber = 0;
     for (;;) {
         if (BlockScan) PassLinesWithoutMatch(pattern, lineNumber);

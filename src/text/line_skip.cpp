@@ -371,9 +371,12 @@ ChunkScan ScanChunksFor(const unsigned char*, std::size_t, const BlockPattern&) 
 
 #endif  // __SSE2__
 
-// True when some byte of 128 or above upper-cases to u.
-bool HighByteUpperCasesTo(unsigned char u) {
-    return std::memchr(UpperMap.data() + 128, u, 128) != nullptr;
+// Which bytes some byte of 128 or above upper-cases to, after the current UpperMap.
+using HighForms = std::array<bool, 256>;
+HighForms UpperFormsOfHighBytes() {
+    HighForms forms{};
+    for (std::size_t c = 128; c < 256; ++c) forms[UpperMap[c]] = true;
+    return forms;
 }
 
 // How often each byte turns up in ordinary prose and code, roughly, in parts per ten
@@ -404,16 +407,16 @@ constexpr std::array<unsigned short, 256> CommonnessTable = MakeCommonness();
 unsigned Commonness(unsigned char c) { return CommonnessTable[c]; }
 
 // Commonness of what the filter lets through for the match string's byte c.
-unsigned FilterCommonness(unsigned char c, bool ignoreCase) {
+unsigned FilterCommonness(unsigned char c, bool ignoreCase, const HighForms& high) {
     if (!ignoreCase) return Commonness(c);
     // The filter lets through both bytes that differ from c in 0x20 alone.
     unsigned n = Commonness(static_cast<unsigned char>(c | 0x20)) +
                  Commonness(static_cast<unsigned char>(c & ~0x20u));
-    if (HighByteUpperCasesTo(c)) n += 50;  // every byte of 128 or above passes
+    if (high[c]) n += 50;  // every byte of 128 or above passes
     return n;
 }
 
-ProbeByte Probe(const unsigned char* bytes, std::uint16_t at, bool ignoreCase) {
+ProbeByte Probe(const unsigned char* bytes, std::uint16_t at, bool ignoreCase, const HighForms& high) {
     ProbeByte probe;
     probe.At = at;
     const unsigned char c = bytes[at];
@@ -425,7 +428,7 @@ ProbeByte Probe(const unsigned char* bytes, std::uint16_t at, bool ignoreCase) {
     // both have u | 0x20 once 0x20 is set. Above, the case map decides.
     probe.Primary = static_cast<unsigned char>(c | 0x20);
     probe.Fold = 0x20;
-    probe.High = HighByteUpperCasesTo(c);
+    probe.High = high[c];
     return probe;
 }
 
@@ -437,12 +440,13 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase) {
     p.Length = static_cast<std::uint16_t>(matchString.Length());
     p.IgnoreCase = ignoreCase;
     if (p.Length == 0) return p;
+    const HighForms high = ignoreCase ? UpperFormsOfHighBytes() : HighForms{};
     std::uint16_t rarest = 0;
     std::uint16_t next = 0;
     unsigned rarestCount = ~0u;
     unsigned nextCount = ~0u;
     for (std::uint16_t i = 0; i < p.Length; ++i) {
-        const unsigned count = FilterCommonness(p.Bytes[i], ignoreCase);
+        const unsigned count = FilterCommonness(p.Bytes[i], ignoreCase, high);
         if (count < rarestCount) {
             next = rarest;
             nextCount = rarestCount;
@@ -454,8 +458,8 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase) {
         }
     }
     if (p.Length == 1) next = 0;
-    p.First = Probe(p.Bytes, rarest, ignoreCase);
-    p.Second = Probe(p.Bytes, next, ignoreCase);
+    p.First = Probe(p.Bytes, rarest, ignoreCase, high);
+    p.Second = Probe(p.Bytes, next, ignoreCase, high);
     return p;
 }
 

@@ -197,6 +197,41 @@ TEST_F(BlockScanTest, ProgressAtEvery256thLineAroundMatches) {
     }
 }
 
+// The bulk path keeps its preparation of the match string from file to file; a match
+// string, case rule or case map changed between two files is followed all the same.
+TEST_F(BlockScanTest, FollowsWhatChangedBetweenFiles) {
+    SearchSettings.NoPause = true;
+    std::string contents;
+    for (int line = 1; line <= 3000; ++line) {
+        if (line == 1000) contents += "say HeLLo\r\n";
+        if (line == 2000) contents += "all JaZZy\r\n";
+        if (line == 2100) contents += "JAZZY\r\n";
+        if (line == 2500) contents += "say Q\x8e now\r\n";
+        contents += "word\r\n";
+    }
+    struct Step {
+        const char* Match;
+        bool CaseSensitive;
+        unsigned char UpperOf142;  // what byte 142 upper-cases to
+        std::int32_t Matches;
+    };
+    const Step steps[] = {
+        {"hello", false, 142, 1}, {"JAZZY", true, 142, 1}, {"jazzy", false, 142, 2},
+        {"hello", false, 142, 1}, {"qj", false, 142, 0},   {"qj", false, 'J', 1},
+        {"qj", false, 142, 0},
+    };
+    for (const Step& step : steps) {
+        UpperTable[142 - 128] = step.UpperOf142;
+        ApplyUpperTable();
+        SetMatch(step.Match, step.CaseSensitive);
+        const ScanOutcome bulk = Scan(contents, true, -1, {});  // first, on what was kept
+        EXPECT_EQ(bulk, Scan(contents, false, -1, {})) << step.Match << " " << int(step.UpperOf142);
+        EXPECT_EQ(bulk.Matches, step.Matches) << step.Match << " " << int(step.UpperOf142);
+    }
+    UpperTable = DefaultUpperTable;
+    ApplyUpperTable();
+}
+
 // A Ctrl-Z after a line end ends the text in the middle of a block that the bulk path
 // would otherwise pass over whole.
 TEST_F(BlockScanTest, CtrlZAfterLineEndEndsTextInsideBlock) {
