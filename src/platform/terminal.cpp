@@ -92,6 +92,15 @@ std::int64_t NowMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The frame clock is asked at every block read and every write to the screen; a tick
+// of a few milliseconds is plenty against the frame interval, and the coarse clock is
+// several times cheaper to read.
+std::int64_t FrameClockMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Waits until standard output takes more bytes; false when it never will.
 bool WaitUntilWritable() {
     for (;;) {
@@ -440,7 +449,7 @@ bool PictureShown() { return PictureUpFlag != 0; }
 void PictureChanged() {
     if (!PictureUpFlag) return;
     Term.Dirty = true;
-    if (Term.BellPending || NowMs() - Term.LastFrameMs >= FrameIntervalMs) FlushPicture();
+    if (Term.BellPending || FrameClockMs() - Term.LastFrameMs >= FrameIntervalMs) FlushPicture();
 }
 
 void FlushPicture() {
@@ -498,12 +507,12 @@ void FlushPicture() {
     }
     if (OutLength > start) SendOut();
     Term.Dirty = false;
-    Term.LastFrameMs = NowMs();
+    Term.LastFrameMs = FrameClockMs();
 }
 
 void FlushDuePicture() {
     // A resize, or the terminal taken again after Ctrl-Z, asks for the whole picture.
-    if ((Term.Dirty || ResizedFlag) && PictureUpFlag && NowMs() - Term.LastFrameMs >= FrameIntervalMs)
+    if ((Term.Dirty || ResizedFlag) && PictureUpFlag && FrameClockMs() - Term.LastFrameMs >= FrameIntervalMs)
         FlushPicture();
 }
 
