@@ -23,6 +23,7 @@ targets=(
   "fuzz_line_reader 12000"
   "fuzz_match 3000"
   "fuzz_ignore_list 4096"
+  "fuzz_block_scan 30000"
 )
 
 summary=()
