@@ -86,20 +86,18 @@ KeyInput Input;      // keyboard bytes for the whole run
 std::array<char, 65536> OutBuffer;
 std::size_t OutLength = 0;
 
-std::int64_t NowMs() {
+std::int64_t ClockMs(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+
+std::int64_t NowMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 // The frame clock is asked at every block read and every write to the screen; a tick
 // of a few milliseconds is plenty against the frame interval, and the coarse clock is
 // several times cheaper to read.
-std::int64_t FrameClockMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+std::int64_t FrameClockMs() { return ClockMs(CLOCK_MONOTONIC_COARSE); }
 
 // Waits until standard output takes more bytes; false when it never will.
 bool WaitUntilWritable() {
@@ -443,8 +441,6 @@ void LeavePicture() {
     if (!Term.Attached) return;
     LeaveAlternateScreen();
 }
-
-bool PictureShown() { return PictureUpFlag != 0; }
 
 void PictureChanged() {
     if (!PictureUpFlag) return;

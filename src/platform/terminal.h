@@ -30,8 +30,6 @@ void WritePlainStream(std::string_view bytes);
 void EnterPicture();
 /// The last window was closed: the terminal exactly as before EnterPicture.
 void LeavePicture();
-/// True between EnterPicture and LeavePicture.
-bool PictureShown();
 /// The virtual screen or the cursor changed: a frame goes out unless one went out
 /// moments ago (frames are coalesced to a few dozen a second).
 void PictureChanged();

@@ -14,19 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u32string Decode(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        ++i;
-        for (; extra > 0 && i < s.size(); --extra, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out += c;
-    }
-    return out;
-}
-
 std::string Hex(int v) {
     if (v < 0) return "none";
     char buf[16];
@@ -118,7 +105,7 @@ bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::stri
 ExpectedScreen::ExpectedScreen() : cells_(static_cast<std::size_t>(DefaultRows * DefaultColumns)) {}
 
 void ExpectedScreen::Put(int row, int col, std::string_view text, int attr) {
-    for (char32_t c : Decode(text)) {
+    for (char32_t c : DecodeUtf8(text)) {
         if (col > DefaultColumns) break;
         Fill(row, col, col, c, attr);
         ++col;
@@ -189,7 +176,7 @@ void DrawOuterLayout(ExpectedScreen& e, std::string_view matchString, const Pict
     e.Put(2, 41 - titleLength / 2, TitleText, HeaderAttr);
 
     // The notice is ours to choose; what is fixed is its row, colour and centring.
-    std::u32string notice = Decode(actual.TextAt(3, 2, 78));
+    std::u32string notice = DecodeUtf8(actual.TextAt(3, 2, 78));
     while (!notice.empty() && notice.back() == U' ') notice.pop_back();
     std::size_t lead = 0;
     while (lead < notice.size() && notice[lead] == U' ') ++lead;
@@ -197,7 +184,7 @@ void DrawOuterLayout(ExpectedScreen& e, std::string_view matchString, const Pict
     std::string noticeText;
     for (char32_t c : notice) noticeText += Utf8(c);
     if (notice.empty()) noticeText = "(a notice)";  // an empty row 3 must fail
-    e.Put(3, 41 - static_cast<int>(Decode(noticeText).size()) / 2, noticeText, HeaderAttr);
+    e.Put(3, 41 - static_cast<int>(DecodeUtf8(noticeText).size()) / 2, noticeText, HeaderAttr);
 
     // The header is cut off at the frame's right edge (Put cuts at the screen's).
     e.Put(25, 2, "[ " + std::string(matchString) + " ]", HeaderAttr);
@@ -230,7 +217,7 @@ void DrawSummary(ExpectedScreen& e, std::string_view matchString, const SummaryT
     e.Fill(23, 80, 80, BottomRight, FrameAttr);
 
     const std::string header = "[ " + std::string(matchString) + " ]";
-    const int length = static_cast<int>(Decode(header).size());
+    const int length = static_cast<int>(DecodeUtf8(header).size());
     e.Put(17, length <= 39 ? 41 + (39 - length) / 2 : 41, header, HeaderAttr);
     e.Fill(17, 80, 80, TopRight, FrameAttr);  // a long header stops at the frame's edge
     if (totals.Terminated) e.Put(23, 53, "[ Terminated ]", HeaderAttr);

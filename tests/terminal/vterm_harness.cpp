@@ -70,18 +70,6 @@ std::string CellsText(const TermCell* cells, int count) {
     return s;
 }
 
-std::u32string DecodeUtf8(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        ++i;
-        for (; extra > 0 && i < s.size(); --extra, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out += c;
-    }
-    return out;
-}
 
 // One row of the screen as code points, a never-written cell as a blank.
 std::u32string ScreenRow(const VTermScreen* screen, int row0, int columns) {
@@ -186,6 +174,19 @@ long long MsLeft(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        ++i;
+        for (; extra > 0 && i < s.size(); --extra, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        out += c;
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------------
 // Cells and pictures

@@ -96,6 +96,9 @@ std::string ModeDifference(const termios& before, const termios& after);
 /// Encodes one code point as UTF-8.
 std::string Utf8(char32_t c);
 
+/// The code points of UTF-8 text.
+std::u32string DecodeUtf8(std::string_view s);
+
 /// One program running on a pseudo-terminal of its own, shown on an emulated terminal.
 /// Every wait takes a bound in milliseconds; a child still running when the object
 /// goes away is killed and reaped.
