@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_dos.h"
 #include "text/line_reader.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
@@ -27,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+gx::LineBytes LineBuffer;  // the one line buffer every read goes into
 
 constexpr std::string_view Words[] = {
     "the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "was", "with", "be",
@@ -173,6 +175,7 @@ constexpr std::uint16_t BlockSize = 8192;
 // Every line of the file through ReadTextLine, as the file scan reads it.
 void ReadTextLineFile(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
+    gx::UseDosHost(&gx::PosixDos());  // the corpus is a file of the host
     static unsigned char block[BlockSize];
     std::size_t lines = 0;
     for (auto _ : state) {
@@ -183,7 +186,7 @@ void ReadTextLineFile(benchmark::State& state) {
         }
         gx::SetTextBuffer(file, block, BlockSize);
         lines = 0;
-        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, gx::LineBuffer)) ++lines;
+        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, LineBuffer)) ++lines;
         gx::CloseTextInput(file);
         benchmark::DoNotOptimize(lines);
     }
@@ -197,6 +200,7 @@ BENCHMARK(ReadTextLineFile)->Unit(benchmark::kMillisecond);
 // string that is absent.
 void ReadAndSearchFile(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
+    gx::UseDosHost(&gx::PosixDos());  // the corpus is a file of the host
     static unsigned char block[BlockSize];
     const gx::Text pattern("QZXVORTHWENDUPLE");
     gx::ShiftTable table;
@@ -209,8 +213,8 @@ void ReadAndSearchFile(benchmark::State& state) {
             return;
         }
         gx::SetTextBuffer(file, block, BlockSize);
-        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, gx::LineBuffer))
-            hits += gx::FindMatchNoCase(gx::LineBuffer.data(), file.LineLength, table, pattern) !=
+        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, LineBuffer))
+            hits += gx::FindMatchNoCase(LineBuffer.data(), file.LineLength, table, pattern) !=
                     gx::NoMatch;
         gx::CloseTextInput(file);
         benchmark::DoNotOptimize(hits);
@@ -278,7 +282,7 @@ void ReadTextLineMemory(benchmark::State& state) {
         gx::OpenTextInput(file, gx::Text("C:\\CORPUS"));
         gx::SetTextBuffer(file, block, BlockSize);
         lines = 0;
-        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, gx::LineBuffer)) ++lines;
+        while (!gx::AtTextEnd(file) && gx::ReadTextLine(file, LineBuffer)) ++lines;
         gx::CloseTextInput(file);
         benchmark::DoNotOptimize(lines);
     }
@@ -292,6 +296,7 @@ BENCHMARK(ReadTextLineMemory)->Unit(benchmark::kMillisecond);
 // The limit with the same reads: the file in 8192-byte blocks, every CR found by memchr.
 void MemchrFile(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
+    gx::UseDosHost(&gx::PosixDos());  // the corpus is a file of the host
     static unsigned char block[BlockSize];
     std::size_t lines = 0;
     for (auto _ : state) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 
 namespace gx::fuzz {
 

@@ -35,9 +35,6 @@ void SetDefaults() {
     ResetSearchState();
 }
 
-// No terminal here: a picture held back for later has nowhere to go.
-void FlushDuePicture() {}
-
 void ShowUsage() {
     ++exitCounts.EndProgram;
     throw fuzz::FuzzExit{1, "usage"};

@@ -5,7 +5,8 @@
 
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
+#include "text/match_engine.h"
 #include "text/text_helpers.h"
 
 namespace gx {
@@ -13,6 +14,13 @@ namespace gx {
 namespace {
 
 constexpr std::size_t PathLimit = 64;  // DOS paths hold at most 64 characters
+constexpr std::string_view DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+Text Left(const Text& s, std::size_t n) {
+    Text result(s);
+    result.Cut(n);
+    return result;
+}
 
 // True for a directory entry that names a file: neither a directory nor a label.
 bool IsFileEntry(const SearchRecord& record) {
@@ -26,6 +34,40 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
 }
 
 }  // namespace
+
+Text FullPathName(const Text& path) {
+    std::size_t colon = 0;
+    for (std::size_t i = 1; i <= path.Length(); ++i)
+        if (path.At(i) == ':') {
+            colon = i;
+            break;
+        }
+    if (colon > 0) {
+        if (colon < path.Length() && path.At(colon + 1) == '\\') return path;
+        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
+        const std::uint8_t drive =
+            letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
+        Text directory;
+        if (!CurrentDirectory(drive, directory)) {
+            const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
+            directory = Text();
+            directory.Append(static_cast<unsigned char>('A' + named - 1));
+            directory.Append(":\\");
+        }
+        directory.Cut(64);
+        Text rest;
+        rest.Assign(path.Bytes() + colon, std::min<std::size_t>(path.Length() - colon, 100));
+        return AddBackslash(directory) + rest;
+    }
+    Text current;
+    if (!CurrentDirectory(0, current)) {
+        current = Text();
+        current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
+        current.Append(":\\");
+    }
+    if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
+    return AddBackslash(current) + path;
+}
 
 void WalkDirectory(const Text& directoryIn) {
     const PathText directory(directoryIn);  // cut to 64 on entry

@@ -2,10 +2,12 @@
 // The walk: every file of a directory that fits the mask goes to the scan, then, with
 // /S, every subdirectory the same way, depth first.
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 
+/// path completed with drive and current directory, asked of the DOS services.
+Text FullPathName(const Text& path);
 /// Visits directory (cut to 64): its files, then with /S its subdirectories.
 void WalkDirectory(const Text& directory);
 

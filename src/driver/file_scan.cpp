@@ -36,6 +36,7 @@ constexpr std::int32_t LargestNumberLimit = 1'000'000'000;
 constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
 
 unsigned char BlockBuffer[ScanBlockSize];  // the one block buffer, given to every file in turn
+LineBytes LineBuffer;                      // the one line buffer, every line read into it
 TextInput ScanInput;                       // the one file open at a time
 bool BlockScan = true;                     // lines without a match are passed over in bulk
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 #include "text/line_reader.h"
 
 namespace gx {

@@ -4,7 +4,7 @@
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "driver/summary.h"
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/match_engine.h"

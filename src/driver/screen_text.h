@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/window_kit.h"
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 #include "text/match_engine.h"
 
 namespace gx {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 

@@ -1,7 +1,7 @@
 #include "ignore/ignore_list.h"
 
 #include "ignore/packed_string_list.h"
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/text_helpers.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 

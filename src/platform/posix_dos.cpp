@@ -64,7 +64,6 @@
 //   written in DOS form (holding '\' or ';') left empty, joined with ';'.
 
 #include "platform/posix_dos.h"
-#include "platform/terminal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -409,6 +408,7 @@ std::vector<Listing> listings;                // HostSlot indexes these
 const SearchRecord* transferArea = nullptr;   // the record last made the transfer area
 UserIdentity identity;
 KeptListing kept;
+void (*BlockReadHook)() = nullptr;             // start-up's wish at every block read
 
 void TakeUserIdentity() {
     identity.User = geteuid();
@@ -661,6 +661,8 @@ Text DosPathOf(std::string_view hostPath) {
     return result;
 }
 
+void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
+
 PosixDosHost& PosixDos() {
     static PosixDosHost host;
     return host;
@@ -757,9 +759,9 @@ std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
 
 std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
                                       std::uint16_t size, std::uint16_t& delivered) {
-    // A long file writes nothing to the screen between its blocks: what the last
-    // writes changed goes out here once its frame is due.
-    FlushDuePicture();
+    // A long file writes nothing to the screen between its blocks: the hook lets the
+    // screen send what the last writes changed once its frame is due.
+    if (BlockReadHook != nullptr) BlockReadHook();
     delivered = 0;
     for (;;) {
         const ssize_t got = read(handle, buffer, size);

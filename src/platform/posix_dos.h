@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 
 namespace gx {
 
@@ -35,6 +35,9 @@ public:
 
 /// The one real host.
 PosixDosHost& PosixDos();
+/// Called before every block read (nullptr: nothing), so that long reads can give
+/// other work of the run its turn; start-up sets it.
+void SetBlockReadHook(void (*hook)());
 
 /// A DOS path as the host path it names: names that exist are found ignoring ASCII
 /// case, the rest are kept as written; empty when the path can name nothing on this

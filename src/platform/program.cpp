@@ -8,11 +8,18 @@
 
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/posix_dos.h"
 #include "platform/terminal.h"
 
 namespace gx {
 
-void StartPlatform(int argc, char** argv) { SetCommandTailFromWords(argc, argv); }
+void StartPlatform(int argc, char** argv) {
+    SetCommandTailFromWords(argc, argv);
+    UseDosHost(&PosixDos());
+    // A long read writes nothing between its blocks, so the picture that coalescing
+    // held back goes out at a block read once its frame is due.
+    SetBlockReadHook(FlushDuePicture);
+}
 
 void EndProgram(int exitCode) {
     FlushPicture();

@@ -7,7 +7,8 @@
 
 namespace gx {
 
-/// Takes the host's arguments (the command tail) and the program path; call first.
+/// Takes the host's arguments (the command tail) and puts the POSIX DOS services in
+/// force; call first.
 void StartPlatform(int argc, char** argv);
 
 /// Ends the program with exitCode after giving the terminal back.

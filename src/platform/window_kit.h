@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 

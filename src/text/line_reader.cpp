@@ -6,8 +6,6 @@
 
 namespace gx {
 
-LineBytes LineBuffer;
-
 namespace {
 
 // Asks the host for a whole buffer from the file's current position. On an error the

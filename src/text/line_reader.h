@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_services.h"
-#include "text/bounded_string.h"
+#include "base/dos_services.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 
@@ -22,9 +22,6 @@ inline constexpr unsigned char TextEndByte = 26;
 
 /// One line of at most LineLimit bytes followed by a NUL.
 using LineBytes = std::array<unsigned char, LineLimit + 1>;
-
-/// The program's single line buffer.
-extern LineBytes LineBuffer;
 
 /// One buffered read-only text file.
 /// Invariant: ReadPosition <= FillEnd <= BufferSize.

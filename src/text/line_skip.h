@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 #include "text/line_reader.h"
 
 namespace gx {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 

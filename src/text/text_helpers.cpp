@@ -1,13 +1,10 @@
 #include "text/text_helpers.h"
 
-#include "platform/dos_services.h"
 #include "text/match_engine.h"
 
 namespace gx {
 
 namespace {
-
-constexpr std::string_view DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Position (from 1) of the rightmost path delimiter of path, 0 when there is none.
 std::size_t LastDelimiter(const Text& path) {
@@ -83,40 +80,6 @@ Text AddBackslash(const Text& path) {
     Text result(path);
     result.Append('\\');
     return result;
-}
-
-Text FullPathName(const Text& path) {
-    std::size_t colon = 0;
-    for (std::size_t i = 1; i <= path.Length(); ++i)
-        if (path.At(i) == ':') {
-            colon = i;
-            break;
-        }
-    if (colon > 0) {
-        if (colon < path.Length() && path.At(colon + 1) == '\\') return path;
-        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
-        const std::uint8_t drive =
-            letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
-        Text directory;
-        if (!CurrentDirectory(drive, directory)) {
-            const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
-            directory = Text();
-            directory.Append(static_cast<unsigned char>('A' + named - 1));
-            directory.Append(":\\");
-        }
-        directory.Cut(64);
-        Text rest;
-        rest.Assign(path.Bytes() + colon, std::min<std::size_t>(path.Length() - colon, 100));
-        return AddBackslash(directory) + rest;
-    }
-    Text current;
-    if (!CurrentDirectory(0, current)) {
-        current = Text();
-        current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
-        current.Append(":\\");
-    }
-    if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
-    return AddBackslash(current) + path;
 }
 
 bool HasExtension(const Text& name, std::size_t& dotPosition) {

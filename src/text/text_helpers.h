@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 
@@ -26,8 +26,6 @@ PathText NamePart(const Text& path);
 Text DirectoryPart(const Text& path);
 /// path with '\' appended, unless it is empty or ends in a path delimiter.
 Text AddBackslash(const Text& path);
-/// path completed with drive and current directory, asked of the DOS services.
-Text FullPathName(const Text& path);
 /// True when name has a '.' with no '\' after it; dotPosition receives its position.
 bool HasExtension(const Text& name, std::size_t& dotPosition);
 /// Up to three bytes after the last '.', in their own case; empty without one.

@@ -9,6 +9,7 @@
 
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
+#include "platform/posix_dos.h"
 
 namespace gx::testing {
 namespace {
@@ -23,7 +24,7 @@ protected:
 
     void SetUp() override {
         DriverTest::SetUp();
-        UseDosHost(nullptr);
+        UseDosHost(&PosixDos());
         SetMatch("");
         char pattern[] = "/tmp/gxwXXXXXX";  // short, so full names stay within 64
         ASSERT_NE(mkdtemp(pattern), nullptr);

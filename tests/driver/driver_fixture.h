@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/search_state.h"
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/window_kit.h"
 #include "text/match_engine.h"
 

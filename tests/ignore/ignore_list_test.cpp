@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ignore/packed_string_list.h"
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/posix_dos.h"
 #include "platform/window_kit.h"
 
@@ -299,10 +299,12 @@ TEST(IgnoreListOnHost, PassesOverADirectoryOfThatName) {
 
     std::string stream;
     NoKeys keys;
+    UseDosHost(&PosixDos());
     StartScreenDetached(&keys);
     SetTextStreamTap(&stream);
     LoadIgnoreList();
     SetTextStreamTap(nullptr);
+    UseDosHost(nullptr);
 
     setenv("PATH", savedPath.c_str(), 1);
     fs::current_path(before);
@@ -333,10 +335,12 @@ TEST(IgnoreListOnHost, ReadsEveryElementOfALongPath) {
 
     std::string stream;
     NoKeys keys;
+    UseDosHost(&PosixDos());
     StartScreenDetached(&keys);
     SetTextStreamTap(&stream);
     LoadIgnoreList();
     SetTextStreamTap(nullptr);
+    UseDosHost(nullptr);
 
     setenv("PATH", savedPath.c_str(), 1);
     fs::current_path(before);

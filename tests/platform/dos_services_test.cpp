@@ -1,7 +1,7 @@
 // The DOS services as the rest of GX calls them: every call goes to the host in
 // force, and a search record gives its listing back when it ends.
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,9 @@ TEST(DosServices, CallsGoToTheHostInForce) {
         EXPECT_EQ(directory, "A:\\");
     }
     EXPECT_EQ(fake.Ended, 1);  // the record ended with a search still open
-    UseDosHost(nullptr);
+    UseDosHost(&PosixDos());
     EXPECT_EQ(&ActiveDosHost(), &PosixDos());
+    UseDosHost(nullptr);
 }
 
 using DosServicesOnHost = TempTree;

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/posix_dos_tree.h"
 
 namespace gx::testing {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 #include "platform/posix_dos_tree.h"
 
 namespace gx::testing {

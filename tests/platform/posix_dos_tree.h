@@ -27,8 +27,10 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         root_ = name;
         chmod(root_.c_str(), 0755);  // other users may look in (read-only checks)
+        UseDosHost(&PosixDos());
     }
     void TearDown() override {
+        UseDosHost(nullptr);
         nftw(
             root_.c_str(),
             [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,

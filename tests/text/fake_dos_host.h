@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 
 namespace gx::testing {
 

@@ -16,6 +16,8 @@
 namespace gx {
 namespace {
 
+LineBytes LineBuffer;  // the line every read goes into, as the scan has one
+
 using testing::FakeDosHost;
 using testing::ScopedDosHost;
 using namespace std::string_literals;

@@ -1,15 +1,24 @@
-#include "platform/dos_services.h"
+#include "base/dos_services.h"
 
-#include "platform/posix_dos.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace gx {
 
 namespace {
-DosHost* activeHost = nullptr;  // a test's host, or null for the real one
+DosHost* ActiveHost = nullptr;  // put in force at start-up (the platform) or by a test
 }  // namespace
 
-DosHost& ActiveDosHost() { return activeHost != nullptr ? *activeHost : PosixDos(); }
-void UseDosHost(DosHost* host) { activeHost = host; }
+DosHost& ActiveDosHost() {
+    // No host in force is a fault of the program's start, not of the user's input:
+    // there is no DOS to ask, so nothing sensible can follow.
+    if (ActiveHost == nullptr) {
+        std::fputs("gx: no DOS host in force\n", stderr);
+        std::abort();
+    }
+    return *ActiveHost;
+}
+void UseDosHost(DosHost* host) { ActiveHost = host; }
 
 SearchRecord::~SearchRecord() {
     if (HostSlot >= 0) ActiveDosHost().EndSearch(*this);

@@ -4,12 +4,13 @@
 // of day and the current drive and directory. Paths are DOS
 // paths (drive C:, backslashes); how they reach the host is the platform's business.
 //
-// All of it goes through one DosHost, so that tests can put a fake in its place
-// (a fixed current directory, a block read that fails at a chosen block).
+// All of it goes through one DosHost put in force at start-up, so that the layers
+// above know only this interface and tests can put a fake in its place (a fixed
+// current directory, a block read that fails at a chosen block).
 
 #include <cstdint>
 
-#include "text/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace gx {
 
@@ -100,9 +101,10 @@ public:
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
 };
 
-/// The host in force: the real one unless a test put another in its place.
+/// The host in force: the one the platform put in force at start-up, or a test's.
+/// Asking with none in force is a fault of the program and aborts it.
 DosHost& ActiveDosHost();
-/// Puts host in force; nullptr brings back the real one.
+/// Puts host in force; nullptr leaves none.
 void UseDosHost(DosHost* host);
 
 // The operations as the rest of GX calls them; each goes to the host in force.
