@@ -127,47 +127,6 @@ std::string_view UpToNul(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------------
-// Masks
-
-// '*' any run of bytes, '?' any one byte, other bytes equal ignoring ASCII case.
-bool MatchesWildPart(std::string_view mask, std::string_view name) {
-    std::size_t m = 0;
-    std::size_t n = 0;
-    std::size_t starMask = std::string_view::npos;  // just after the last '*' passed
-    std::size_t starName = 0;                       // where that '*' run now ends
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == '*') {
-            starMask = ++m;
-            starName = n;
-        } else if (m < mask.size() &&
-                   (mask[m] == '?' || FoldAscii(static_cast<unsigned char>(mask[m])) ==
-                                          FoldAscii(static_cast<unsigned char>(name[n])))) {
-            ++m;
-            ++n;
-        } else if (starMask != std::string_view::npos) {
-            m = starMask;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
-}
-
-// Base and extension of a name, split at its last '.' (no '.': empty extension).
-void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_view& extension) {
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string_view::npos) {
-        base = text;
-        extension = std::string_view();
-    } else {
-        base = text.substr(0, dot);
-        extension = text.substr(dot + 1);
-    }
-}
-
-// ---------------------------------------------------------------------------------
 // DOS paths to host paths
 
 struct ViewHash {
@@ -628,13 +587,6 @@ void SplitPattern(std::string_view pattern, std::string_view& directory, std::st
 
 // ---------------------------------------------------------------------------------
 // The public helpers
-
-bool MatchesDosMask(std::string_view mask, std::string_view name) {
-    std::string_view maskBase, maskExtension, nameBase, nameExtension;
-    SplitAtLastDot(mask, maskBase, maskExtension);
-    SplitAtLastDot(name, nameBase, nameExtension);
-    return MatchesWildPart(maskBase, nameBase) && MatchesWildPart(maskExtension, nameExtension);
-}
 
 std::string HostPathOf(const Text& dosPath) {
     if (TypedHostPath(dosPath.View(), paths.typed) != 0) return std::string();

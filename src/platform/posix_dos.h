@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/dos_mask.h"
 #include "base/dos_services.h"
 
 namespace gx {
@@ -45,8 +46,5 @@ void SetBlockReadHook(void (*hook)());
 std::string HostPathOf(const Text& dosPath);
 /// A host path in DOS form: /usr/bin becomes C:\usr\bin, a relative a/b becomes a\b.
 Text DosPathOf(std::string_view hostPath);
-/// True when a DOS mask (wildcards * and ?, base and extension matched apart at
-/// their last '.', ASCII case ignored) fits name.
-bool MatchesDosMask(std::string_view mask, std::string_view name);
 
 }  // namespace gx
