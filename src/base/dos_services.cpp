@@ -36,20 +36,23 @@ bool SearchPathElement(std::uint16_t n, Text& element) {
 }
 
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
-    const Text value = EnvironmentValue("PATH");
-    const std::string_view path = value.View();
+    return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);
+}
+
+bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element) {
     std::size_t start = 0;
-    for (std::uint16_t i = 1; start <= path.size(); ++i) {
-        std::size_t end = path.find(';', start);
-        if (end == std::string_view::npos) end = path.size();
+    for (std::uint16_t i = 1; start <= searchPath.size(); ++i) {
+        std::size_t end = searchPath.find(';', start);
+        if (end == std::string_view::npos) end = searchPath.size();
         if (i == n) {
-            element = Text(path.substr(start, end - start));
+            element = Text(searchPath.substr(start, end - start));
             return true;
         }
         start = end + 1;
     }
     return false;
 }
+
 Text ProgramPath() { return ActiveDosHost().ProgramPath(); }
 DosVersionNumber DosVersion() { return ActiveDosHost().DosVersion(); }
 std::int32_t TimeOfDayMs() { return ActiveDosHost().TimeOfDayMs(); }

@@ -9,6 +9,7 @@
 // current directory, a block read that fails at a chosen block).
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/bounded_string.h"
 
@@ -86,7 +87,9 @@ public:
     /// The value of variable (upper-cased, cut to 31), empty when absent.
     virtual Text EnvironmentValue(const Text& variable) = 0;
     /// Element n (from 1) of PATH in DOS form, read from the whole of PATH however long
-    /// it is; false past the last. This one splits EnvironmentValue("PATH") at ';'.
+    /// it is; false past the last. This one reads EnvironmentValue("PATH"), which is cut
+    /// to 255; a host whose PATH can run longer hands its whole DOS form to
+    /// SearchPathElementOf.
     virtual bool SearchPathElement(std::uint16_t n, Text& element);
     /// The running program's own full path.
     virtual Text ProgramPath() = 0;
@@ -100,6 +103,10 @@ public:
     /// false when the drive has none.
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
 };
+
+/// Element n (from 1) of searchPath, a search path in DOS form (elements separated by
+/// ';', empty ones kept); false past the last. The one way PATH is split.
+bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element);
 
 /// The host in force: the one the platform put in force at start-up, or a test's.
 /// Asking with none in force is a fault of the program and aborts it.

@@ -4,8 +4,8 @@ namespace gx {
 
 namespace {
 
-std::string tail;                  // the tail as DOS would hold it, leading blank included
-std::vector<TailSpan> parameters;  // the words of tail, separated by bytes 0 to 32
+std::string Tail;                      // the tail as DOS would hold it, leading blank included
+std::vector<TailSpan> ParameterSpans;  // the words of Tail, separated by bytes 0 to 32
 
 bool IsQuoteChar(char c) { return c == '"' || c == '\''; }
 
@@ -18,16 +18,16 @@ bool NeedsQuotes(std::string_view word) {
 }
 
 void FindParameterWords() {
-    parameters.clear();
+    ParameterSpans.clear();
     bool between = true;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        if (static_cast<unsigned char>(tail[i]) <= 32) {
+    for (std::size_t i = 0; i < Tail.size(); ++i) {
+        if (static_cast<unsigned char>(Tail[i]) <= 32) {
             between = true;
         } else if (between) {
-            parameters.push_back(TailSpan{i, 1});
+            ParameterSpans.push_back(TailSpan{i, 1});
             between = false;
         } else {
-            ++parameters.back().Length;
+            ++ParameterSpans.back().Length;
         }
     }
 }
@@ -35,31 +35,31 @@ void FindParameterWords() {
 }  // namespace
 
 void SetCommandTailFromWords(int argc, const char* const* argv) {
-    tail.clear();
+    Tail.clear();
     for (int i = 1; i < argc; ++i) {
         const std::string_view word(argv[i]);
-        tail += ' ';
+        Tail += ' ';
         if (NeedsQuotes(word)) {
             // A double quote inside calls for single quotes. A word holding both kinds
             // cannot be written in DOS quoting at all; it ends at its first single quote.
             const char quote = word.find('"') != std::string_view::npos ? '\'' : '"';
-            tail += quote;
-            tail += word;
-            tail += quote;
+            Tail += quote;
+            Tail += word;
+            Tail += quote;
         } else {
-            tail += word;
+            Tail += word;
         }
     }
     FindParameterWords();
 }
 
 void SetCommandTail(std::string_view text) {
-    tail = std::string(text);
+    Tail = std::string(text);
     FindParameterWords();
 }
 
-std::string_view CommandTail() { return tail; }
+std::string_view CommandTail() { return Tail; }
 
-const std::vector<TailSpan>& ParameterWords() { return parameters; }
+const std::vector<TailSpan>& ParameterWords() { return ParameterSpans; }
 
 }  // namespace gx

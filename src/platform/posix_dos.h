@@ -2,7 +2,8 @@
 // The DOS services on a POSIX host: drive C: is the host's root, paths are turned
 // from DOS form into host paths with names looked up ignoring ASCII case, and
 // directory searches deliver name-ordered listings with DOS wildcards. The mapping
-// decisions are written down at the top of posix_dos.cpp.
+// decisions are written down at the top of each part: posix_dos_paths.cpp,
+// posix_dos_search.cpp, posix_dos_files.cpp and posix_dos_environment.cpp.
 
 #include <string>
 #include <string_view>

@@ -1,0 +1,79 @@
+// Files on a POSIX host.
+//
+// - A file exists for DOS when it is a regular file (a link to one counts): a
+//   directory, a FIFO, a device or a socket is no file GX could read. Files are opened
+//   for reading only, without blocking and without becoming the controlling terminal,
+//   and anything that is not a regular file at the moment of opening is refused.
+// - A read fails with 6 on a bad handle and 30 on anything else; a read interrupted by
+//   a signal is tried again. Before every block read the hook set at start-up is called.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix_dos.h"
+#include "platform/posix_dos_paths.h"
+
+namespace gx {
+
+namespace {
+void (*BlockReadHook)() = nullptr;  // start-up's wish at every block read
+}  // namespace
+
+void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
+
+bool PosixDosHost::FileExists(const Text& name) {
+    if (UpToNul(name.View()).empty()) return false;
+    bool regular = false;
+    const std::uint16_t error = TryOnHost(name.View(), false, [&regular](const char* path) {
+        struct stat info {};
+        if (stat(path, &info) != 0) return errno;
+        regular = S_ISREG(info.st_mode);
+        return 0;
+    });
+    return error == 0 && regular;
+}
+
+std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
+    handle = InvalidFileHandle;
+    if (UpToNul(name.View()).empty()) return DosFileNotFound;
+    int fd = -1;
+    const std::uint16_t error = TryOnHost(name.View(), false, [&fd](const char* path) {
+        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        return fd < 0 ? errno : 0;
+    });
+    if (error != 0) return error;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return DosAccessDenied;
+    }
+    handle = fd;
+    return 0;
+}
+
+std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
+                                      std::uint16_t size, std::uint16_t& delivered) {
+    // A long file writes nothing to the screen between its blocks: the hook lets the
+    // screen send what the last writes changed once its frame is due.
+    if (BlockReadHook != nullptr) BlockReadHook();
+    delivered = 0;
+    for (;;) {
+        const ssize_t got = read(handle, buffer, size);
+        if (got >= 0) {
+            delivered = static_cast<std::uint16_t>(got);
+            return 0;
+        }
+        if (errno != EINTR) return errno == EBADF ? DosInvalidHandle : DosReadFault;
+    }
+}
+
+std::uint16_t PosixDosHost::CloseFile(FileHandle handle) {
+    if (close(handle) == 0) return 0;
+    if (errno == EBADF) return DosInvalidHandle;
+    return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux
+}
+
+}  // namespace gx

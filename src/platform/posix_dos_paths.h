@@ -1,0 +1,44 @@
+#pragma once
+// Inside the POSIX DOS host only: what its parts share. The searches and the files reach
+// the host through TryOnHost, which turns the DOS path into host paths (see
+// posix_dos_paths.cpp); the rest are rules both kept listings follow.
+
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+namespace gx {
+
+/// A directory unchanged for this many seconds is settled: a change within the clock's
+/// grain would show in its modification time by now. A kept listing is used again only
+/// for a settled directory.
+inline constexpr long SettledSeconds = 2;
+
+/// The text up to its first NUL: DOS reads a path or a name only that far.
+std::string_view UpToNul(std::string_view text);
+
+/// One try of a host call on a host path: answers 0 or the errno. Refers to the callable
+/// it is made from (a lambda at the call) without copying it.
+class HostAttempt {
+public:
+    template <typename Call>
+        requires(!std::is_same_v<std::remove_cvref_t<Call>, HostAttempt> &&
+                 std::is_invocable_r_v<int, const Call&, const char*>)
+    HostAttempt(const Call& call)  // NOLINT: made from the lambda at the call
+        : Callable(&call), Invoke([](const void* callable, const char* hostPath) -> int {
+              return (*static_cast<const Call*>(callable))(hostPath);
+          }) {}
+    int operator()(const char* hostPath) const { return Invoke(Callable, hostPath); }
+
+private:
+    const void* Callable;
+    int (*Invoke)(const void*, const char*);
+};
+
+/// Runs attempt on the host path dos names: first as written with remembered spellings
+/// put in, then, if that names nothing, with every name looked up ignoring case. 0 on
+/// success, else the DOS error code. namesDirectory tells that the path names a
+/// directory, whose spelling is then worth remembering.
+std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt attempt);
+
+}  // namespace gx

@@ -1,0 +1,351 @@
+// Directory searches on a POSIX host.
+//
+// - A search lists its directory once, at find first: entries whose names fit the mask
+//   (see MatchesDosMask), delivered in byte order of their names, so every run over the
+//   same tree gives the same order. "." and ".." are not delivered; other names that
+//   begin with '.' are, as hidden entries. Names holding '\', CR, LF, BS or BEL cannot
+//   be written as DOS names and are passed over, files and directories alike: the text
+//   stream would act on those bytes when the name is shown. Other bytes below 32 (ESC,
+//   TAB...) show as their glyphs. Names are whole, up to 255 bytes.
+// - The last listing read from a settled directory (unchanged for two seconds, as for
+//   folding) is kept, and a search of the same directory with the same mask, the same
+//   attributes and the same user that finds it still unchanged (same inode and
+//   modification time) is given a copy instead of reading every entry again: the walk
+//   lists each directory twice in a row, its files and then its subdirectories, and a
+//   listing costs a stat of every entry. An entry made, removed or renamed changes the
+//   directory and is seen; a change inside an entry after the listing (a file's size,
+//   time or mode) is not.
+// - Attributes: 16 for a directory (a symbolic link to one counts as one), 32 for a
+//   regular file, plus 2 when the name begins with '.', plus 1 when the user may not
+//   write it (decided from the mode bits, owner and groups; root may write anything).
+//   FIFOs, sockets, devices and dangling links are not delivered. As on DOS, the
+//   attribute argument adds kinds of entry: directories come only when it holds 16,
+//   hidden entries only when it holds 2; files come always.
+// - Size is that of the file in bytes (a directory's is 0); a size past 4 GiB - 1
+//   reads as 4 GiB - 1. Time is the modification time in DOS packed form, local time,
+//   date in the high 16 bits and time of day in the low 16, kept within 1980 to 2107.
+// - A record keeps its own place: its HostSlot indexes one of the listings kept here,
+//   which are reused (their buffers keep their room), so searches nest to any depth.
+//   A listing is given back when its search runs out or when the record ends. A search
+//   only ever fills its own record, so there is no transfer area to set again.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/dos_mask.h"
+#include "platform/posix_dos.h"
+#include "platform/posix_dos_paths.h"
+
+namespace gx {
+
+namespace {
+
+constexpr std::size_t PatternLimit = 79;        // DOS passes at most this much of a pattern
+constexpr std::size_t KeptListingLimit = 65536; // entries whose room a free listing keeps
+
+// One entry of a listing; its name lies in the listing's name bytes.
+struct ListingEntry {
+    std::uint32_t NameOffset;
+    std::uint16_t NameLength;
+    std::uint8_t Attribute;
+    std::uint32_t Time;
+    std::uint32_t Size;
+};
+
+// The entries of one search, taken at find first; reused by later searches.
+struct Listing {
+    const SearchRecord* Owner = nullptr;  // the record whose search this is; null: free
+    std::vector<ListingEntry> Entries;    // in byte order of the names
+    std::vector<char> Names;              // every entry's name, one after another
+    std::size_t Next = 0;                 // the entry the next find next delivers
+};
+
+// Who the user is, for the read-only bit; taken at each find first.
+struct UserIdentity {
+    uid_t User = 0;
+    gid_t Group = 0;
+    std::vector<gid_t> Groups;
+};
+
+// The last listing read from a settled directory, with what it was read for.
+struct KeptListing {
+    bool Valid = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+    std::string Mask;
+    std::uint8_t Attributes = 0;
+    UserIdentity Identity;
+    std::vector<ListingEntry> Entries;
+    std::vector<char> Names;
+};
+
+std::vector<Listing> Listings;     // HostSlot indexes these
+UserIdentity CurrentUser;          // read at each find first
+KeptListing LastSettledListing;    // the last listing read from a settled directory
+
+void ReadUserIdentity() {
+    CurrentUser.User = geteuid();
+    CurrentUser.Group = getegid();
+    CurrentUser.Groups.clear();
+    if (CurrentUser.User == 0) return;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return;
+    CurrentUser.Groups.resize(static_cast<std::size_t>(count));
+    const int got = getgroups(count, CurrentUser.Groups.data());
+    CurrentUser.Groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+bool UserMayWrite(const struct stat& info) {
+    if (CurrentUser.User == 0) return true;
+    if (info.st_uid == CurrentUser.User) return (info.st_mode & S_IWUSR) != 0;
+    const bool member =
+        info.st_gid == CurrentUser.Group ||
+        std::find(CurrentUser.Groups.begin(), CurrentUser.Groups.end(), info.st_gid) !=
+            CurrentUser.Groups.end();
+    return (info.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// The host time t as DOS packs it: date << 16 | time of day, local time.
+std::uint32_t DosPackedTime(time_t t) {
+    tm local{};
+    if (localtime_r(&t, &local) == nullptr || local.tm_year < 80)
+        return (1u << 5 | 1u) << 16;  // 1 January 1980, midnight
+    if (local.tm_year > 207) return ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
+    const std::uint32_t date = static_cast<std::uint32_t>(local.tm_year - 80) << 9 |
+                               static_cast<std::uint32_t>(local.tm_mon + 1) << 5 |
+                               static_cast<std::uint32_t>(local.tm_mday);
+    const std::uint32_t seconds = static_cast<std::uint32_t>(std::min(local.tm_sec, 59));
+    const std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour) << 11 |
+                               static_cast<std::uint32_t>(local.tm_min) << 5 | seconds / 2;
+    return date << 16 | time;
+}
+
+// The listing record owns, or null.
+Listing* ListingOf(const SearchRecord& record) {
+    if (record.HostSlot < 0 || static_cast<std::size_t>(record.HostSlot) >= Listings.size())
+        return nullptr;
+    Listing& listing = Listings[static_cast<std::size_t>(record.HostSlot)];
+    return listing.Owner == &record ? &listing : nullptr;
+}
+
+// A listing for record's new search: its own if it has one, else a free one.
+Listing& TakeListing(SearchRecord& record) {
+    Listing* listing = ListingOf(record);
+    if (listing == nullptr) {
+        std::size_t slot = 0;
+        while (slot < Listings.size() && Listings[slot].Owner != nullptr) ++slot;
+        if (slot == Listings.size()) Listings.emplace_back();
+        record.HostSlot = static_cast<std::int32_t>(slot);
+        listing = &Listings[slot];
+        listing->Owner = &record;
+    }
+    listing->Entries.clear();
+    listing->Names.clear();
+    listing->Next = 0;
+    return *listing;
+}
+
+// Gives record's listing back, if it has one.
+void FreeListing(SearchRecord& record) {
+    if (Listing* listing = ListingOf(record)) {
+        listing->Owner = nullptr;
+        listing->Entries.clear();
+        listing->Names.clear();
+        if (listing->Entries.capacity() > KeptListingLimit) {
+            listing->Entries.shrink_to_fit();
+            listing->Names.shrink_to_fit();
+        }
+    }
+    record.HostSlot = -1;
+}
+
+// True when name can be shown and used as a DOS name: no '\', which would split it
+// in two, and none of CR, LF, BS and BEL, which no DOS name holds and which the text
+// stream acts on, so that showing the name would move the cursor or ring the bell.
+// The other bytes below 32, ESC and TAB among them, show as their glyphs, so a file
+// named with them is still searched.
+bool CanBeDosName(const char* name, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        switch (name[i]) {
+            case '\\':
+            case '\r':
+            case '\n':
+            case '\b':
+            case '\a': return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// Adds the entry name of the open directory to listing when it is to be delivered.
+void AddListingEntry(Listing& listing, int directoryFd, const char* name, unsigned char type,
+                     std::string_view mask, std::uint8_t attributes) {
+    const std::size_t length = std::strlen(name);
+    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return;
+    if (length > Text::MaxLength || !CanBeDosName(name, length)) return;
+    const bool hidden = name[0] == '.';
+    if (hidden && (attributes & AttrHidden) == 0) return;
+    const bool wantDirectories = (attributes & AttrDirectory) != 0;
+    if (type == DT_DIR && !wantDirectories) return;
+    if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) return;
+    if (!MatchesDosMask(mask, std::string_view(name, length))) return;
+    struct stat info {};
+    if (fstatat(directoryFd, name, &info, 0) != 0) return;  // gone, or a dangling link
+    std::uint8_t attribute = 0;
+    std::uint32_t size = 0;
+    if (S_ISDIR(info.st_mode)) {
+        if (!wantDirectories) return;
+        attribute = AttrDirectory;
+    } else if (S_ISREG(info.st_mode)) {
+        attribute = AttrArchive;
+        size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
+    } else {
+        return;
+    }
+    if (hidden) attribute |= AttrHidden;
+    if (!UserMayWrite(info)) attribute |= AttrReadOnly;
+    listing.Entries.push_back({static_cast<std::uint32_t>(listing.Names.size()),
+                               static_cast<std::uint16_t>(length), attribute,
+                               DosPackedTime(info.st_mtime), size});
+    listing.Names.insert(listing.Names.end(), name, name + length);
+}
+
+void SortListing(Listing& listing) {
+    const char* names = listing.Names.data();
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [names](const ListingEntry& a, const ListingEntry& b) {
+                  return std::string_view(names + a.NameOffset, a.NameLength) <
+                         std::string_view(names + b.NameOffset, b.NameLength);
+              });
+}
+
+// Puts the listing's next entry into record; DosNoMoreFiles (and the listing given
+// back) when there is none.
+std::uint16_t DeliverNext(Listing& listing, SearchRecord& record) {
+    if (listing.Next >= listing.Entries.size()) {
+        FreeListing(record);
+        return DosNoMoreFiles;
+    }
+    const ListingEntry& entry = listing.Entries[listing.Next++];
+    record.Attribute = entry.Attribute;
+    record.Time = entry.Time;
+    record.Size = entry.Size;
+    record.Name.Assign(listing.Names.data() + entry.NameOffset, entry.NameLength);
+    return 0;
+}
+
+bool SameIdentity(const UserIdentity& a, const UserIdentity& b) {
+    return a.User == b.User && a.Group == b.Group && a.Groups == b.Groups;
+}
+
+// True when the kept listing was read from the directory described by info for this
+// mask, these attributes and the current user, and the directory has not changed.
+bool KeptListingFits(const struct stat& info, std::string_view mask, std::uint8_t attributes) {
+    const KeptListing& kept = LastSettledListing;
+    return kept.Valid && kept.Device == info.st_dev && kept.Inode == info.st_ino &&
+           kept.Modified.tv_sec == info.st_mtim.tv_sec &&
+           kept.Modified.tv_nsec == info.st_mtim.tv_nsec && kept.Attributes == attributes &&
+           kept.Mask == mask && SameIdentity(kept.Identity, CurrentUser);
+}
+
+// Keeps listing, just read from the directory described by info, when the directory
+// is settled and the listing is not too large to hold twice.
+void KeepListing(const Listing& listing, const struct stat& info, std::string_view mask,
+                 std::uint8_t attributes) {
+    KeptListing& kept = LastSettledListing;
+    kept.Valid = false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - info.st_mtim.tv_sec < SettledSeconds) return;
+    if (listing.Entries.size() > KeptListingLimit) return;
+    kept.Device = info.st_dev;
+    kept.Inode = info.st_ino;
+    kept.Modified = info.st_mtim;
+    kept.Mask.assign(mask);
+    kept.Attributes = attributes;
+    kept.Identity = CurrentUser;
+    kept.Entries = listing.Entries;
+    kept.Names = listing.Names;
+    kept.Valid = true;
+}
+
+// Fills listing with every entry of the open directory that the search delivers.
+void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::uint8_t attributes) {
+    const int fd = dirfd(directory);
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    if (known && KeptListingFits(info, mask, attributes)) {
+        listing.Entries = LastSettledListing.Entries;
+        listing.Names = LastSettledListing.Names;
+        return;
+    }
+    while (const dirent* entry = readdir(directory))
+        AddListingEntry(listing, fd, entry->d_name, entry->d_type, mask, attributes);
+    SortListing(listing);
+    if (known) {
+        KeepListing(listing, info, mask, attributes);
+    } else {
+        LastSettledListing.Valid = false;
+    }
+}
+
+// Splits a search pattern into the directory (with its drive and last '\') and mask.
+void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& mask) {
+    const std::size_t drive = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+    const std::size_t slash = pattern.rfind('\\');
+    const std::size_t cut = slash == std::string_view::npos || slash < drive ? drive : slash + 1;
+    directory = pattern.substr(0, cut);
+    mask = pattern.substr(cut);
+}
+
+}  // namespace
+
+std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attributes,
+                                      SearchRecord& record) {
+    const std::string_view cut = UpToNul(pattern.View().substr(0, PatternLimit));
+    std::string_view directoryPart, mask;
+    SplitPattern(cut, directoryPart, mask);
+
+    DIR* directory = nullptr;
+    const std::uint16_t error = TryOnHost(directoryPart, true, [&directory](const char* path) {
+        directory = opendir(path);
+        return directory == nullptr ? errno : 0;
+    });
+    if (error != 0) {
+        FreeListing(record);
+        return error == DosFileNotFound ? DosPathNotFound : error;
+    }
+
+    Listing& listing = TakeListing(record);
+    ReadUserIdentity();
+    ReadListing(listing, directory, mask, attributes);
+    closedir(directory);
+    return DeliverNext(listing, record);
+}
+
+std::uint16_t PosixDosHost::FindNext(SearchRecord& record) {
+    Listing* listing = ListingOf(record);
+    if (listing == nullptr) {
+        record.HostSlot = -1;
+        return DosNoMoreFiles;
+    }
+    return DeliverNext(*listing, record);
+}
+
+// Every record keeps its own place here (its HostSlot), so after a nested search there
+// is nothing to put back.
+void PosixDosHost::SetSearchRecord(SearchRecord&) {}
+
+void PosixDosHost::EndSearch(SearchRecord& record) { FreeListing(record); }
+
+}  // namespace gx
