@@ -89,9 +89,9 @@ struct FoldListing {
     std::vector<std::string> Names;  // in byte order
 };
 
-// What the path lookups keep for the whole run.
-std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>>
-    RememberedSpellings;            // written directory path -> host spelling, where folding was needed
+// What the path lookups keep for the whole run. RememberedSpellings maps a directory
+// path as written to its host spelling, for the directories that needed folding.
+std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> RememberedSpellings;
 std::size_t LongestRemembered = 0;  // the length of the longest key of RememberedSpellings
 FoldListing LastFoldListing;        // the last listing read for folding
 std::string TypedPath;              // scratch: the host path with names as written
