@@ -79,7 +79,7 @@ void CheckError(const Outcome& outcome) {
             return;
         case gx::CommandLineProblem::None: break;
     }
-    FUZZ_CHECK(false);  // Failed, yet no problem named
+    FUZZ_CHECK(false);  // called for errors only: None never comes here
 }
 
 void CheckResult(const Outcome& outcome) {

@@ -109,8 +109,8 @@ IgnoreListOutcome LoadIgnoreList() {
     const std::uint16_t opened = host.OpenFileRead(IgnoreFilePath, handle);
     if (opened != 0) return ReadFailure(opened);
     const IgnoreListOutcome filled = FillIgnoreList(handle);
-    // Closed even after a failure, which is the one reported: the caller decides
-    // whether the program goes on.
+    // Closed after a failure too, and that failure is the one reported: whether the
+    // program goes on is the caller's decision, not the loader's.
     const std::uint16_t closed = host.CloseFile(handle);
     if (filled.Result != IgnoreListResult::Done) return filled;
     if (closed != 0) return ReadFailure(closed);
