@@ -1,16 +1,15 @@
 // The command line from an arbitrary tail: typed as DOS would keep it, or as the
-// shell's words the tail is rebuilt from. ParseCommandLine must end in exactly one
-// way, a result or one of its errors with exit code 1, never both; every field
-// stays within its maximum, the mask is upper case, the match string is upper case
-// unless /C, the shift table is the one of the match string, and the same tail parsed
-// again gives the same outcome.
+// shell's words the tail is rebuilt from. ParseCommandLine must come back with a
+// result or exactly one of its errors, whose message names what went wrong; every
+// field stays within its maximum, the mask is upper case, the match string is upper
+// case unless /C, the shift table is the one of the match string, and the same tail
+// parsed again gives the same outcome.
 #include <string>
 #include <vector>
 
 #include "driver/command_line.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
-#include "fuzz_stand_ins.h"
 #include "fuzz_input.h"
 #include "platform/command_tail.h"
 #include "text/match_engine.h"
@@ -18,11 +17,10 @@
 
 namespace {
 
-using gx::fuzz::FuzzExit;
-
 struct Outcome {
     bool Failed = false;
-    FuzzExit Exit;
+    gx::CommandLineError Error;
+    std::string Message;  // the error's message, as the program writes it
     gx::SearchSettingsRecord Settings;
     gx::ShiftTable Table{};
 };
@@ -36,19 +34,13 @@ bool SameSettings(const gx::SearchSettingsRecord& a, const gx::SearchSettingsRec
 
 Outcome Parse() {
     Outcome outcome;
-    gx::SetDefaults();
+    gx::ResetSearchState();  // the start values; the ignore list plays no part here
     gx::MatchTable.fill(0);
-    gx::fuzz::ResetExitCounts();
-    try {
-        gx::ParseCommandLine();
-    } catch (const FuzzExit& exit) {
-        outcome.Failed = true;
-        outcome.Exit = exit;
-    }
-    const gx::fuzz::ExitCounts& taken = gx::fuzz::TakenExits();
-    // An error ends the parse at once through ExitWithError; a result takes no exit.
-    FUZZ_CHECK(taken.RunTimeError == 0 && taken.EndProgram == 0);
-    FUZZ_CHECK(taken.ExitWithError == (outcome.Failed ? 1 : 0));
+    outcome.Error = gx::ParseCommandLine();
+    outcome.Failed = outcome.Error.Problem != gx::CommandLineProblem::None;
+    outcome.Message = std::string(gx::CommandLineErrorText(outcome.Error).View());
+    // An error always has its message, and a result none.
+    FUZZ_CHECK(outcome.Message.empty() != outcome.Failed);
     outcome.Settings = gx::SearchSettings;
     outcome.Table = gx::MatchTable;
     return outcome;
@@ -60,26 +52,34 @@ bool KnownOption(unsigned char letter) {
            upper == 'S';
 }
 
-void CheckError(const FuzzExit& exit) {
-    FUZZ_CHECK(exit.Code == 1);
-    const std::string_view message = exit.Message;
-    constexpr std::string_view unrecognized = "Unrecognized option: ";
-    if (message.substr(0, unrecognized.size()) == unrecognized) {
-        const std::string_view option = message.substr(unrecognized.size());
-        FUZZ_CHECK(option.size() == 2 && (option[0] == '/' || option[0] == '-'));
-        FUZZ_CHECK(!KnownOption(static_cast<unsigned char>(option[1])));
-        return;
+bool IsOptionText(std::string_view option) {
+    return option.size() == 2 && (option[0] == '/' || option[0] == '-');
+}
+
+void CheckError(const Outcome& outcome) {
+    const std::string_view message = outcome.Message;
+    const std::string_view option = outcome.Error.Option.View();
+    switch (outcome.Error.Problem) {
+        case gx::CommandLineProblem::UnrecognizedOption:
+            FUZZ_CHECK(IsOptionText(option));
+            FUZZ_CHECK(!KnownOption(static_cast<unsigned char>(option[1])));
+            FUZZ_CHECK(message == "Unrecognized option: " + std::string(option));
+            return;
+        case gx::CommandLineProblem::NoMaskAfterOption:
+            // /M as the last parameter names no mask: an error of its own.
+            FUZZ_CHECK(IsOptionText(option));
+            FUZZ_CHECK(gx::UpperChar(static_cast<unsigned char>(option[1])) == 'M');
+            FUZZ_CHECK(message == "No file mask specified after " + std::string(option));
+            return;
+        case gx::CommandLineProblem::SecondMask:
+            FUZZ_CHECK(message == "More than one file mask specified");
+            return;
+        case gx::CommandLineProblem::SecondMatchString:
+            FUZZ_CHECK(message == "More than one match string specified");
+            return;
+        case gx::CommandLineProblem::None: break;
     }
-    // /M as the last parameter names no mask: an error of its own.
-    constexpr std::string_view noMask = "No file mask specified after ";
-    if (message.substr(0, noMask.size()) == noMask) {
-        const std::string_view option = message.substr(noMask.size());
-        FUZZ_CHECK(option.size() == 2 && (option[0] == '/' || option[0] == '-'));
-        FUZZ_CHECK(gx::UpperChar(static_cast<unsigned char>(option[1])) == 'M');
-        return;
-    }
-    FUZZ_CHECK(message == "More than one file mask specified" ||
-               message == "More than one match string specified");
+    FUZZ_CHECK(false);  // called for errors only: None never comes here
 }
 
 void CheckResult(const Outcome& outcome) {
@@ -126,14 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome first = Parse();
     if (first.Failed)
-        CheckError(first.Exit);
+        CheckError(first);
     else
         CheckResult(first);
 
     const Outcome again = Parse();
     FUZZ_CHECK(again.Failed == first.Failed);
     if (first.Failed) {
-        FUZZ_CHECK(again.Exit.Code == first.Exit.Code && again.Exit.Message == first.Exit.Message);
+        FUZZ_CHECK(again.Error.Problem == first.Error.Problem && again.Error.Option == first.Error.Option);
+        FUZZ_CHECK(again.Message == first.Message);
     } else {
         FUZZ_CHECK(SameSettings(again.Settings, first.Settings));
         FUZZ_CHECK(again.Table == first.Table);

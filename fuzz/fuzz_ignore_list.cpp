@@ -5,21 +5,19 @@
 // end; each line's first 255 bytes, trimmed of bytes 0 to 32 at both ends, are an
 // entry unless they begin with "*"; a line of blanks or nothing is an empty entry or
 // none. The entries that are not empty must come out in order and unchanged; an open or read error
-// must end the run with a run-time error, never pass for a shorter list; and the
-// ignore test must answer as a scan over the entries in number order does.
+// must come back as a run-time error with its DOS code, never pass for a shorter list,
+// and leave no file open; and the ignore test must answer as a scan over the entries
+// in number order does.
 #include <string>
 #include <vector>
 
 #include "fake_dos_host.h"
-#include "fuzz_stand_ins.h"
 #include "fuzz_input.h"
 #include "ignore/ignore_list.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
 
 namespace {
-
-using gx::fuzz::FuzzExit;
 
 constexpr std::size_t EntryLimit = 255;      // bytes of a line that are read
 constexpr std::size_t VisibleEntries = 255;  // IgnoreEntry numbers entries with one byte
@@ -97,27 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gx::fuzz::FakeDosHost host(served);
     gx::UseDosHost(&host);
     gx::IgnoreSlots = StartSlots;
-    gx::fuzz::ResetExitCounts();
-    bool failed = false;
-    FuzzExit exit;
-    try {
-        gx::LoadIgnoreList();
-    } catch (const FuzzExit& thrown) {
-        failed = true;
-        exit = thrown;
-    }
-    const gx::fuzz::ExitCounts taken = gx::fuzz::TakenExits();
-    FUZZ_CHECK(host.OpenHandles() == 0 || failed);
+    const gx::IgnoreListOutcome outcome = gx::LoadIgnoreList();
+    // Whatever happened, the list's file is closed again.
+    FUZZ_CHECK(host.OpenHandles() == 0);
     const bool readFailed = served.FailingRead != 0 && host.ReadCalls() >= served.FailingRead;
     gx::UseDosHost(nullptr);
 
     if (served.FailOpen || readFailed) {
         // An input or output error on the list is a run-time error, not a short list.
-        FUZZ_CHECK(failed && taken.RunTimeError == 1);
-        FUZZ_CHECK(exit.Code == (served.FailOpen ? gx::DosAccessDenied : gx::DosReadFault));
+        FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::ReadFailed);
+        FUZZ_CHECK(outcome.Code == (served.FailOpen ? gx::DosAccessDenied : gx::DosReadFault));
+        FUZZ_CHECK(!outcome.Place.empty());
         return 0;
     }
-    FUZZ_CHECK(!failed);
+    FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::Done);
     FUZZ_CHECK(gx::IgnoreSlots == StartSlots);
     FUZZ_CHECK(gx::IgnoreFilePath == "GXIGNORE.DAT");
 

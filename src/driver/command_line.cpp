@@ -1,6 +1,5 @@
 #include "driver/command_line.h"
 
-#include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
 #include "text/match_engine.h"
@@ -31,7 +30,7 @@ void StepIndex(std::int16_t& index) {
 }
 
 // Acts on option as typed; index stands on it, and on the mask after it for /M.
-void TakeOption(const Text& option, std::int16_t& index, Text& mask) {
+CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask) {
     switch (UpperChar(option.At(2))) {
         case 'C': SearchSettings.IgnoreCase = false; break;
         case 'F': SearchSettings.ShowLines = false; break;
@@ -42,30 +41,32 @@ void TakeOption(const Text& option, std::int16_t& index, Text& mask) {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
             // a missing mask is a command-line error like the others.
-            if (index >= ParamCount()) ExitWithError("No file mask specified after " + option);
+            if (index >= ParamCount()) return {CommandLineProblem::NoMaskAfterOption, option};
             Text next;
             NextParameter(index, false, false, next);
             mask = next;  // taken literally; replaces any mask given before
             break;
         }
-        default: ExitWithError("Unrecognized option: " + option);
+        default: return {CommandLineProblem::UnrecognizedOption, option};
     }
+    return {};
 }
 
 // Reads parameter index again as a value, with quotes and codes; a value with a "."
 // is the mask, one without (or one that begins with a quote) the match string.
-void TakeValue(std::int16_t& index, Text& mask) {
+CommandLineError TakeValue(std::int16_t& index, Text& mask) {
     --index;
     Text value;
     NextParameter(index, true, true, value);
     if (HasDot(value)) {
-        if (!mask.Empty()) ExitWithError("More than one file mask specified");
+        if (!mask.Empty()) return {CommandLineProblem::SecondMask, {}};
         mask = value;
     }
     if (!HasDot(value) || (!value.Empty() && IsQuoteChar(value.At(1)))) {
-        if (!SearchSettings.MatchString.Empty()) ExitWithError("More than one match string specified");
+        if (!SearchSettings.MatchString.Empty()) return {CommandLineProblem::SecondMatchString, {}};
         SearchSettings.MatchString = value;
     }
+    return {};
 }
 
 }  // namespace
@@ -168,16 +169,14 @@ Text DecodeCharCodes(const Text& text, bool decode) {
     return result;
 }
 
-void ParseCommandLine() {
+CommandLineError ParseCommandLine() {
     std::int16_t index = 1;
     Text mask;
     while (index <= ParamCount()) {
         const Text parameter = ParamStr(index);
-        if (IsOption(parameter)) {
-            TakeOption(parameter, index, mask);
-        } else {
-            TakeValue(index, mask);
-        }
+        const CommandLineError error = IsOption(parameter) ? TakeOption(parameter, index, mask)
+                                                           : TakeValue(index, mask);
+        if (error.Problem != CommandLineProblem::None) return error;
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
@@ -187,6 +186,7 @@ void ParseCommandLine() {
         SearchSettings.SearchPath = UpperString(DirectoryPart(mask));
         SearchSettings.FileMask = UpperString(NamePart(mask));
     }
+    return {};
 }
 
 }  // namespace gx

@@ -31,8 +31,23 @@ void NextParameter(std::int16_t& index, bool quotes, bool decode, Text& out);
 /// text with every # and 1 to 4 digits turned into one byte (the number mod 256).
 Text DecodeCharCodes(const Text& text, bool decode);
 
-/// Reads the whole command line into SearchSettings and MatchTable; ends the program
-/// with exit code 1 on an error.
-void ParseCommandLine();
+/// What can be wrong with a command line.
+enum class CommandLineProblem : std::uint8_t {
+    None,
+    UnrecognizedOption,    ///< an option letter GX does not know
+    NoMaskAfterOption,     ///< /M as the last parameter
+    SecondMask,            ///< more than one file mask
+    SecondMatchString,     ///< more than one match string
+};
+
+/// What ParseCommandLine found wrong. Plain record.
+struct CommandLineError {
+    CommandLineProblem Problem = CommandLineProblem::None;
+    Text Option;  ///< the option as typed, for the two option problems
+};
+
+/// Reads the whole command line into SearchSettings and MatchTable; stops at the
+/// first error, which it returns (Problem None when there is none).
+[[nodiscard]] CommandLineError ParseCommandLine();
 
 }  // namespace gx

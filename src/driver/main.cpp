@@ -34,7 +34,8 @@ void DrawOuterWindow() {
     StartScreen();
     SetDefaults();
     if (ParamCount() == 0) ShowUsage();
-    ParseCommandLine();
+    const CommandLineError error = ParseCommandLine();
+    if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "driver/search_state.h"
-#include "ignore/ignore_list.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/text_helpers.h"
@@ -41,11 +40,29 @@ constexpr std::string_view UsageLines[] = {
     "     #nnn - ASCII character nnn (decimal)",
 };
 
+// Says that the list is missing, or ends the program when it cannot be had.
+void ReportIgnoreList(const IgnoreListOutcome& outcome) {
+    switch (outcome.Result) {
+        case IgnoreListResult::Done: return;
+        case IgnoreListResult::Missing:
+            WriteText(IgnoreFileName);
+            WriteText(" does not exist on path... ignoring avoids");
+            WriteLine();
+            return;
+        case IgnoreListResult::ListNotCreated:
+        case IgnoreListResult::EntryNotStored:
+            WriteText(IgnoreStoreFailureText(outcome));
+            WriteLine();
+            EndProgram(IgnoreStoreExitCode);
+        case IgnoreListResult::ReadFailed: RunTimeError(outcome.Code, outcome.Place);
+    }
+}
+
 }  // namespace
 
 void SetDefaults() {
     ResetSearchState();
-    LoadIgnoreList();
+    ReportIgnoreList(LoadIgnoreList());
 }
 
 void ShowUsage() {
@@ -60,6 +77,25 @@ void ExitWithError(const Text& message) {
     ClearProgress();
     WriteProgress(message + "\r\n");
     EndProgram(1);
+}
+
+Text CommandLineErrorText(const CommandLineError& error) {
+    switch (error.Problem) {
+        case CommandLineProblem::None: break;
+        case CommandLineProblem::UnrecognizedOption: return "Unrecognized option: " + error.Option;
+        case CommandLineProblem::NoMaskAfterOption: return "No file mask specified after " + error.Option;
+        case CommandLineProblem::SecondMask: return Text("More than one file mask specified");
+        case CommandLineProblem::SecondMatchString: return Text("More than one match string specified");
+    }
+    return Text();
+}
+
+Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome) {
+    switch (outcome.Result) {
+        case IgnoreListResult::ListNotCreated: return "Failed to load File File, status = " + NumberText(outcome.Code);
+        case IgnoreListResult::EntryNotStored: return "Failed to load File list, status = " + NumberText(outcome.Code);
+        default: return Text();
+    }
 }
 
 void ClearProgress() {

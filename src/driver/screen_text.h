@@ -1,10 +1,13 @@
 #pragma once
-// The driver's own texts and prompt: start values, the usage text, the error exit,
+// The driver's own texts and prompt: start values, the usage text, the error exits
+// (the one place where what a module found wrong becomes a message and an exit code),
 // the progress-text primitives and the pause prompt on the status row.
 
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "driver/command_line.h"
+#include "ignore/ignore_list.h"
 
 namespace gx {
 
@@ -13,12 +16,19 @@ inline constexpr std::string_view ProgramTitle = "Quennel Utilities Text Finder 
 /// The copyright notice on screen row 3.
 extern const std::string_view CopyrightNotice;
 
-/// Gives the shared records their start values, then loads the ignore list.
+/// Gives the shared records their start values, then loads the ignore list: a missing
+/// list is said on one line; one that cannot be stored ends the program with exit code
+/// 3, one that cannot be read with a run-time error.
 void SetDefaults();
 /// Writes the 16 lines of the usage text and ends with exit code 1.
 [[noreturn]] void ShowUsage();
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
+/// The message a command-line error is shown with.
+Text CommandLineErrorText(const CommandLineError& error);
+/// The line (without CR LF) that says the ignore list could not be stored, with the
+/// store's status; empty for an outcome that is no store failure.
+Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome);
 /// Blanks the progress text, if any, leaving the cursor at the left of its row.
 void ClearProgress();
 /// Writes text at the cursor and adds its length to the progress count.

@@ -2,8 +2,6 @@
 
 #include "ignore/packed_string_list.h"
 #include "base/dos_services.h"
-#include "platform/program.h"
-#include "platform/window_kit.h"
 #include "text/text_helpers.h"
 
 namespace gx {
@@ -21,15 +19,12 @@ constexpr std::string_view IgnorePlace = "LoadIgnoreList";
 
 // The file is a few lines long: a small block of its own, apart from the scan's.
 constexpr std::uint16_t ReadBlockSize = 512;
-unsigned char readBlock[ReadBlockSize];
+unsigned char ListBlock[ReadBlockSize];
 
 PackedStringList IgnoreList;  // the entries, in the order of the file's lines
 
-[[noreturn]] void FailToStore(std::string_view message, std::uint16_t status) {
-    WriteText(message);
-    WriteText(NumberText(status));
-    WriteLine();
-    EndProgram(IgnoreStoreExitCode);
+IgnoreListOutcome ReadFailure(std::uint16_t code) {
+    return {IgnoreListResult::ReadFailed, code, IgnorePlace};
 }
 
 // Probes directory + name; a candidate too long for a text would name another file.
@@ -51,36 +46,37 @@ bool TryPathElements(const Text& name, Text& found) {
 }
 
 // Hands one line of the file to the list, unless it is a comment or empty.
-void TakeIgnoreLine(const Text& line) {
+IgnoreListOutcome TakeIgnoreLine(const Text& line) {
     const Text entry = TrimBlanks(line);
     // Lines that are empty after trimming are passed over wherever they stand. As an
     // entry, an empty text would equal the extension of every file that has none, and
     // standing first it would skip all of those files: a stray blank line is not
     // meant to do that.
-    if (entry.Empty() || entry.At(1) == '*') return;
-    AddIgnoreEntry(entry);
+    if (entry.Empty() || entry.At(1) == '*') return {};
+    return AddIgnoreEntry(entry);
 }
 
 // Reads the file as CR-ended lines of which the first 255 bytes count, up to its end
-// or its first Ctrl-Z; a read error ends the program as a run-time error.
-void ReadIgnoreLines(FileHandle handle) {
+// or its first Ctrl-Z; stops at a read error or an entry that cannot be stored.
+IgnoreListOutcome ReadIgnoreLines(FileHandle handle) {
     DosHost& host = ActiveDosHost();
     Text line;                  // appending beyond 255 bytes drops the rest of the line
     bool afterLineEnd = false;  // the byte before was CR
     bool ended = false;
     while (!ended) {
         std::uint16_t delivered = 0;
-        const std::uint16_t status = host.ReadBlock(handle, readBlock, ReadBlockSize, delivered);
-        if (status != 0) RunTimeError(status, IgnorePlace);
+        const std::uint16_t status = host.ReadBlock(handle, ListBlock, ReadBlockSize, delivered);
+        if (status != 0) return ReadFailure(status);
         if (delivered == 0) break;
         for (std::uint16_t i = 0; i < delivered && !ended; ++i) {
-            const unsigned char c = readBlock[i];
+            const unsigned char c = ListBlock[i];
             const bool lineFeedOfLineEnd = afterLineEnd && c == LineFeed;
             afterLineEnd = false;
             if (c == EndOfText) {
                 ended = true;
             } else if (c == CarriageReturn) {
-                TakeIgnoreLine(line);
+                const IgnoreListOutcome taken = TakeIgnoreLine(line);
+                if (taken.Result != IgnoreListResult::Done) return taken;
                 line.Clear();
                 afterLineEnd = true;
             } else if (!lineFeedOfLineEnd) {
@@ -88,36 +84,42 @@ void ReadIgnoreLines(FileHandle handle) {
             }
         }
     }
-    TakeIgnoreLine(line);  // the last line, with no CR after it
+    return TakeIgnoreLine(line);  // the last line, with no CR after it
+}
+
+// Creates the list and reads the open file into it.
+IgnoreListOutcome FillIgnoreList(FileHandle handle) {
+    if (!CreatePackedList(IgnoreList, IgnoreSlots, IgnoreSlots * TextBytesPerSlot))
+        return {IgnoreListResult::ListNotCreated, IgnoreList.Status, {}};
+    return ReadIgnoreLines(handle);
 }
 
 }  // namespace
 
-void LoadIgnoreList() {
+IgnoreListOutcome LoadIgnoreList() {
     IgnoreSlots = DefaultIgnoreSlots;
     FreePackedList(IgnoreList);
     if (!FindOnPath(Text(IgnoreFileName), IgnoreFilePath)) {
-        WriteText(IgnoreFileName);
-        WriteText(" does not exist on path... ignoring avoids");
-        WriteLine();
         IgnoreSlots = 0;
-        return;
+        return {IgnoreListResult::Missing, 0, {}};
     }
 
     DosHost& host = ActiveDosHost();
     FileHandle handle = InvalidFileHandle;
     const std::uint16_t opened = host.OpenFileRead(IgnoreFilePath, handle);
-    if (opened != 0) RunTimeError(opened, IgnorePlace);
-    if (!CreatePackedList(IgnoreList, IgnoreSlots, IgnoreSlots * TextBytesPerSlot))
-        FailToStore("Failed to load File File, status = ", IgnoreList.Status);
-    ReadIgnoreLines(handle);
+    if (opened != 0) return ReadFailure(opened);
+    const IgnoreListOutcome filled = FillIgnoreList(handle);
+    // Closed after a failure too, and that failure is the one reported: whether the
+    // program goes on is the caller's decision, not the loader's.
     const std::uint16_t closed = host.CloseFile(handle);
-    if (closed != 0) RunTimeError(closed, IgnorePlace);
+    if (filled.Result != IgnoreListResult::Done) return filled;
+    if (closed != 0) return ReadFailure(closed);
+    return {};
 }
 
-void AddIgnoreEntry(const Text& text) {
-    if (AddPackedText(IgnoreList, text) == 0)
-        FailToStore("Failed to load File list, status = ", IgnoreList.Status);
+IgnoreListOutcome AddIgnoreEntry(const Text& text) {
+    if (AddPackedText(IgnoreList, text) == 0) return {IgnoreListResult::EntryNotStored, IgnoreList.Status, {}};
+    return {};
 }
 
 Text IgnoreEntry(std::uint8_t n) { return PackedText(IgnoreList, n); }

@@ -1,6 +1,8 @@
 #pragma once
 // The ignore list: the extensions whose files are not searched, read once at
 // start-up from GXIGNORE.DAT found as named, beside the program or along PATH.
+// Loading says what went wrong and writes nothing: the driver tells the user and
+// ends the program.
 
 #include <cstdint>
 #include <string_view>
@@ -16,16 +18,33 @@ inline constexpr std::uint8_t DefaultIgnoreSlots = 59;
 /// The exit code when the list cannot be stored.
 inline constexpr int IgnoreStoreExitCode = 3;
 
+/// How loading the list, or adding an entry to it, went.
+enum class IgnoreListResult : std::uint8_t {
+    Done,            ///< loaded (or the entry stored)
+    Missing,         ///< found nowhere: nothing is skipped, and the user is to be told
+    ListNotCreated,  ///< no room for the list: Code is the store's status; exit code 3
+    EntryNotStored,  ///< no room for an entry: Code is the store's status; exit code 3
+    ReadFailed,      ///< opening, reading or closing failed: a run-time error Code at Place
+};
+
+/// What LoadIgnoreList and AddIgnoreEntry report. Plain record.
+struct IgnoreListOutcome {
+    IgnoreListResult Result = IgnoreListResult::Done;
+    std::uint16_t Code = 0;  ///< the store's status, or the DOS error code
+    std::string_view Place;  ///< ReadFailed: the place the run-time error names
+};
+
 /// The entries the list is created for; 0 when the file was not found.
 extern std::uint8_t IgnoreSlots;
 /// The name under which GXIGNORE.DAT was found.
 extern Text IgnoreFilePath;
 
-/// Finds and loads GXIGNORE.DAT; ends the program with 3 when it cannot be stored.
-/// Each call starts from an empty list.
-void LoadIgnoreList();
-/// Adds one entry; ends the program with 3 when it cannot be stored.
-void AddIgnoreEntry(const Text& text);
+/// Finds and loads GXIGNORE.DAT. Each call starts from an empty list; a list that
+/// is missing leaves IgnoreSlots 0. Loading stops at the first failure, with the file
+/// closed again.
+[[nodiscard]] IgnoreListOutcome LoadIgnoreList();
+/// Adds one entry; EntryNotStored when the store has no room for it.
+[[nodiscard]] IgnoreListOutcome AddIgnoreEntry(const Text& text);
 /// Entry n (from 1); empty when there is none.
 Text IgnoreEntry(std::uint8_t n);
 /// Looks for name as named, in the program's directory, then along PATH; found

@@ -8,12 +8,12 @@ namespace gx {
 
 namespace {
 
-MemoryRequestGate memoryGate = nullptr;  // tests only: refuses chosen requests
+MemoryRequestGate MemoryGate = nullptr;  // tests only: refuses chosen requests
 
 // A block of count items, or nullptr when the memory cannot be had.
 template <typename T>
 T* RequestBlock(std::uint32_t count) {
-    if (memoryGate != nullptr && !memoryGate(sizeof(T) * count)) return nullptr;
+    if (MemoryGate != nullptr && !MemoryGate(sizeof(T) * count)) return nullptr;
     return new (std::nothrow) T[count];
 }
 
@@ -85,6 +85,6 @@ void FreePackedList(PackedStringList& list) {
     list.Status = status;
 }
 
-void SetPackedMemoryGate(MemoryRequestGate gate) { memoryGate = gate; }
+void SetPackedMemoryGate(MemoryRequestGate gate) { MemoryGate = gate; }
 
 }  // namespace gx

@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
-#include "platform/window_kit.h"
 #include "text/match_engine.h"
 
 namespace gx {
@@ -32,55 +30,6 @@ std::string OptionLetters() {
     if (SearchSettings.NoPause) letters += 'N';
     if (SearchSettings.Subdirectories) letters += 'S';
     return letters;
-}
-
-class NoKeys : public KeySource {
-public:
-    std::uint16_t NextKey() override { return EscKey; }
-};
-
-std::string capturedStream;  // what the text stream received in a death test's child
-
-void PrintCapturedStream() {
-    std::fwrite(capturedStream.data(), 1, capturedStream.size(), stderr);
-}
-
-// Parses with the text stream captured; when the parse ends the program, the captured
-// text reaches stderr on the way out, where a death test reads it.
-void ParseCapturingStream() {
-    static NoKeys keys;
-    StartScreenDetached(&keys);
-    SetTextStreamTap(&capturedStream);
-    std::atexit(PrintCapturedStream);
-    ParseCommandLine();
-}
-
-const std::string* parseInProgress = nullptr;  // the command line this process parses
-
-// A parse that should succeed but ends the program would end the test binary too;
-// this says which command line did it.
-void ReportUnexpectedEnd() {
-    if (parseInProgress != nullptr)
-        std::fprintf(stderr, "\nthe command line \"%s\" ended the program\n", parseInProgress->c_str());
-}
-
-// Parses a command line that must not end the program.
-void ParseExpectingSuccess(const std::string& typed) {
-    static const bool registered = std::atexit(ReportUnexpectedEnd) == 0;
-    (void)registered;
-    parseInProgress = &typed;
-    ParseCommandLine();
-    parseInProgress = nullptr;
-}
-
-// text as a regular expression that matches exactly it.
-std::string Literally(const std::string& text) {
-    std::string pattern;
-    for (char c : text) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
 }
 
 struct ParseCase {
@@ -155,12 +104,9 @@ TEST(ParseCommandLine, GivesSettingsMaskAndMatchStringOrItsError) {
         SCOPED_TRACE("command line: " + c.typed);
         ResetSettings();
         SetCommandTail(" " + c.typed);
-        if (!c.error.empty()) {
-            EXPECT_EXIT(ParseCapturingStream(), ::testing::ExitedWithCode(1),
-                        Literally(c.error + "\r\n"));
-            continue;
-        }
-        ParseExpectingSuccess(c.typed);
+        const CommandLineError error = ParseCommandLine();
+        EXPECT_EQ(CommandLineErrorText(error).View(), c.error);
+        if (!c.error.empty()) continue;
         EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
         EXPECT_EQ(SearchSettings.SearchPath.View(), c.path);
         EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
@@ -188,7 +134,7 @@ TEST(ParseCommandLine, ReadsShellWordsAsTheyWereMeant) {
         SCOPED_TRACE(c.words[1]);
         ResetSettings();
         SetCommandTailFromWords(static_cast<int>(c.words.size()), c.words.data());
-        ParseCommandLine();
+        EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
         EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
         EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
         EXPECT_FALSE(SearchSettings.Subdirectories);
@@ -201,13 +147,13 @@ TEST(ParseCommandLine, EndsOnTailsWithMoreWordsThanTheIndexCounts) {
     SetCommandTail(tail);
     EXPECT_EQ(ParamCount(), MaxParameters);
     ResetSettings();
-    ParseCommandLine();
+    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
     EXPECT_TRUE(SearchSettings.Subdirectories);
 
     // A quoted text running over more tail words than that ends the parse as well.
     SetCommandTail(" \"" + tail);
     ResetSettings();
-    ParseCommandLine();
+    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
     EXPECT_EQ(SearchSettings.MatchString.Length(), 255u);
 }
 

@@ -205,7 +205,7 @@ TEST_F(FileScanTest, ReadErrorEndsFileAsItsEndAndCountsIt) {
 // modes; /I switches the test off.
 TEST_F(FileScanTest, IgnoredExtensionIsSkippedUnlessIgnoreListIsOff) {
     dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "BAK\r\nOBJ\r\n");
-    LoadIgnoreList();
+    ASSERT_EQ(LoadIgnoreList().Result, IgnoreListResult::Done);
     dos.AddFile("C:\\DOCS\\A.BAK", "hello\r\n");
     dos.AddFile("C:\\DOCS\\A.OBJ", "");
     tap.clear();
@@ -225,7 +225,8 @@ TEST_F(FileScanTest, IgnoredExtensionIsSkippedUnlessIgnoreListIsOff) {
     EXPECT_EQ(SearchTotals.MatchesFound, 1);
 
     dos.Entries.clear();
-    LoadIgnoreList();  // not found: the list is empty again for the tests after this one
+    // Not found: the list is empty again for the tests after this one.
+    EXPECT_EQ(LoadIgnoreList().Result, IgnoreListResult::Missing);
 }
 
 struct LineCase {

@@ -81,6 +81,25 @@ TEST_F(ScreenTextTest, SetDefaultsGivesTheStartValues) {
     EXPECT_FALSE(SearchSettings.NoPause);
 }
 
+TEST_F(ScreenTextTest, SetDefaultsSaysWhenTheIgnoreListIsMissing) {
+    SetDefaults();
+    EXPECT_EQ(tap, "GXIGNORE.DAT does not exist on path... ignoring avoids\r\n");
+    dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "EXE\r\n");
+    tap.clear();
+    SetDefaults();
+    EXPECT_EQ(tap, "");
+    dos.Entries.clear();
+    SetDefaults();  // not found: the list is empty again for the tests after this one
+}
+
+TEST_F(ScreenTextTest, AnIgnoreListThatCannotBeStoredIsToldWithTheStoresStatus) {
+    EXPECT_EQ(IgnoreStoreFailureText({IgnoreListResult::ListNotCreated, 8, {}}).View(),
+              "Failed to load File File, status = 8");
+    EXPECT_EQ(IgnoreStoreFailureText({IgnoreListResult::EntryNotStored, 0, {}}).View(),
+              "Failed to load File list, status = 0");
+    EXPECT_TRUE(IgnoreStoreFailureText({IgnoreListResult::ReadFailed, 30, "LoadIgnoreList"}).Empty());
+}
+
 using ScreenTextDeathTest = DriverTest;
 
 TEST_F(ScreenTextDeathTest, UsageEndsWithOne) {

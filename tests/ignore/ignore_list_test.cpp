@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +16,6 @@
 #include "ignore/packed_string_list.h"
 #include "base/dos_services.h"
 #include "platform/posix_dos.h"
-#include "platform/window_kit.h"
 
 namespace gx {
 namespace {
@@ -83,43 +81,19 @@ private:
     int reads_ = 0;
 };
 
-class NoKeys : public KeySource {
-public:
-    std::uint16_t NextKey() override { return 283; }
-};
-
-std::string capturedStream;  // what the text stream received in this process
-
-void PrintCapturedStream() {
-    std::fwrite(capturedStream.data(), 1, capturedStream.size(), stderr);
-}
-
-// Loads the list in a death test's child: the text stream, and standard output where
-// a run-time error is written, reach stderr for the death test to read.
-void LoadShowingOutput() {
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    std::atexit(PrintCapturedStream);
-    LoadIgnoreList();
-}
-
 class IgnoreListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UseDosHost(&host);
-        StartScreenDetached(&keys);
-        capturedStream.clear();
-        SetTextStreamTap(&capturedStream);
     }
     void TearDown() override {
-        SetTextStreamTap(nullptr);
         SetPackedMemoryGate(nullptr);
         UseDosHost(nullptr);
     }
     // Loads contents as the file found under its own name.
-    void LoadFile(const std::string& contents) {
+    IgnoreListOutcome LoadFile(const std::string& contents) {
         host.Files = {{"GXIGNORE.DAT", contents}};
-        LoadIgnoreList();
+        return LoadIgnoreList();
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> entries;
@@ -129,8 +103,13 @@ protected:
     }
 
     FakeHost host;
-    NoKeys keys;
 };
+
+// The outcome's fields in one text, for comparing and for reading a failure.
+std::string Described(const IgnoreListOutcome& outcome) {
+    return std::to_string(static_cast<int>(outcome.Result)) + " " + std::to_string(outcome.Code) + " " +
+           std::string(outcome.Place);
+}
 
 struct OrderCase {
     std::string file;       // the file's contents
@@ -182,16 +161,16 @@ TEST_F(IgnoreListTest, SkipsListedExtensionsByItsOrderedScan) {
         for (std::uint16_t delivery : {0, 1}) {  // whole blocks, and one byte per read
             SCOPED_TRACE("file: " + c.file.substr(0, 40) + " delivered in " + std::to_string(delivery));
             host.Delivery = delivery;
-            LoadFile(c.file);
+            EXPECT_EQ(LoadFile(c.file).Result, IgnoreListResult::Done);
             for (const std::string& e : Words(c.ignored)) EXPECT_TRUE(IsIgnoredExtension(Text(e))) << e;
             for (const std::string& e : Words(c.searched)) EXPECT_FALSE(IsIgnoredExtension(Text(e))) << "'" << e << "'";
         }
     }
-    EXPECT_TRUE(capturedStream.empty()) << capturedStream;
 }
 
 TEST_F(IgnoreListTest, KeepsEntriesAsTrimmedTextsInFileOrder) {
-    LoadFile("EXE\r\n\n  com \r\r\n* note\r\n" + std::string(300, 'A') + "\r\nLF\nINSIDE\x1A" "DROPPED");
+    EXPECT_EQ(LoadFile("EXE\r\n\n  com \r\r\n* note\r\n" + std::string(300, 'A') + "\r\nLF\nINSIDE\x1A" "DROPPED").Result,
+              IgnoreListResult::Done);
     const std::vector<std::string> expected{"EXE", "com", std::string(255, 'A'), "LF\nINSIDE"};
     EXPECT_EQ(Entries(), expected);
     EXPECT_TRUE(IgnoreEntry(0).Empty());
@@ -200,8 +179,7 @@ TEST_F(IgnoreListTest, KeepsEntriesAsTrimmedTextsInFileOrder) {
 }
 
 TEST_F(IgnoreListTest, SaysSoAndSearchesEverythingWhenTheFileIsMissing) {
-    LoadIgnoreList();
-    EXPECT_EQ(capturedStream, "GXIGNORE.DAT does not exist on path... ignoring avoids\r\n");
+    EXPECT_EQ(LoadIgnoreList().Result, IgnoreListResult::Missing);
     EXPECT_EQ(IgnoreSlots, 0);
     EXPECT_EQ(IgnoreFilePath.View(), "GXIGNORE.DAT");
     EXPECT_FALSE(IsIgnoredExtension(""));
@@ -248,20 +226,17 @@ TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
     EXPECT_EQ(host.Probes, (std::vector<std::string>{"GXIGNORE.DAT", "C:\\BIN\\GXIGNORE.DAT"}));
 }
 
-TEST_F(IgnoreListTest, EndsWithCode3WhenTheListCannotBeStored) {
+TEST_F(IgnoreListTest, ReportsAListThatCannotBeStoredWithTheStoresStatus) {
     std::string tooLarge;
     for (int i = 0; i < 20000; ++i) tooLarge += "EXE\r\n";  // 80,000 bytes of entries
-    host.Files = {{"GXIGNORE.DAT", tooLarge}};
-    EXPECT_EXIT(LoadShowingOutput(), ::testing::ExitedWithCode(3),
-                "^Failed to load File list, status = 0\r\n$");
+    EXPECT_EQ(Described(LoadFile(tooLarge)), Described({IgnoreListResult::EntryNotStored, 0, {}}));
 
-    host.Files = {{"GXIGNORE.DAT", "EXE\r\n"}};
     SetPackedMemoryGate([](std::size_t) { return false; });
-    EXPECT_EXIT(LoadShowingOutput(), ::testing::ExitedWithCode(3),
-                "^Failed to load File File, status = 8\r\n$");
+    EXPECT_EQ(Described(LoadFile("EXE\r\n")),
+              Described({IgnoreListResult::ListNotCreated, PackedStatusNoMemory, {}}));
 }
 
-TEST_F(IgnoreListTest, EndsWithARunTimeErrorWhenTheFileCannotBeRead) {
+TEST_F(IgnoreListTest, ReportsAFileThatCannotBeReadAsARunTimeError) {
     host.Files = {{"GXIGNORE.DAT", std::string(2000, 'A')}};
     const struct {
         std::uint16_t FakeHost::*failure;
@@ -278,9 +253,7 @@ TEST_F(IgnoreListTest, EndsWithARunTimeErrorWhenTheFileCannotBeRead) {
         failing.*c.failure = c.code;
         failing.FailingRead = c.failingRead;
         UseDosHost(&failing);
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "^Runtime error %03u at [^\r\n]+\\.\r\n$", c.code);
-        EXPECT_EXIT(LoadShowingOutput(), ::testing::ExitedWithCode(c.code), expected);
+        EXPECT_EQ(Described(LoadIgnoreList()), Described({IgnoreListResult::ReadFailed, c.code, "LoadIgnoreList"}));
     }
 }
 
@@ -297,20 +270,15 @@ TEST(IgnoreListOnHost, PassesOverADirectoryOfThatName) {
     fs::current_path(root / "first");  // as named, it is the directory
     setenv("PATH", ((root / "first").string() + "::" + (root / "second").string()).c_str(), 1);
 
-    std::string stream;
-    NoKeys keys;
     UseDosHost(&PosixDos());
-    StartScreenDetached(&keys);
-    SetTextStreamTap(&stream);
-    LoadIgnoreList();
-    SetTextStreamTap(nullptr);
+    const IgnoreListOutcome loaded = LoadIgnoreList();
     UseDosHost(nullptr);
 
     setenv("PATH", savedPath.c_str(), 1);
     fs::current_path(before);
     EXPECT_EQ(IgnoreFilePath, DosPathOf((root / "second" / "GXIGNORE.DAT").string()));
     EXPECT_TRUE(IsIgnoredExtension("exe"));
-    EXPECT_TRUE(stream.empty()) << stream;
+    EXPECT_EQ(loaded.Result, IgnoreListResult::Done);
     fs::remove_all(root);
 }
 
@@ -333,20 +301,15 @@ TEST(IgnoreListOnHost, ReadsEveryElementOfALongPath) {
     fs::current_path(root);
     setenv("PATH", path.c_str(), 1);
 
-    std::string stream;
-    NoKeys keys;
     UseDosHost(&PosixDos());
-    StartScreenDetached(&keys);
-    SetTextStreamTap(&stream);
-    LoadIgnoreList();
-    SetTextStreamTap(nullptr);
+    const IgnoreListOutcome loaded = LoadIgnoreList();
     UseDosHost(nullptr);
 
     setenv("PATH", savedPath.c_str(), 1);
     fs::current_path(before);
     EXPECT_EQ(IgnoreFilePath.View(), DosPathOf((last / "GXIGNORE.DAT").string()).View());
     EXPECT_TRUE(IsIgnoredExtension("EXE"));
-    EXPECT_TRUE(stream.empty()) << stream;
+    EXPECT_EQ(loaded.Result, IgnoreListResult::Done);
     fs::remove_all(root);
 }
 

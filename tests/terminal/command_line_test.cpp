@@ -21,6 +21,8 @@ TEST(CommandLine, ErrorsAreOneLineOnTheNormalScreenWithExitCodeOne) {
         {{"a b", "c d"}, "More than one match string specified"},
         {{"*.txt", "\"end.\""}, "More than one file mask specified"},
         {{"*.c", "*.h", "x"}, "More than one file mask specified"},
+        {{"x", "/M"}, "No file mask specified after /M"},
+        {{"x", "-m"}, "No file mask specified after -m"},
     };
     for (const IgnoreFile ignore : {IgnoreFile::OnPath, IgnoreFile::Nowhere}) {
         for (const Case& c : cases) {
@@ -87,6 +89,21 @@ TEST(IgnoreFile, FoundInAnyOfItsThreePlacesNoMessageIsWritten) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "Usage: GX [Options] [d:][path\\][mask] MatchString");
     }
+}
+
+TEST(IgnoreFile, OneTooLargeToStoreEndsWithThreeBeforeAnyWindow) {
+    std::string tooLarge;
+    for (int i = 0; i < 20000; ++i) tooLarge += "EXE\r\n";  // 80,000 bytes of entries
+    TempTree tree;
+    TerminalRun run;
+    std::string error;
+    GxSetup setup{tree};
+    setup.IgnoreContent = tooLarge;
+    ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
+    ASSERT_TRUE(EndsWithCode(run, 3));
+    EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({"Failed to load File list, status = 0"}));
+    EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
+    ExpectTerminalGivenBack(run);
 }
 
 }  // namespace
