@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_dos_host.h"
+#include "served_file.h"
 #include "fuzz_stand_ins.h"
 #include "fuzz_input.h"
 #include "ignore/ignore_list.h"
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = input.Rest();
     served.Bytes.assign(rest.begin(), rest.end());
 
-    gx::fuzz::FakeDosHost host(served);
+    gx::testing::MemoryDosHost host = gx::fuzz::HostServing(served);
     gx::UseDosHost(&host);
     gx::IgnoreSlots = StartSlots;
     gx::fuzz::ResetExitCounts();
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exit = thrown;
     }
     const gx::fuzz::ExitCounts taken = gx::fuzz::TakenExits();
-    FUZZ_CHECK(host.OpenHandles() == 0 || failed);
+    FUZZ_CHECK(host.OpenHandles == 0 || failed);
     const bool readFailed = served.FailingRead != 0 && host.ReadCalls() >= served.FailingRead;
     gx::UseDosHost(nullptr);
 

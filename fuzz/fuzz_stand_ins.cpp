@@ -1,7 +1,8 @@
 // The driver's texts, the platform's way out and the text stream, as the fuzz build
 // has them: the same interfaces, but an exit throws FuzzExit for the target to catch,
-// and what would go to the screen is only counted. SetDefaults gives the start values
-// without loading the ignore list; the ignore-list target loads it through its host.
+// and what would go to the screen is only counted, and kept where a tap asks for it.
+// SetDefaults gives the start values without loading the ignore list; the ignore-list
+// target loads it through its host.
 #include "fuzz_stand_ins.h"
 
 #include "driver/screen_text.h"
@@ -15,6 +16,7 @@ namespace gx {
 
 namespace {
 fuzz::ExitCounts exitCounts;
+std::string* streamTap = nullptr;  // where the text stream's bytes go as well
 }  // namespace
 
 const std::string_view CopyrightNotice = "Copyright (c) the GX developers";
@@ -53,8 +55,14 @@ void WriteProgress(const Text& text) {
 
 void PauseForKey() { LastKey = 0; }
 
-void WriteText(std::string_view bytes) { exitCounts.BytesWritten += bytes.size(); }
+void WriteText(std::string_view bytes) {
+    exitCounts.BytesWritten += bytes.size();
+    if (streamTap != nullptr) streamTap->append(bytes);
+}
 void WriteLine() { WriteText("\r\n"); }
+
+void StartScreenDetached(KeySource*) { streamTap = nullptr; }
+void SetTextStreamTap(std::string* tap) { streamTap = tap; }
 
 namespace fuzz {
 

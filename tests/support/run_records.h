@@ -1,6 +1,6 @@
 #pragma once
-// The driver's records for tests: one reset of everything a run writes, and a scoped
-// guard for the scan's process-wide setting.
+// The driver's records for tests: one reset of everything a run writes, and scoped
+// guards for the scan's process-wide settings.
 
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
@@ -31,6 +31,16 @@ public:
     ~ScopedBlockScan() { UseBlockScan(true); }
     ScopedBlockScan(const ScopedBlockScan&) = delete;
     ScopedBlockScan& operator=(const ScopedBlockScan&) = delete;
+};
+
+/// Reads files through the first bytes of the block buffer for one scope; the whole
+/// buffer after.
+class ScopedScanBlock {
+public:
+    explicit ScopedScanBlock(std::uint16_t bytes) { LimitScanBlock(bytes); }
+    ~ScopedScanBlock() { LimitScanBlock(ScanBlockSize); }
+    ScopedScanBlock(const ScopedScanBlock&) = delete;
+    ScopedScanBlock& operator=(const ScopedScanBlock&) = delete;
 };
 
 }  // namespace gx::testing
