@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_dos_host.h"
+#include "served_file.h"
 #include "fuzz_input.h"
 #include "ignore/ignore_list.h"
 #include "text/match_engine.h"
@@ -92,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = input.Rest();
     served.Bytes.assign(rest.begin(), rest.end());
 
-    gx::fuzz::FakeDosHost host(served);
+    gx::testing::MemoryDosHost host = gx::fuzz::HostServing(served);
     gx::UseDosHost(&host);
     gx::IgnoreSlots = StartSlots;
     const gx::IgnoreListOutcome outcome = gx::LoadIgnoreList();
     // Whatever happened, the list's file is closed again.
-    FUZZ_CHECK(host.OpenHandles() == 0);
+    FUZZ_CHECK(host.OpenHandles == 0);
     const bool readFailed = served.FailingRead != 0 && host.ReadCalls() >= served.FailingRead;
     gx::UseDosHost(nullptr);
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_dos_host.h"
+#include "served_file.h"
 #include "fuzz_input.h"
 #include "text/line_reader.h"
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Lines expected = ReferenceLines(served.Bytes);
 
-    gx::fuzz::FakeDosHost host(served);
+    gx::testing::MemoryDosHost host = gx::fuzz::HostServing(served);
     gx::UseDosHost(&host);
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[bufferSize]);
     auto line = std::make_unique<gx::LineBytes>();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(served.FailOpen);
     }
     FUZZ_CHECK(!gx::ReadTextLine(file, *line));  // a closed file delivers nothing
-    FUZZ_CHECK(host.OpenHandles() == 0);
+    FUZZ_CHECK(host.OpenHandles == 0);
     gx::UseDosHost(nullptr);
 
     if (std::getenv("GX_FUZZ_DUMP") != nullptr) {

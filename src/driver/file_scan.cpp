@@ -39,6 +39,7 @@ unsigned char BlockBuffer[ScanBlockSize];  // the one block buffer, given to eve
 LineBytes LineBuffer;                      // the one line buffer, every line read into it
 TextInput ScanInput;                       // the one file open at a time
 bool BlockScan = true;                     // lines without a match are passed over in bulk
+std::uint16_t BlockSize = ScanBlockSize;   // how much of BlockBuffer a file is read through
 
 // Adds one to a 32-bit signed counter with two's complement wrap-around.
 std::int32_t OneMore(std::int32_t count) {
@@ -138,7 +139,7 @@ void ScanFile(const Text& fullName) {
         return;
     }
     if (!OpenTextInput(ScanInput, name)) return;
-    SetTextBuffer(ScanInput, BlockBuffer, ScanBlockSize);
+    SetTextBuffer(ScanInput, BlockBuffer, BlockSize);
     ProgressLine.NumberWidth = 3;
     ProgressLine.NumberLimit = 10;
     ClearProgress();
@@ -165,6 +166,10 @@ void ScanFile(const Text& fullName) {
 }
 
 void UseBlockScan(bool on) { BlockScan = on; }
+
+void LimitScanBlock(std::uint16_t bytes) {
+    BlockSize = bytes == 0 || bytes > ScanBlockSize ? ScanBlockSize : bytes;
+}
 
 void ShowLineNumber(std::int32_t n, bool erase) {
     if (erase) {

@@ -17,6 +17,10 @@ void ScanFile(const Text& name);
 /// On (the start value): lines that cannot hold the match string are counted in bulk;
 /// off: every line goes through the line reader and the search. Same results; for tests.
 void UseBlockScan(bool on);
+/// Reads every file through the first bytes (1 to ScanBlockSize) of the block buffer;
+/// ScanBlockSize is the start value. For tests, so that line ends and matches meet the
+/// seams between blocks at every offset.
+void LimitScanBlock(std::uint16_t bytes);
 /// Shows n in brackets after the name, over the number shown before when erase.
 void ShowLineNumber(std::int32_t n, bool erase);
 /// The line up to its first NUL, at most 255 bytes, unchanged.

@@ -81,20 +81,19 @@ class BlockScanTest : public DriverTest {
 protected:
     ScanOutcome Scan(const std::string& contents, bool blockScan, int failAtBlock,
                      std::deque<std::uint16_t> script) {
-        SearchTotals = SearchTotalsRecord{};
-        ProgressLine = ProgressLineRecord{};
-        ProgressLine.CharCount = 0;
-        LastKey = 0;
+        ResetRunOutcome();
         tap.clear();
         keys.Script = std::move(script);
         keys.KeysRead = 0;
-        dos.Entries.clear();
+        dos.Files.clear();
         dos.AddDirectory("C:\\DOCS");
         dos.AddFile(Name, contents);
-        dos.FailReadAtBlock = failAtBlock;
-        UseBlockScan(blockScan);
-        ScanFile(Text(Name));
-        UseBlockScan(true);
+        dos.ReadError = failAtBlock < 0 ? 0 : DosReadFault;
+        dos.FailingRead = failAtBlock;
+        {
+            ScopedBlockScan mode(blockScan);
+            ScanFile(Text(Name));
+        }
         return {tap, SearchTotals.LinesSearched, SearchTotals.MatchesFound,
                 SearchTotals.FilesSearched, ProgressLine.CharCount, ProgressLine.NumberWidth,
                 ProgressLine.NumberLimit, LastKey, keys.KeysRead};
@@ -117,7 +116,7 @@ TEST_P(BlockScanAgreesTest, SameStreamCountsAndProgressAsLineByLine) {
     SetMatch(c.Match, c.CaseSensitive);
     for (std::size_t step : {std::size_t{64}, std::size_t{32}, std::size_t{16}, std::size_t{1}}) {
         if (step > WidestBlockStep()) continue;
-        LimitBlockStep(step);
+        ScopedBlockStep limit(step);
         std::mt19937 random(20240611);
         for (int round = 0; round < 150; ++round) {
             const std::string contents = SeededContents(random, c.Planted);
@@ -131,7 +130,6 @@ TEST_P(BlockScanAgreesTest, SameStreamCountsAndProgressAsLineByLine) {
             ASSERT_EQ(bulk, plain) << "step " << step << ", round " << round;
         }
     }
-    LimitBlockStep(WidestBlockStep());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +226,6 @@ TEST_F(BlockScanTest, FollowsWhatChangedBetweenFiles) {
         EXPECT_EQ(bulk, Scan(contents, false, -1, {})) << step.Match << " " << int(step.UpperOf142);
         EXPECT_EQ(bulk.Matches, step.Matches) << step.Match << " " << int(step.UpperOf142);
     }
-    UpperTable = DefaultUpperTable;
-    ApplyUpperTable();
 }
 
 // A Ctrl-Z after a line end ends the text in the middle of a block that the bulk path

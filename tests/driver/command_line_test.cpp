@@ -9,17 +9,14 @@
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
+#include "support/run_records.h"
 #include "text/match_engine.h"
 
 namespace gx {
 namespace {
 
 // The start values the main sequence gives the settings before the parse.
-void ResetSettings() {
-    SearchSettings = SearchSettingsRecord{};
-    SearchSettings.FileMask = "*.*";
-    MatchTable.fill(0);
-}
+void ResetSettings() { testing::ResetRunRecords(); }
 
 // The options in force, as their letters: C for case-sensitive, F, I, N, S.
 std::string OptionLetters() {

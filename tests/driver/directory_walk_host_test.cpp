@@ -1,50 +1,25 @@
 // The walk on a real temporary tree through the host's own DOS services: name order,
 // hidden files, names completed with the current directory, case-insensitive paths,
 // long paths, and Esc deep in the tree.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
 #include "platform/posix_dos.h"
+#include "support/temp_tree.h"
 
 namespace gx::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 class HostWalkTest : public DriverTest {
 protected:
-    fs::path root;
-    fs::path previous;
-    std::string dosRoot;  // the temporary directory as DOS sees it
+    TempTree tree;
+    ScopedWorkingDirectory inTree{tree.Path()};
 
     void SetUp() override {
         DriverTest::SetUp();
         UseDosHost(&PosixDos());
         SetMatch("");
-        char pattern[] = "/tmp/gxwXXXXXX";  // short, so full names stay within 64
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        previous = fs::current_path();
-        fs::current_path(root);
-        dosRoot = "C:" + root.string();
-        for (char& c : dosRoot)
-            if (c == '/') c = '\\';
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(root);
-        DriverTest::TearDown();
-    }
-    void Put(const std::string& relative, const std::string& contents = "") {
-        const fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-    }
+    void Put(const std::string& relative, const std::string& contents = "") { tree.Write(relative, contents); }
     std::vector<std::string> Listed() const {
         std::vector<std::string> names;
         for (std::size_t at = 0, end; at < tap.size(); at = end + 2) {
@@ -53,7 +28,8 @@ protected:
         }
         return names;
     }
-    std::string Dos(const std::string& relative) const { return dosRoot + "\\" + relative; }
+    // The DOS name of relative ('\\' between names) inside the tree.
+    std::string Dos(const std::string& relative) const { return tree.DosPath("") + "\\" + relative; }
 };
 
 using Names = std::vector<std::string>;

@@ -191,7 +191,8 @@ TEST_F(FileScanTest, NameIsCutTo64ForOpeningAndShowing) {
 }
 
 TEST_F(FileScanTest, ReadErrorEndsFileAsItsEndAndCountsIt) {
-    dos.FailReadAtBlock = 1;  // the first block is read, the second fails
+    dos.ReadError = DosReadFault;
+    dos.FailingRead = 1;  // the first block is read, the second fails
     std::string contents;
     while (contents.size() < ScanBlockSize) contents += "no match here\r\n";
     contents += "hello after the error\r\n";
@@ -224,7 +225,7 @@ TEST_F(FileScanTest, IgnoredExtensionIsSkippedUnlessIgnoreListIsOff) {
     ScanFile(Text("C:\\DOCS\\A.BAK"));
     EXPECT_EQ(SearchTotals.MatchesFound, 1);
 
-    dos.Entries.clear();
+    dos.Files.clear();
     // Not found: the list is empty again for the tests after this one.
     EXPECT_EQ(LoadIgnoreList().Result, IgnoreListResult::Missing);
 }

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "driver/directory_walk.h"
-#include "text/fake_dos_host.h"
+#include "support/memory_dos_host.h"
 
 namespace gx {
 namespace {
 
-using testing::FakeDosHost;
+using testing::MemoryDosHost;
 using testing::ScopedDosHost;
 
 TEST(PathParts, FullPathNameCompletesDriveAndDirectory) {
-    FakeDosHost host;
+    MemoryDosHost host;
     ScopedDosHost inForce(host);
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\DOS\\X.COM", "C:\\DOS\\X.COM"},

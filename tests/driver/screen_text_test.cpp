@@ -88,7 +88,7 @@ TEST_F(ScreenTextTest, SetDefaultsSaysWhenTheIgnoreListIsMissing) {
     tap.clear();
     SetDefaults();
     EXPECT_EQ(tap, "");
-    dos.Entries.clear();
+    dos.Files.clear();
     SetDefaults();  // not found: the list is empty again for the tests after this one
 }
 

@@ -4,17 +4,17 @@
 // host's own DOS services do the work; a thin host in front of them makes the change
 // at the chosen moment. Trouble with one file is silent and the walk goes on.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
 #include "platform/posix_dos.h"
+#include "support/forwarding_dos_host.h"
+#include "support/temp_tree.h"
 
 namespace gx::testing {
 namespace {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The host's DOS services, with a hook before each search and open and a read error
 // at a chosen block of a chosen file.
-class MeddlingHost : public DosHost {
+class MeddlingHost : public ForwardingDosHost {
 public:
     std::function<void(std::string_view pattern)> BeforeFindFirst = [](std::string_view) {};
     std::function<std::uint16_t(std::string_view name)> BeforeOpen = [](std::string_view) {
@@ -33,17 +33,15 @@ public:
     int FailingBlock = -1;    // the block read (from 0) of that file that fails
     int OpenHandles = 0;
 
+    MeddlingHost() : ForwardingDosHost(PosixDos()) {}
+
     std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) override {
         BeforeFindFirst(pattern.View());
-        return PosixDos().FindFirst(pattern, attributes, record);
+        return ForwardingDosHost::FindFirst(pattern, attributes, record);
     }
-    std::uint16_t FindNext(SearchRecord& record) override { return PosixDos().FindNext(record); }
-    void SetSearchRecord(SearchRecord& record) override { PosixDos().SetSearchRecord(record); }
-    void EndSearch(SearchRecord& record) override { PosixDos().EndSearch(record); }
-    bool FileExists(const Text& name) override { return PosixDos().FileExists(name); }
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override {
         if (const std::uint16_t refused = BeforeOpen(name.View())) return refused;
-        const std::uint16_t result = PosixDos().OpenFileRead(name, handle);
+        const std::uint16_t result = ForwardingDosHost::OpenFileRead(name, handle);
         if (result == 0) {
             ++OpenHandles;
             const bool failing = !FailingFile.empty() && name.View().ends_with(FailingFile);
@@ -58,20 +56,12 @@ public:
             delivered = 0;
             return DosReadFault;
         }
-        return PosixDos().ReadBlock(handle, buffer, size, delivered);
+        return ForwardingDosHost::ReadBlock(handle, buffer, size, delivered);
     }
     std::uint16_t CloseFile(FileHandle handle) override {
         --OpenHandles;
         blocks_.erase(handle);
-        return PosixDos().CloseFile(handle);
-    }
-    Text EnvironmentValue(const Text& variable) override { return PosixDos().EnvironmentValue(variable); }
-    Text ProgramPath() override { return PosixDos().ProgramPath(); }
-    DosVersionNumber DosVersion() override { return PosixDos().DosVersion(); }
-    std::int32_t TimeOfDayMs() override { return PosixDos().TimeOfDayMs(); }
-    std::uint8_t CurrentDrive() override { return PosixDos().CurrentDrive(); }
-    bool CurrentDirectory(std::uint8_t drive, Text& directory) override {
-        return PosixDos().CurrentDirectory(drive, directory);
+        return ForwardingDosHost::CloseFile(handle);
     }
 
 private:
@@ -81,8 +71,9 @@ private:
 class HostileWalkTest : public DriverTest {
 protected:
     MeddlingHost host;
-    fs::path root;
-    fs::path previous;
+    TempTree tree;
+    ScopedWorkingDirectory inTree{tree.Path()};
+    const fs::path root{tree.Path()};
 
     void SetUp() override {
         DriverTest::SetUp();
@@ -90,21 +81,9 @@ protected:
         SetMatch("hello");
         SearchSettings.NoPause = true;
         SearchSettings.Subdirectories = true;
-        char pattern[] = "/tmp/gxhXXXXXX";  // short, so full names stay within 64
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        previous = fs::current_path();
-        fs::current_path(root);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(root);
-        DriverTest::TearDown();
     }
     void Put(const std::string& relative, const std::string& contents = "hello\r\n") {
-        const fs::path path = root / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
+        tree.Write(relative, contents);
     }
     // The walk from the current directory, as a search without a path does it.
     void Walk() {
@@ -139,7 +118,7 @@ TEST_F(HostileWalkTest, ADirectoryThatVanishesBeforeOrDuringItsVisitEndsOnlyThat
     for (const Case& c : {Case{"before its search", false}, Case{"between its listing and its files", true}}) {
         SCOPED_TRACE(c.name);
         tap.clear();
-        SearchTotals = SearchTotalsRecord{};
+        ResetRunOutcome();
         Put("a.txt");
         Put("gone/x1.txt");
         Put("gone/x2.txt");
@@ -203,7 +182,7 @@ TEST_F(HostileWalkTest, AReadErrorEndsTheFileAsItsEndWouldAndTheWalkGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tap.clear();
-        SearchTotals = SearchTotalsRecord{};
+        ResetRunOutcome();
         Put("a.txt");
         Put("broken.txt", BlockFile());
         Put("c.txt");

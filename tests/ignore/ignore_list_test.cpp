@@ -6,90 +6,25 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "ignore/packed_string_list.h"
 #include "base/dos_services.h"
+#include "ignore/packed_string_list.h"
 #include "platform/posix_dos.h"
+#include "support/ignore_knobs.h"
+#include "support/memory_dos_host.h"
+#include "support/temp_tree.h"
 
 namespace gx {
 namespace {
 
-// Files held in memory under their DOS names, served in blocks of at most Delivery
-// bytes (0: as many as asked), with chosen failures; every FileExists is recorded.
-class FakeHost : public DosHost {
-public:
-    std::map<std::string, std::string> Files;
-    std::vector<std::string> Probes;
-    std::string Path;
-    std::string Program = "C:\\GX\\GX.EXE";
-    DosVersionNumber Version{5, 0};
-    std::uint16_t Delivery = 0;
-    std::uint16_t OpenError = 0;
-    std::uint16_t ReadError = 0;   // answered by every read from FailingRead on
-    int FailingRead = 0;
-    std::uint16_t CloseError = 0;
-
-    bool FileExists(const Text& name) override {
-        Probes.emplace_back(name.View());
-        return Files.count(std::string(name.View())) != 0;
-    }
-    std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override {
-        if (OpenError != 0) return OpenError;
-        const auto file = Files.find(std::string(name.View()));
-        if (file == Files.end()) return DosFileNotFound;
-        open_ = &file->second;
-        offset_ = 0;
-        reads_ = 0;
-        handle = 5;
-        return 0;
-    }
-    std::uint16_t ReadBlock(FileHandle, unsigned char* buffer, std::uint16_t size,
-                            std::uint16_t& delivered) override {
-        delivered = 0;
-        if (ReadError != 0 && reads_++ >= FailingRead) return ReadError;
-        std::size_t take = std::min<std::size_t>(size, open_->size() - offset_);
-        if (Delivery != 0) take = std::min<std::size_t>(take, Delivery);
-        std::memcpy(buffer, open_->data() + offset_, take);
-        offset_ += take;
-        delivered = static_cast<std::uint16_t>(take);
-        return 0;
-    }
-    std::uint16_t CloseFile(FileHandle) override { return CloseError; }
-    Text EnvironmentValue(const Text& variable) override {
-        return variable == "PATH" ? Text(Path) : Text();
-    }
-    Text ProgramPath() override { return Text(Program); }
-    DosVersionNumber DosVersion() override { return Version; }
-
-    std::uint16_t FindFirst(const Text&, std::uint8_t, SearchRecord&) override { return DosNoMoreFiles; }
-    std::uint16_t FindNext(SearchRecord&) override { return DosNoMoreFiles; }
-    void SetSearchRecord(SearchRecord&) override {}
-    void EndSearch(SearchRecord& record) override { record.HostSlot = -1; }
-    std::int32_t TimeOfDayMs() override { return 0; }
-    std::uint8_t CurrentDrive() override { return DriveC; }
-    bool CurrentDirectory(std::uint8_t, Text&) override { return false; }
-
-private:
-    const std::string* open_ = nullptr;
-    std::size_t offset_ = 0;
-    int reads_ = 0;
-};
+// Files held in memory under their DOS names, served in blocks, with chosen failures;
+// every FileExists is recorded.
+using FakeHost = testing::MemoryDosHost;
 
 class IgnoreListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        UseDosHost(&host);
-    }
-    void TearDown() override {
-        SetPackedMemoryGate(nullptr);
-        UseDosHost(nullptr);
-    }
     // Loads contents as the file found under its own name.
     IgnoreListOutcome LoadFile(const std::string& contents) {
         host.Files = {{"GXIGNORE.DAT", contents}};
@@ -103,6 +38,8 @@ protected:
     }
 
     FakeHost host;
+    testing::ScopedDosHost inForce{host};
+    testing::ScopedPackedMemoryGate gate{nullptr};
 };
 
 // The outcome's fields in one text, for comparing and for reading a failure.
@@ -160,7 +97,7 @@ TEST_F(IgnoreListTest, SkipsListedExtensionsByItsOrderedScan) {
     for (const OrderCase& c : cases) {
         for (std::uint16_t delivery : {0, 1}) {  // whole blocks, and one byte per read
             SCOPED_TRACE("file: " + c.file.substr(0, 40) + " delivered in " + std::to_string(delivery));
-            host.Delivery = delivery;
+            host.Deliveries = {delivery};
             EXPECT_EQ(LoadFile(c.file).Result, IgnoreListResult::Done);
             for (const std::string& e : Words(c.ignored)) EXPECT_TRUE(IsIgnoredExtension(Text(e))) << e;
             for (const std::string& e : Words(c.searched)) EXPECT_FALSE(IsIgnoredExtension(Text(e))) << "'" << e << "'";
@@ -187,7 +124,7 @@ TEST_F(IgnoreListTest, SaysSoAndSearchesEverythingWhenTheFileIsMissing) {
 }
 
 TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
-    host.Path = "C:\\DOS;;C:\\UTIL\\;D:";
+    host.Environment["PATH"] = "C:\\DOS;;C:\\UTIL\\;D:";
     Text found("unchanged");
     EXPECT_FALSE(FindOnPath("GXIGNORE.DAT", found));
     const std::vector<std::string> everywhere{"GXIGNORE.DAT", "C:\\GX\\GXIGNORE.DAT",
@@ -204,7 +141,7 @@ TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
 
     // A program in a root directory; before DOS 3 its directory is not known at all.
     host.Files.clear();
-    host.Path.clear();
+    host.Environment.clear();
     host.Program = "C:\\GX.EXE";
     host.Probes.clear();
     FindOnPath("GXIGNORE.DAT", found);
@@ -221,7 +158,7 @@ TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
     EXPECT_FALSE(FindOnPath("", found));
     EXPECT_TRUE(host.Probes.empty());
     EXPECT_EQ(found.View(), "unchanged");
-    host.Path = "C:\\" + std::string(245, 'D') + ";C:\\BIN";  // 255 in all
+    host.Environment["PATH"] = "C:\\" + std::string(245, 'D') + ";C:\\BIN";  // 255 in all
     FindOnPath("GXIGNORE.DAT", found);
     EXPECT_EQ(host.Probes, (std::vector<std::string>{"GXIGNORE.DAT", "C:\\BIN\\GXIGNORE.DAT"}));
 }
@@ -259,58 +196,45 @@ TEST_F(IgnoreListTest, ReportsAFileThatCannotBeReadAsARunTimeError) {
 
 // The real host: a directory bearing the name is not the file.
 TEST(IgnoreListOnHost, PassesOverADirectoryOfThatName) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("gx-ignore-" + std::to_string(getpid()));
-    fs::create_directories(root / "first" / "GXIGNORE.DAT");
-    fs::create_directories(root / "second");
-    std::ofstream(root / "second" / "GXIGNORE.DAT", std::ios::binary) << "EXE\r\n";
-    const fs::path before = fs::current_path();
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath != nullptr ? oldPath : "";
-    fs::current_path(root / "first");  // as named, it is the directory
-    setenv("PATH", ((root / "first").string() + "::" + (root / "second").string()).c_str(), 1);
+    testing::TempTree tree;
+    tree.MakeDir("first/GXIGNORE.DAT");
+    tree.Write("second/GXIGNORE.DAT", "EXE\r\n");
+    testing::ScopedWorkingDirectory asNamed(tree.Path("first"));  // as named, it is the directory
+    testing::ScopedEnvironmentVariable path("PATH", tree.Path("first") + "::" + tree.Path("second"));
 
-    UseDosHost(&PosixDos());
-    const IgnoreListOutcome loaded = LoadIgnoreList();
-    UseDosHost(nullptr);
-
-    setenv("PATH", savedPath.c_str(), 1);
-    fs::current_path(before);
-    EXPECT_EQ(IgnoreFilePath, DosPathOf((root / "second" / "GXIGNORE.DAT").string()));
+    IgnoreListOutcome loaded;
+    {
+        testing::ScopedDosHost inForce(PosixDos());
+        loaded = LoadIgnoreList();
+    }
+    EXPECT_EQ(IgnoreFilePath, DosPathOf(tree.Path("second/GXIGNORE.DAT")));
     EXPECT_TRUE(IsIgnoredExtension("exe"));
     EXPECT_EQ(loaded.Result, IgnoreListResult::Done);
-    fs::remove_all(root);
 }
 
 // The real host: PATH is read to its last element, however far past 255 characters
 // its DOS form runs.
 TEST(IgnoreListOnHost, ReadsEveryElementOfALongPath) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("gx-longpath-" + std::to_string(getpid()));
+    testing::TempTree tree;
     std::string path;
     for (int i = 0; i < 12; ++i) {  // 12 elements of about 40 characters each
-        const fs::path element = root / (std::string(30, 'e') + std::to_string(i));
-        fs::create_directories(element);
-        path += (i == 0 ? "" : ":") + element.string();
+        const std::string element = std::string(30, 'e') + std::to_string(i);
+        tree.MakeDir(element);
+        path += (i == 0 ? "" : ":") + tree.Path(element);
     }
-    const fs::path last = root / (std::string(30, 'e') + "11");
-    std::ofstream(last / "GXIGNORE.DAT", std::ios::binary) << "EXE\r\n";
-    const fs::path before = fs::current_path();
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath != nullptr ? oldPath : "";
-    fs::current_path(root);
-    setenv("PATH", path.c_str(), 1);
+    const std::string last = std::string(30, 'e') + "11/GXIGNORE.DAT";
+    tree.Write(last, "EXE\r\n");
+    testing::ScopedWorkingDirectory inTree(tree.Path());
+    testing::ScopedEnvironmentVariable longPath("PATH", path);
 
-    UseDosHost(&PosixDos());
-    const IgnoreListOutcome loaded = LoadIgnoreList();
-    UseDosHost(nullptr);
-
-    setenv("PATH", savedPath.c_str(), 1);
-    fs::current_path(before);
-    EXPECT_EQ(IgnoreFilePath.View(), DosPathOf((last / "GXIGNORE.DAT").string()).View());
+    IgnoreListOutcome loaded;
+    {
+        testing::ScopedDosHost inForce(PosixDos());
+        loaded = LoadIgnoreList();
+    }
+    EXPECT_EQ(IgnoreFilePath.View(), DosPathOf(tree.Path(last)).View());
     EXPECT_TRUE(IsIgnoredExtension("EXE"));
     EXPECT_EQ(loaded.Result, IgnoreListResult::Done);
-    fs::remove_all(root);
 }
 
 }  // namespace

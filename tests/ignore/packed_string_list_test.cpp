@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/ignore_knobs.h"
+
 namespace gx {
 namespace {
 
@@ -14,11 +16,9 @@ bool RefuseLargeRequests(std::size_t bytes) { return bytes < refuseFrom; }
 
 class PackedStringListTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        SetPackedMemoryGate(nullptr);
-        FreePackedList(list);
-    }
+    void TearDown() override { FreePackedList(list); }
     PackedStringList list;
+    testing::ScopedPackedMemoryGate gate{nullptr};
 };
 
 TEST_F(PackedStringListTest, CreationKeepsToItsLimits) {

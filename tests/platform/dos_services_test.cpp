@@ -7,50 +7,25 @@
 
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_tree.h"
+#include "support/memory_dos_host.h"
 
 namespace gx::testing {
 namespace {
 
-// A host that answers fixed values and counts the searches it was asked to end.
-class CountingHost : public DosHost {
-public:
-    int Ended = 0;
-    std::uint16_t FindFirst(const Text&, std::uint8_t, SearchRecord& record) override {
-        record.HostSlot = 7;
-        record.Name = "FAKE.TXT";
-        return 0;
-    }
-    std::uint16_t FindNext(SearchRecord&) override { return DosNoMoreFiles; }
-    void SetSearchRecord(SearchRecord&) override {}
-    void EndSearch(SearchRecord& record) override {
-        ++Ended;
-        record.HostSlot = -1;
-    }
-    bool FileExists(const Text& name) override { return name == "YES"; }
-    std::uint16_t OpenFileRead(const Text&, FileHandle&) override { return DosFileNotFound; }
-    std::uint16_t ReadBlock(FileHandle, unsigned char*, std::uint16_t,
-                            std::uint16_t& delivered) override {
-        delivered = 0;
-        return 0;
-    }
-    std::uint16_t CloseFile(FileHandle) override { return 0; }
-    Text EnvironmentValue(const Text&) override { return "C:\\FAKE"; }
-    Text ProgramPath() override { return "C:\\FAKE\\GX"; }
-    DosVersionNumber DosVersion() override { return {3, 30}; }
-    std::int32_t TimeOfDayMs() override { return 12340; }
-    std::uint8_t CurrentDrive() override { return 1; }
-    bool CurrentDirectory(std::uint8_t, Text& directory) override {
-        directory = "A:\\";
-        return true;
-    }
-};
-
 TEST(DosServices, CallsGoToTheHostInForce) {
-    CountingHost fake;
+    // A host whose every answer differs from the real host's.
+    MemoryDosHost fake;
+    fake.Drive = 1;
+    fake.AddFile("A:\\FAKE.TXT", "");
+    fake.AddFile("A:\\YES", "");
+    fake.Environment["PATH"] = "C:\\FAKE";
+    fake.Program = "C:\\FAKE\\GX";
+    fake.Version = {3, 30};
+    fake.Clock = 12340;
     UseDosHost(&fake);
     {
         SearchRecord record;
-        EXPECT_EQ(FindFirst("*.*", AttrAll, record), 0);
+        EXPECT_EQ(FindFirst("*.TXT", AttrAll, record), 0);
         EXPECT_EQ(record.Name, "FAKE.TXT");
         EXPECT_EQ(FindNext(record), DosNoMoreFiles);
         EXPECT_TRUE(FileExists("YES"));
@@ -63,13 +38,13 @@ TEST(DosServices, CallsGoToTheHostInForce) {
         EXPECT_TRUE(CurrentDirectory(0, directory));
         EXPECT_EQ(directory, "A:\\");
     }
-    EXPECT_EQ(fake.Ended, 1);  // the record ended with a search still open
+    EXPECT_EQ(fake.EndedSearches, 1);  // the record ended with a search still open
     UseDosHost(&PosixDos());
     EXPECT_EQ(&ActiveDosHost(), &PosixDos());
     UseDosHost(nullptr);
 }
 
-using DosServicesOnHost = TempTree;
+using DosServicesOnHost = HostTreeTest;
 
 // Records that end in the middle of a search give their listing back for reuse;
 // records whose search ran out hold none.

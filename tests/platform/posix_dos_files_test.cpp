@@ -38,7 +38,7 @@ Text Upper(const Text& text) {
     return upper;
 }
 
-using DosFiles = TempTree;
+using DosFiles = HostTreeTest;
 
 TEST_F(DosFiles, NamesAreFoundIgnoringCaseAndAnExactSpellingWins) {
     MakeDirectory("sub");
@@ -197,27 +197,7 @@ TEST(DosPaths, CurrentDriveAndDirectoryAreThoseOfTheProcess) {
 }
 
 // Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedVariable() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
+using ScopedVariable = ScopedEnvironmentVariable;
 
 TEST(DosEnvironment, PathIsShownInDosFormKeepingEmptyElements) {
     ScopedVariable path("PATH", "/usr/bin::/opt/x/:bin:/odd\\name:/");

@@ -12,7 +12,7 @@
 namespace gx::testing {
 namespace {
 
-using DosHostile = TempTree;
+using DosHostile = HostTreeTest;
 
 std::vector<std::string> Names(const Text& pattern) {
     std::vector<std::string> names;

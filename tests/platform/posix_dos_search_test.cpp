@@ -52,7 +52,7 @@ std::vector<std::string> Names(const std::vector<std::pair<std::string, int>>& f
     return names;
 }
 
-using DosSearch = TempTree;
+using DosSearch = HostTreeTest;
 
 TEST_F(DosSearch, MasksSelectNamesDeliveredInByteOrder) {
     for (const char* name : {"notes.txt", "a.b.txt", "a.txtx", "x.h", "x.hpp", "README", "B",

@@ -31,38 +31,6 @@ std::string Show(char32_t c) {
 
 // ---------------------------------------------------------------------------------
 
-TempTree::TempTree() {
-    char pattern[] = "/tmp/gxtXXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = fs::canonical(pattern).string();
-}
-
-TempTree::~TempTree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
-std::string TempTree::Path(std::string_view relative) const {
-    return relative.empty() ? root_ : root_ + "/" + std::string(relative);
-}
-
-std::string TempTree::DosPath(std::string_view relative) const {
-    std::string dos = "C:" + Path(relative);
-    for (char& c : dos)
-        if (c == '/') c = '\\';
-    return dos;
-}
-
-void TempTree::Write(std::string_view relative, std::string_view bytes) const {
-    const fs::path p = Path(relative);
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-void TempTree::MakeDir(std::string_view relative) const { fs::create_directories(Path(relative)); }
-
 std::string GxBinary() {
     if (const char* env = std::getenv("GX_BINARY"); env != nullptr && *env != '\0') return env;
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_tree.h"
 #include "terminal/vterm_harness.h"
 
 namespace gxtest {
@@ -36,26 +37,9 @@ inline constexpr int TextAttr = 0x1E;
 inline constexpr int FrameAttr = 0x1B;
 inline constexpr int HeaderAttr = 0x1F;
 
-/// A scratch tree under /tmp, removed with everything in it at the end. Its path is
+/// A scratch tree under /tmp, removed with everything in it at the end; its path is
 /// kept short, so that the DOS names GX shows stay well under 64 characters.
-class TempTree {
-public:
-    TempTree();
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    /// The host path of relative (the root for "").
-    std::string Path(std::string_view relative = "") const;
-    /// The DOS form GX shows for relative: C: and the host path with backslashes.
-    std::string DosPath(std::string_view relative) const;
-    /// Writes bytes to the file relative, making its directories.
-    void Write(std::string_view relative, std::string_view bytes) const;
-    void MakeDir(std::string_view relative) const;
-
-private:
-    std::string root_;
-};
+using gx::testing::TempTree;
 
 /// The gx binary under test: $GX_BINARY, else gx in the build directory above us.
 std::string GxBinary();

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "fake_dos_host.h"
+#include "support/memory_dos_host.h"
 
 namespace gx {
 namespace {
 
 LineBytes LineBuffer;  // the line every read goes into, as the scan has one
 
-using testing::FakeDosHost;
+using testing::MemoryDosHost;
 using testing::ScopedDosHost;
 using namespace std::string_literals;
 
@@ -65,14 +65,23 @@ std::vector<std::string> BytesOf(const std::vector<ExpectedLine>& lines) {
 
 // Reads every line the way the file scan does (end test, then read) with a buffer of
 // exactly size bytes, checking the reader's invariant and its reports after each step.
-std::vector<std::string> ReadAllLines(FakeDosHost& host, std::uint16_t size) {
+constexpr const char* FileName = "C:\\WORK\\F.TXT";
+
+// A host serving data as FileName.
+MemoryDosHost HostWith(const std::string& data) {
+    MemoryDosHost host;
+    host.AddFile(FileName, data);
+    return host;
+}
+
+std::vector<std::string> ReadAllLines(MemoryDosHost& host, std::uint16_t size) {
     ScopedDosHost inForce(host);
     TextInput file;
-    EXPECT_TRUE(OpenTextInput(file, Text("C:\\WORK\\F.TXT")));
+    EXPECT_TRUE(OpenTextInput(file, Text(FileName)));
     const auto buffer = std::make_unique<unsigned char[]>(size);
     SetTextBuffer(file, buffer.get(), size);
     std::vector<std::string> lines;
-    const std::size_t bound = host.Contents.size() + 2;  // no more lines than bytes
+    const std::size_t bound = host.Files.front().Contents.size() + 2;  // no more lines than bytes
     while (!AtTextEnd(file) && ReadTextLine(file, LineBuffer)) {
         EXPECT_LE(file.ReadPosition, file.FillEnd);
         EXPECT_LE(file.FillEnd, file.BufferSize);
@@ -91,8 +100,7 @@ std::vector<std::string> ReadAllLines(FakeDosHost& host, std::uint16_t size) {
 }
 
 std::vector<std::string> ReadAllLines(const std::string& data, std::uint16_t size) {
-    FakeDosHost host;
-    host.Contents = data;
+    MemoryDosHost host = HostWith(data);
     return ReadAllLines(host, size);
 }
 
@@ -143,30 +151,27 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, NamedLineCases,
 
 TEST(LineReader, CrEndingOneBlockAndLfOpeningTheNextIsOneLineEnd) {
     const std::string data = std::string(8191, 'x') + "\r\n" + "after\r\n";
-    FakeDosHost host;
-    host.Contents = data;
+    MemoryDosHost host = HostWith(data);
     EXPECT_EQ(ReadAllLines(host, 8192), (std::vector<std::string>{X1024, "after"}));
 }
 
 TEST(LineReader, EveryBlockReadAsksForTheWholeBuffer) {
-    FakeDosHost host;
-    host.Contents = std::string(20000, 'a') + "\r\n";
+    MemoryDosHost host = HostWith(std::string(20000, 'a') + "\r\n");
     ReadAllLines(host, 8192);
     EXPECT_GE(host.SizesAsked.size(), 3u);
     EXPECT_LE(host.SizesAsked.size(), 5u) << "the file is read in whole blocks";
 }
 
 TEST(LineReader, NothingAfterACtrlZAtALineStartIsRead) {
-    FakeDosHost host;
-    host.Contents = "ab\r\n\x1A" + std::string(100, 'x') + "\r\n";
+    MemoryDosHost host = HostWith("ab\r\n\x1A" + std::string(100, 'x') + "\r\n");
     EXPECT_EQ(ReadAllLines(host, 4), (std::vector<std::string>{"ab"}));
     EXPECT_EQ(host.SizesAsked.size(), 2u);
 }
 
 TEST(LineReader, AClosedOrUnopenedFileDeliversNothingAndReadsNothing) {
-    FakeDosHost host;
-    host.Contents = "abc\r\n";
-    host.OpenFails = true;
+    MemoryDosHost host;
+    host.AddFile("C:\\F.TXT", "abc\r\n");
+    host.OpenError = DosFileNotFound;
     ScopedDosHost inForce(host);
     unsigned char buffer[16];
 
@@ -181,7 +186,7 @@ TEST(LineReader, AClosedOrUnopenedFileDeliversNothingAndReadsNothing) {
     EXPECT_TRUE(AtTextEnd(failed));
     EXPECT_FALSE(ReadTextLine(failed, LineBuffer));
 
-    host.OpenFails = false;
+    host.OpenError = 0;
     TextInput closed;
     ASSERT_TRUE(OpenTextInput(closed, Text("C:\\F.TXT")));
     SetTextBuffer(closed, buffer, sizeof buffer);
@@ -232,8 +237,7 @@ TEST(LineReader, AgreesWithTheRulesOnRandomFiles) {
             for (std::uint32_t shortReads : {0u, 1u + static_cast<std::uint32_t>(round)}) {
                 SCOPED_TRACE(::testing::Message() << "round " << round << ", buffer " << size
                                                   << ", short reads " << shortReads);
-                FakeDosHost host;
-                host.Contents = data;
+                MemoryDosHost host = HostWith(data);
                 host.ShortReadSeed = shortReads;
                 const std::vector<std::string> got = ReadAllLines(host, size);
                 ASSERT_EQ(got.size(), expected.size());
@@ -256,9 +260,9 @@ TEST(LineReader, ReadErrorAtAChosenBlockEndsTheTextAfterTheWholeLines) {
             const int failAt = std::uniform_int_distribution<int>(0, reads)(random);
             SCOPED_TRACE(::testing::Message() << "round " << round << ", buffer " << size
                                               << ", failing read " << failAt);
-            FakeDosHost host;
-            host.Contents = data;
-            host.FailAtRead = failAt;
+            MemoryDosHost host = HostWith(data);
+            host.ReadError = DosReadFault;
+            host.FailingRead = failAt;
             host.ShortReadSeed = round % 2 == 0 ? 0 : static_cast<std::uint32_t>(round);
             const std::vector<std::string> got = ReadAllLines(host, size);
             const bool failed = static_cast<int>(host.SizesAsked.size()) > failAt;
@@ -266,10 +270,10 @@ TEST(LineReader, ReadErrorAtAChosenBlockEndsTheTextAfterTheWholeLines) {
                 ASSERT_EQ(static_cast<int>(host.SizesAsked.size()), failAt + 1)
                     << "a read after the error";
             }
-            const bool cut = failed && !host.FailedAfterEnd();
+            const bool cut = failed && !host.LastOpen().FailedAfterEnd;
             std::vector<std::string> expected;
             for (const ExpectedLine& line : all)
-                if (!cut || (line.CrOffset != std::string::npos && line.CrOffset < host.Offset))
+                if (!cut || (line.CrOffset != std::string::npos && line.CrOffset < host.LastOpen().Position))
                     expected.push_back(line.Bytes);
             ASSERT_EQ(got.size(), expected.size());
             ASSERT_TRUE(got == expected) << "a line differs";
@@ -294,9 +298,9 @@ TEST(LineReader, ReadErrorNamedCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        FakeDosHost host;
-        host.Contents = c.Data;
-        host.FailAtRead = c.FailAt;
+        MemoryDosHost host = HostWith(c.Data);
+        host.ReadError = DosReadFault;
+        host.FailingRead = c.FailAt;
         EXPECT_EQ(ReadAllLines(host, c.Size), c.Lines);
     }
 }

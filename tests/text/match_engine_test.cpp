@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text_knobs.h"
 #include "text/text_helpers.h"
 
 namespace gx {
@@ -77,6 +78,7 @@ TEST(UpperChar, FollowsTheRuleForEveryByte) {
 }
 
 TEST(UpperChar, FollowsAChangedTableOnceAppliedAndLoadCaseMapRestoresTheDefault) {
+    testing::ScopedCaseMap defaultAfter;  // however the test ends
     UpperTable[1] = 'U';  // 129 now upper-cases to U
     ApplyUpperTable();
     EXPECT_EQ(UpperChar(129), 'U');
@@ -232,13 +234,13 @@ TEST(FindMatch, AgreesWithAPlainSearchOnRandomTexts) {
 // A country table may make many bytes upper-case to one value, or to a lower-case letter;
 // the searches must follow it on every path.
 TEST(FindMatch, AgreesWithAPlainSearchUnderAChangedUpperTable) {
+    testing::ScopedCaseMap defaultAfter;  // however the test ends
     for (int k = 0; k < 12; ++k) UpperTable[k] = 'A';  // 128..139 all become A
     UpperTable[20] = 'x';                              // 148 becomes a lower-case x
     UpperTable[21] = 200;                              // 149 becomes a byte above the table
     ApplyUpperTable();
     CompareWithPlainSearch(4242, 20000);
     EXPECT_EQ(Search(Mode::NoCase, false, std::string(30, '.') + "\x94", Text("x")), 30);
-    LoadCaseMap();
 }
 
 }  // namespace

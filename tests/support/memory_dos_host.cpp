@@ -1,0 +1,203 @@
+#include "support/memory_dos_host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "base/dos_mask.h"
+
+namespace gx::testing {
+
+namespace {
+
+constexpr FileHandle FirstHandle = 5;  // handles are FirstHandle + the place in Opens()
+
+std::string Upper(std::string_view s) {
+    std::string upper(s);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+std::uint8_t DriveNumber(char letter) {
+    return static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(letter)) - 'A' + 1);
+}
+
+std::string Joined(const std::string& directory, std::string_view rest) {
+    if (!directory.empty() && directory.back() == '\\') return directory + std::string(rest);
+    return directory + "\\" + std::string(rest);
+}
+
+// The parent of a full path (C: for an entry of the root) and the entry's name.
+std::pair<std::string, std::string> Split(const std::string& fullPath) {
+    const std::size_t slash = fullPath.rfind('\\');
+    return {fullPath.substr(0, slash), fullPath.substr(slash + 1)};
+}
+
+}  // namespace
+
+void MemoryDosHost::AddFile(std::string path, std::string contents, std::uint8_t attribute) {
+    Files.push_back({std::move(path), std::move(contents), attribute});
+}
+
+void MemoryDosHost::AddDirectory(std::string path) {
+    Files.push_back({std::move(path), {}, AttrDirectory});
+}
+
+const std::string* MemoryDosHost::DirectoryOf(std::uint8_t drive) const {
+    for (const auto& [number, path] : Directories)
+        if (number == drive) return &path;
+    return nullptr;
+}
+
+std::string MemoryDosHost::FullPath(std::string_view path) const {
+    std::uint8_t drive = Drive;
+    std::string letter(1, static_cast<char>('A' + Drive - 1));
+    if (path.size() >= 2 && path[1] == ':') {
+        drive = DriveNumber(path[0]);
+        letter = std::string(1, path[0]);
+        path.remove_prefix(2);
+    }
+    if (!path.empty() && path[0] == '\\') return letter + ":" + std::string(path);
+    const std::string* directory = DirectoryOf(drive);
+    return Joined(directory != nullptr ? *directory : letter + ":\\", path);
+}
+
+const MemoryDosHost::Entry* MemoryDosHost::Find(std::string_view path, std::size_t* place) const {
+    const std::string wanted = Upper(FullPath(path));
+    for (std::size_t i = 0; i < Files.size(); ++i)
+        if (Upper(FullPath(Files[i].Path)) == wanted) {
+            if (place != nullptr) *place = i;
+            return &Files[i];
+        }
+    return nullptr;
+}
+
+bool MemoryDosHost::IsDirectory(const std::string& fullPath) const {
+    if (fullPath.size() == 2 && fullPath[1] == ':') return DirectoryOf(DriveNumber(fullPath[0])) != nullptr;
+    const Entry* entry = Find(fullPath);
+    return entry != nullptr && (entry->Attribute & AttrDirectory) != 0;
+}
+
+std::uint16_t MemoryDosHost::FindFirst(const Text& pattern, std::uint8_t, SearchRecord& record) {
+    // Every kind of entry is listed, whatever the attributes asked: the walk asks for all.
+    Patterns.emplace_back(pattern.View());
+    const auto [directory, mask] = Split(FullPath(pattern.View()));
+    if (!IsDirectory(directory)) return DosPathNotFound;
+    Listing listing;
+    const std::string parent = Upper(directory);
+    for (std::size_t i = 0; i < Files.size(); ++i) {
+        const auto [entryParent, name] = Split(FullPath(Files[i].Path));
+        if (Upper(entryParent) == parent && MatchesDosMask(mask, name)) listing.Found.push_back(i);
+    }
+    if (record.HostSlot < 0) {
+        record.HostSlot = static_cast<std::int32_t>(listings_.size());
+        listings_.emplace_back();
+    }
+    listings_[static_cast<std::size_t>(record.HostSlot)] = std::move(listing);
+    return FindNext(record);
+}
+
+std::uint16_t MemoryDosHost::FindNext(SearchRecord& record) {
+    if (record.HostSlot < 0) return DosNoMoreFiles;
+    Listing& listing = listings_[static_cast<std::size_t>(record.HostSlot)];
+    if (listing.Next >= listing.Found.size()) return DosNoMoreFiles;
+    const Entry& entry = Files[listing.Found[listing.Next++]];
+    record.Attribute = entry.Attribute;
+    record.Time = 0;
+    record.Size = static_cast<std::uint32_t>(entry.Contents.size());
+    record.Name = Text(Split(FullPath(entry.Path)).second);
+    return 0;
+}
+
+void MemoryDosHost::SetSearchRecord(SearchRecord&) {}
+
+void MemoryDosHost::EndSearch(SearchRecord& record) {
+    ++EndedSearches;
+    record.HostSlot = -1;
+}
+
+bool MemoryDosHost::FileExists(const Text& name) {
+    Probes.emplace_back(name.View());
+    const Entry* entry = Find(name.View());
+    return entry != nullptr && (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) == 0;
+}
+
+std::uint16_t MemoryDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
+    Opened.emplace_back(name.View());
+    if (OpenError != 0) return OpenError;
+    std::size_t place = 0;
+    const Entry* entry = Find(name.View(), &place);
+    if (entry == nullptr || (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) != 0)
+        return DosFileNotFound;
+    if (OpenLimit != 0 && OpenHandles >= OpenLimit) return DosTooManyOpenFiles;
+    OpenedFile file;
+    file.Entry = place;
+    opens_.push_back(std::move(file));
+    shortReads_.seed(ShortReadSeed);
+    ++OpenCount;
+    ++OpenHandles;
+    handle = FirstHandle + static_cast<FileHandle>(opens_.size() - 1);
+    return 0;
+}
+
+MemoryDosHost::OpenedFile* MemoryDosHost::FileOf(FileHandle handle) {
+    const auto place = static_cast<std::size_t>(handle - FirstHandle);
+    if (handle < FirstHandle || place >= opens_.size() || !opens_[place].Open) return nullptr;
+    return &opens_[place];
+}
+
+std::uint16_t MemoryDosHost::ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                       std::uint16_t& delivered) {
+    SizesAsked.push_back(size);
+    delivered = 0;
+    OpenedFile* file = FileOf(handle);
+    if (file == nullptr) return DosInvalidHandle;
+    const int number = file->Reads++;
+    if (ReadError != 0 && number >= FailingRead) {
+        if (!file->ReadFailed) file->FailedAfterEnd = file->EndReported;
+        file->ReadFailed = true;
+        return ReadError;
+    }
+    const std::string& contents = Files[file->Entry].Contents;
+    std::size_t take = std::min<std::size_t>(size, contents.size() - std::min(file->Position, contents.size()));
+    if (!Deliveries.empty()) {
+        const std::uint16_t most = Deliveries[static_cast<std::size_t>(number) % Deliveries.size()];
+        if (most != 0) take = std::min<std::size_t>(take, most);
+    }
+    if (ShortReadSeed != 0 && take > 1)
+        take = std::uniform_int_distribution<std::size_t>(1, take)(shortReads_);
+    file->ReadStarts.push_back(file->Position);
+    if (take != 0) std::memcpy(buffer, contents.data() + file->Position, take);
+    file->Position += take;
+    file->EndReported = file->EndReported || take == 0;
+    delivered = static_cast<std::uint16_t>(take);
+    return 0;
+}
+
+std::uint16_t MemoryDosHost::CloseFile(FileHandle handle) {
+    OpenedFile* file = FileOf(handle);
+    if (file == nullptr) return DosInvalidHandle;
+    file->Open = false;
+    ++CloseCount;
+    --OpenHandles;
+    return CloseError;
+}
+
+Text MemoryDosHost::EnvironmentValue(const Text& variable) {
+    const auto value = Environment.find(Upper(variable.View()));
+    return value == Environment.end() ? Text() : Text(value->second);
+}
+
+Text MemoryDosHost::ProgramPath() { return Text(Program); }
+DosVersionNumber MemoryDosHost::DosVersion() { return Version; }
+std::int32_t MemoryDosHost::TimeOfDayMs() { return Clock; }
+std::uint8_t MemoryDosHost::CurrentDrive() { return Drive; }
+
+bool MemoryDosHost::CurrentDirectory(std::uint8_t drive, Text& directory) {
+    const std::string* path = DirectoryOf(drive == 0 ? Drive : drive);
+    if (path == nullptr) return false;
+    directory = Text(*path);
+    return true;
+}
+
+}  // namespace gx::testing
