@@ -58,7 +58,7 @@ void AppendCell(TerminalBytes& out, const ScreenCell& cell, int& attrShown) {
 }  // namespace
 
 void TerminalBytes::Append(std::string_view bytes) {
-    const std::size_t n = bytes.size() <= Room() ? bytes.size() : Room();  // never past the end
+    const std::size_t n = bytes.size() <= Room() ? bytes.size() : Room();
     std::memcpy(Bytes.data() + Length, bytes.data(), n);
     Length += n;
 }

@@ -26,7 +26,7 @@ struct TerminalSize {
 
 /// What the terminal shows, as the bytes sent so far left it.
 struct ShownPicture {
-    ScreenCells Cells{};
+    ScreenCells Cells{};   ///< the cells last sent (meaningful while Valid)
     bool Valid = false;    ///< false: every cell is sent with the next frame
     int Attr = -1;         ///< the terminal's current colours, -1 unknown
     int CursorRow = 0;     ///< where the hardware cursor stands, 0 hidden
@@ -38,12 +38,15 @@ struct TerminalBytes {
     /// Room for the largest frame: a cursor move ("\x1b[25;80H"), a colour change
     /// ("\x1b[97;107m") and a three-byte glyph before every cell, and a little more.
     static constexpr std::size_t Capacity = 65536;
-    std::array<char, Capacity> Bytes;
-    std::size_t Length = 0;
+    std::array<char, Capacity> Bytes;  ///< the bytes, Length of them in use
+    std::size_t Length = 0;            ///< set to 0 once the bytes are sent
 
+    /// The bytes in use.
     std::string_view View() const { return std::string_view(Bytes.data(), Length); }
+    /// How many more bytes fit.
     std::size_t Room() const { return Capacity - Length; }
-    /// Appends bytes; the caller has made room (a frame always fits).
+    /// Appends bytes; the caller has made room (a frame always fits), and what would
+    /// not fit is dropped rather than written past the end.
     void Append(std::string_view bytes);
 };
 

@@ -153,11 +153,10 @@ void NewLine(Window& w) {
         return;
     }
     const std::uint8_t blankAttr = w.Colors.TextAttr;
+    ScreenCells& cells = Cells();
     for (int row = w.Y1; row < w.Y2; ++row) {
         for (int column = w.X1; column <= w.X2; ++column) {
-            if (OnScreen(row, column)) {
-                Cells()[CellIndex(row, column)] = Cells()[CellIndex(row + 1, column)];
-            }
+            if (OnScreen(row, column)) cells[CellIndex(row, column)] = cells[CellIndex(row + 1, column)];
         }
     }
     for (int column = w.X1; column <= w.X2; ++column) PutCell(w.Y2, column, ' ', blankAttr);
@@ -293,11 +292,10 @@ void CloseWindow(Window& window) {
     const int index = OpenIndexOf(window);
     if (index < 0) return;  // never drawn, failed, or closed already
     const Rect r = CoveredRect(window);
+    ScreenCells& cells = Cells();
     for (int row = r.Top; row <= r.Bottom; ++row) {
         for (int column = r.Left; column <= r.Right; ++column) {
-            if (OnScreen(row, column)) {
-                Cells()[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
-            }
+            if (OnScreen(row, column)) cells[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
         }
     }
     for (int i = index; i + 1 < Kit.OpenCount; ++i) Kit.Open[i] = Kit.Open[i + 1];
