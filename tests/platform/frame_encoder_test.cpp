@@ -22,18 +22,18 @@ namespace {
 // encoder's last-column rule relies on.
 constexpr std::string_view AutowrapOff = "\x1b[?7l";
 
-// Cells put on the screen: text from (Row, Column) on in Attr.
+// Cells put on the screen: Bytes from (Row, Column) on in Attr.
 struct Put {
     int Row, Column;
-    std::string_view Text;
+    std::string_view Bytes;
     std::uint8_t Attr;
 };
 
 void Apply(VirtualScreen& screen, const std::vector<Put>& puts) {
     for (const Put& p : puts) {
-        for (std::size_t i = 0; i < p.Text.size(); ++i) {
+        for (std::size_t i = 0; i < p.Bytes.size(); ++i) {
             screen.Cells[CellIndex(p.Row, p.Column + static_cast<int>(i))] =
-                ScreenCell{static_cast<unsigned char>(p.Text[i]), p.Attr};
+                ScreenCell{static_cast<unsigned char>(p.Bytes[i]), p.Attr};
         }
     }
 }
