@@ -1,19 +1,38 @@
 #pragma once
 // The truth of what GX shows: 80 x 25 cells of (cp437 byte, attribute), a flat array
-// indexed by (row - 1) * 80 + (column - 1). The window kit writes it; the renderer
-// sends its changes to the terminal.
+// indexed by (row - 1) * 80 + (column - 1), and the text stream's cursor. The window
+// kit writes them; the renderer shows them on the terminal. Neither knows the other:
+// both know this.
+// Rows and columns count from 1 at the top left.
 
 #include <array>
-
-#include "platform/window_kit.h"
+#include <cstdint>
 
 namespace gx {
 
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
 inline constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
 
-/// The cells of the screen.
+/// One screen cell: a code page 437 byte and a DOS attribute (background x 16 + foreground).
+struct ScreenCell {
+    unsigned char Char = ' ';
+    std::uint8_t Attr = 0x07;
+};
+
+/// Every cell of the screen, row after row.
+using ScreenCells = std::array<ScreenCell, ScreenCellCount>;
+
+/// Where the text stream writes next; the hardware cursor is shown there.
+struct ScreenCursor {
+    int Row = 1;
+    int Column = 1;
+};
+
+/// The cells of the screen and its cursor.
 struct VirtualScreen {
-    std::array<ScreenCell, ScreenCellCount> Cells{};
+    ScreenCells Cells{};
+    ScreenCursor Cursor{};
 };
 
 /// True when a and b show the same.

@@ -1,13 +1,12 @@
 // The window kit on the virtual screen. Everything here is plain cell arithmetic; the
-// terminal layer is told when the picture changes and does the showing.
+// display is told when the picture changes and does the showing.
 #include "platform/window_kit.h"
 
 #include <algorithm>
 
+#include "platform/ctrl_break.h"
 #include "platform/key_decoder.h"
 #include "platform/program.h"
-#include "platform/terminal.h"
-#include "platform/virtual_screen.h"
 
 namespace gx {
 namespace {
@@ -29,11 +28,11 @@ constexpr std::uint8_t StartTextAttr = 0x07;
 constexpr int MaxOpenWindows = 16;
 
 struct KitState {
-    VirtualScreen Screen;
+    Display* ShownOn = nullptr;  // where the picture is shown (null: nowhere)
     Window Whole;  // the whole screen: the output area while no window is open
     std::array<Window*, MaxOpenWindows> Open{};
     int OpenCount = 0;
-    KeySource* Keys = nullptr;  // detached: where keys come from (null: always Esc)
+    KeySource* Keys = nullptr;  // no display: where keys come from (null: always Esc)
     std::string* Tap = nullptr;
 };
 
@@ -41,8 +40,17 @@ KitState Kit;  // the kit's state for the whole run
 
 Window& OutputArea() { return Kit.OpenCount > 0 ? *Kit.Open[Kit.OpenCount - 1] : Kit.Whole; }
 
+ScreenCells& Cells() { return TheScreen().Cells; }
+
+// The screen's cursor is the output area's: set after everything that moves the one or
+// changes the other, so the display finds it there whenever it shows the picture.
+void PublishCursor() {
+    const Window& area = OutputArea();
+    TheScreen().Cursor = ScreenCursor{area.CursorRow, area.CursorColumn};
+}
+
 void ResetKit() {
-    Kit.Screen.Cells.fill(ScreenCell{' ', StartTextAttr});
+    Cells().fill(ScreenCell{' ', StartTextAttr});
     Kit.Whole = Window{};
     Kit.Whole.X1 = 1;
     Kit.Whole.Y1 = 1;
@@ -55,10 +63,12 @@ void ResetKit() {
     Kit.OpenCount = 0;
     Kit.Keys = nullptr;
     Kit.Tap = nullptr;
+    Kit.ShownOn = nullptr;
+    PublishCursor();
 }
 
 void PutCell(int row, int column, unsigned char c, std::uint8_t attr) {
-    if (OnScreen(row, column)) Kit.Screen.Cells[CellIndex(row, column)] = ScreenCell{c, attr};
+    if (OnScreen(row, column)) Cells()[CellIndex(row, column)] = ScreenCell{c, attr};
 }
 
 // Writes bytes as glyphs from (row, column) on along the row, dropping what falls off
@@ -90,7 +100,7 @@ void FillRect(const Rect& r, unsigned char c, std::uint8_t attr) {
 
 void DrawFrame(const Window& w) {
     const Rect r = CoveredRect(w);
-    const std::uint8_t a = w.Colors.Frame;
+    const std::uint8_t a = w.Colors.FrameAttr;
     for (int column = r.Left + 1; column < r.Right; ++column) {
         PutCell(r.Top, column, FrameHorizontal, a);
         PutCell(r.Bottom, column, FrameHorizontal, a);
@@ -110,7 +120,7 @@ void DrawSeparator(const Window& w, const WindowSeparator& s) {
     const Rect r = CoveredRect(w);
     const int row = r.Top + s.Row;
     if (row > r.Bottom) return;
-    const std::uint8_t a = w.Colors.Frame;
+    const std::uint8_t a = w.Colors.FrameAttr;
     PutCell(row, r.Left, s.Left, a);
     for (int column = r.Left + 1; column < r.Right; ++column) PutCell(row, column, s.Middle, a);
     PutCell(row, r.Right, s.Right, a);
@@ -132,7 +142,7 @@ void DrawHeader(const Window& w, const WindowHeader& h) {
     const int width = w.X2 - w.X1 + 1;
     const int length = static_cast<int>(h.Title.Length());
     const int start = w.X1 + (centred && width > length ? (width - length) / 2 : 0);
-    PutText(h.Title.View(), row, start, w.X2, w.Colors.Header);
+    PutText(h.Title.View(), row, start, w.X2, w.Colors.HeaderAttr);
 }
 
 // The output area's cursor moves to the start of its next row, the area scrolling up
@@ -142,12 +152,11 @@ void NewLine(Window& w) {
         ++w.CursorRow;
         return;
     }
-    const std::uint8_t blankAttr = w.Colors.Text;
+    const std::uint8_t blankAttr = w.Colors.TextAttr;
+    ScreenCells& cells = Cells();
     for (int row = w.Y1; row < w.Y2; ++row) {
         for (int column = w.X1; column <= w.X2; ++column) {
-            if (OnScreen(row, column)) {
-                Kit.Screen.Cells[CellIndex(row, column)] = Kit.Screen.Cells[CellIndex(row + 1, column)];
-            }
+            if (OnScreen(row, column)) cells[CellIndex(row, column)] = cells[CellIndex(row + 1, column)];
         }
     }
     for (int column = w.X1; column <= w.X2; ++column) PutCell(w.Y2, column, ' ', blankAttr);
@@ -160,10 +169,12 @@ void StreamByte(Window& w, unsigned char c) {
         case '\b':
             if (w.CursorColumn > w.X1) --w.CursorColumn;
             return;
-        case '\a': RingBell(); return;
+        case '\a':
+            if (Kit.ShownOn != nullptr) Kit.ShownOn->RingBell();
+            return;
         default: break;
     }
-    PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.Text);
+    PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.TextAttr);
     if (w.CursorColumn < w.X2) {
         ++w.CursorColumn;
     } else {
@@ -191,9 +202,9 @@ void StreamBytes(Window& w, std::string_view bytes) {
             ++i;
             continue;
         }
-        ScreenCell* cell = &Kit.Screen.Cells[CellIndex(w.CursorRow, w.CursorColumn)];
+        ScreenCell* cell = &Cells()[CellIndex(w.CursorRow, w.CursorColumn)];
         for (std::size_t k = 0; k < run; ++k)
-            cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), w.Colors.Text};
+            cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), w.Colors.TextAttr};
         w.CursorColumn += static_cast<int>(run);
         i += run;
     }
@@ -206,15 +217,19 @@ int OpenIndexOf(const Window& w) {
     return -1;
 }
 
+void TellPictureChanged() {
+    if (Kit.ShownOn != nullptr) Kit.ShownOn->PictureChanged();
+}
+
 [[noreturn]] void EndOnCtrlBreak() {
-    LeavePictureKeepingIt();
-    WritePlainStream("^C\r\n");
+    if (Kit.ShownOn != nullptr) {
+        Kit.ShownOn->LeavePictureKeepingIt();
+        Kit.ShownOn->WritePlainStream("^C\r\n");
+    }
     EndProgram(255);
 }
 
 }  // namespace
-
-VirtualScreen& TheScreen() { return Kit.Screen; }
 
 std::uint16_t OpenWindow(Window& window, int x1, int y1, int x2, int y2, const ColorSet& colors,
                          std::uint8_t options) {
@@ -235,6 +250,7 @@ std::uint16_t OpenWindow(Window& window, int x1, int y1, int x2, int y2, const C
     const Rect r = CoveredRect(window);
     const bool fits = x1 <= x2 && y1 <= y2 && OnScreen(r.Top, r.Left) && OnScreen(r.Bottom, r.Right);
     window.Status = fits ? 0 : WindowDoesNotFit;
+    PublishCursor();  // the window may be the output area still
     return window.Status;
 }
 
@@ -253,10 +269,10 @@ void DrawWindow(Window& window) {
     // A window that did not fit, is already up, or finds the list full stays undrawn:
     // the caller does not check, so drawing it must be harmless.
     if (window.Status != 0 || OpenIndexOf(window) >= 0 || Kit.OpenCount >= MaxOpenWindows) return;
-    window.Beneath = Kit.Screen.Cells;
+    window.Beneath = Cells();
     window.Below = &OutputArea();
     if ((window.Options & WindowCleared) != 0) {
-        FillRect(Rect{window.X1, window.Y1, window.X2, window.Y2}, ' ', window.Colors.Text);
+        FillRect(Rect{window.X1, window.Y1, window.X2, window.Y2}, ' ', window.Colors.TextAttr);
     }
     if (Framed(window)) {
         DrawFrame(window);
@@ -267,19 +283,19 @@ void DrawWindow(Window& window) {
     window.CursorColumn = window.X1;
     window.Drawn = true;
     Kit.Open[Kit.OpenCount++] = &window;
-    if (Kit.OpenCount == 1) EnterPicture();
-    PictureChanged();
+    PublishCursor();
+    if (Kit.OpenCount == 1 && Kit.ShownOn != nullptr) Kit.ShownOn->EnterPicture();
+    TellPictureChanged();
 }
 
 void CloseWindow(Window& window) {
     const int index = OpenIndexOf(window);
     if (index < 0) return;  // never drawn, failed, or closed already
     const Rect r = CoveredRect(window);
+    ScreenCells& cells = Cells();
     for (int row = r.Top; row <= r.Bottom; ++row) {
         for (int column = r.Left; column <= r.Right; ++column) {
-            if (OnScreen(row, column)) {
-                Kit.Screen.Cells[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
-            }
+            if (OnScreen(row, column)) cells[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
         }
     }
     for (int i = index; i + 1 < Kit.OpenCount; ++i) Kit.Open[i] = Kit.Open[i + 1];
@@ -287,10 +303,11 @@ void CloseWindow(Window& window) {
     Kit.Open[Kit.OpenCount] = nullptr;
     if (index < Kit.OpenCount) Kit.Open[index]->Below = window.Below;
     window.Drawn = false;
-    if (Kit.OpenCount == 0) {
-        LeavePicture();
-    } else {
-        PictureChanged();
+    PublishCursor();
+    if (Kit.OpenCount > 0) {
+        TellPictureChanged();
+    } else if (Kit.ShownOn != nullptr) {
+        Kit.ShownOn->LeavePicture();
     }
 }
 
@@ -303,59 +320,52 @@ void WriteCentered(const Text& text, int row, std::uint8_t attr) {
     for (std::size_t i = 0; i < text.Length(); ++i) {
         PutCell(screenRow, column + static_cast<int>(i), text.At(i + 1), attr);
     }
-    PictureChanged();
+    TellPictureChanged();
 }
 
 void FastWrite(const Text& text, int row, int column, std::uint8_t attr) {
     for (std::size_t i = 0; i < text.Length(); ++i) {
         PutCell(row, column + static_cast<int>(i), text.At(i + 1), attr);
     }
-    PictureChanged();
+    TellPictureChanged();
 }
 
 std::uint16_t ReadKeyCode() {
-    if (!TerminalAttached()) {
-        if (CtrlBreakPending()) return 0;
-        return Kit.Keys != nullptr ? Kit.Keys->NextKey() : KeyEsc;
-    }
-    return ReadTerminalKey();
+    if (Kit.ShownOn != nullptr) return Kit.ShownOn->ReadKey();
+    if (CtrlBreakPending()) return 0;
+    return Kit.Keys != nullptr ? Kit.Keys->NextKey() : KeyEsc;
 }
 
 void WriteText(std::string_view bytes) {
     if (CtrlBreakPending()) EndOnCtrlBreak();
     if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
     StreamBytes(OutputArea(), bytes);
-    if (Kit.OpenCount == 0) {
-        WritePlainStream(bytes);
-    } else {
-        PictureChanged();
+    PublishCursor();
+    if (Kit.OpenCount > 0) {
+        TellPictureChanged();
+    } else if (Kit.ShownOn != nullptr) {
+        Kit.ShownOn->WritePlainStream(bytes);
     }
 }
 
 void WriteLine() { WriteText("\r\n"); }
 
-void StartScreen() {
+void StartWindowKit(Display* display, KeySource* keys) {
     ResetKit();
-    AttachTerminal();
-}
-
-void StartScreenDetached(KeySource* keys) {
-    DetachTerminal();
-    ClearCtrlBreak();
-    ResetKit();
+    Kit.ShownOn = display;
     Kit.Keys = keys;
 }
 
 const ScreenCell& CellAt(int row, int column) {
     static const ScreenCell offScreen{};
-    return OnScreen(row, column) ? Kit.Screen.Cells[CellIndex(row, column)] : offScreen;
+    return OnScreen(row, column) ? Cells()[CellIndex(row, column)] : offScreen;
 }
 
 std::string RowText(int row) {
     std::string text(ScreenColumns, ' ');
     if (row < 1 || row > ScreenRows) return text;
     for (int column = 1; column <= ScreenColumns; ++column) {
-        text[column - 1] = static_cast<char>(Kit.Screen.Cells[CellIndex(row, column)].Char);
+        text[column - 1] = static_cast<char>(Cells()[CellIndex(row, column)].Char);
     }
     return text;
 }

@@ -4,7 +4,8 @@
 // beneath, direct writes, key reading, and a text stream into the active window
 // with DOS's handling of CR, LF, BS and BEL, wrapping and scrolling.
 //
-// The kit works on the virtual screen alone; a renderer shows it on the terminal.
+// The kit works on the virtual screen alone and tells its display (the terminal, or
+// none in tests) when the picture changes.
 // Rows and columns count from 1 at the top left.
 
 #include <array>
@@ -13,23 +14,16 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "platform/display.h"
+#include "platform/virtual_screen.h"
 
 namespace gx {
 
-inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
-
-/// One screen cell: a code page 437 byte and a DOS attribute (background x 16 + foreground).
-struct ScreenCell {
-    unsigned char Char = ' ';
-    std::uint8_t Attr = 0x07;
-};
-
 /// The attributes a window uses for its text, frame and headers.
 struct ColorSet {
-    std::uint8_t Text;
-    std::uint8_t Frame;
-    std::uint8_t Header;
+    std::uint8_t TextAttr;
+    std::uint8_t FrameAttr;
+    std::uint8_t HeaderAttr;
 };
 
 /// The colour set every GX window uses on a colour screen: yellow text, light cyan
@@ -79,7 +73,7 @@ struct Window {
     bool Drawn = false;
     int CursorRow = 0, CursorColumn = 0;  ///< the text stream's cursor, screen cells
     Window* Below = nullptr;               ///< the output area before this window was drawn
-    std::array<ScreenCell, ScreenColumns * ScreenRows> Beneath{};
+    ScreenCells Beneath{};
 };
 
 /// Sets up a window whose text area is (x1,y1)-(x2,y2); 0, or WindowDoesNotFit
@@ -116,20 +110,28 @@ void WriteText(const BoundedString<Max>& text) {
 /// CR LF through the text stream.
 void WriteLine();
 
-/// Starts the kit on the real terminal: the whole screen is the output area, the
-/// cursor at the top left, text in 0x07. Also takes the terminal's mode (given back at
-/// every way out) and catches Ctrl-Break (SIGINT) and the signals that end a run.
-void StartScreen();
-
-// --- For tests: the kit without a terminal -------------------------------------
-
-/// Where keys come from when there is no terminal.
+/// Where keys come from when there is no display.
 class KeySource {
 public:
     virtual ~KeySource() = default;
     /// The next key code.
     virtual std::uint16_t NextKey() = 0;
 };
+
+/// Starts the kit afresh: every cell blank in 0x07, no window open, the whole screen
+/// the output area with the cursor at the top left, no tap. The kit shows itself on
+/// display; with none, keys come from keys (with nullptr every key read is Esc, 283)
+/// and a pending Ctrl-Break answers every key read with 0.
+void StartWindowKit(Display* display, KeySource* keys);
+
+// --- Start-up (with the terminal: terminal_display.cpp) ------------------------
+
+/// Starts the kit on the real terminal: the whole screen is the output area, the
+/// cursor at the top left, text in 0x07. Also takes the terminal's mode (given back at
+/// every way out) and catches Ctrl-Break (SIGINT) and the signals that end a run.
+void StartScreen();
+
+// --- For tests: the kit without a terminal -------------------------------------
 
 /// Starts the kit afresh on the virtual screen alone (no terminal, no output): every
 /// cell blank in 0x07, no window open, the cursor at the top left, no tap, no pending

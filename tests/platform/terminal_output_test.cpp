@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal_output.h"
 
 namespace gx {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "platform/ctrl_break.h"
 
 namespace gx {
 namespace {

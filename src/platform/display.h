@@ -1,0 +1,34 @@
+#pragma once
+// What the window kit needs of whatever shows its screen. The kit works on the virtual
+// screen alone and tells its display when the picture changes; the display reads the
+// screen and its cursor from the virtual screen when it shows them. Start-up chooses
+// the display: the terminal, or none at all (tests), when nothing is shown and no key
+// is read from the host.
+
+#include <cstdint>
+#include <string_view>
+
+namespace gx {
+
+/// The display under the window kit.
+class Display {
+public:
+    virtual ~Display() = default;
+    /// The first window was drawn: the picture is shown from now on.
+    virtual void EnterPicture() = 0;
+    /// The last window was closed: the display as it was before EnterPicture.
+    virtual void LeavePicture() = 0;
+    /// The virtual screen or its cursor changed.
+    virtual void PictureChanged() = 0;
+    /// A BEL in the text stream: a beep with the picture.
+    virtual void RingBell() = 0;
+    /// Text-stream bytes while no window is open, shown as a plain stream.
+    virtual void WritePlainStream(std::string_view bytes) = 0;
+    /// The program ends with windows open: the picture is left where the shell shows it.
+    virtual void LeavePictureKeepingIt() = 0;
+    /// Waits for a key, the picture complete first: scan code x 256 + character, 0 when
+    /// Ctrl-Break interrupts the wait.
+    virtual std::uint16_t ReadKey() = 0;
+};
+
+}  // namespace gx

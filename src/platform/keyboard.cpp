@@ -1,0 +1,113 @@
+// Reading keys: the bytes standard input has, decoded as they come, a lone Esc told
+// apart from a sequence by the time since its last byte.
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/ctrl_break.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+#include "platform/terminal_mode.h"
+
+namespace gx {
+namespace {
+
+constexpr int InputFd = 0;
+
+// Keyboard bytes read and not yet decoded.
+struct KeyInput {
+    std::array<char, 64> Pending{};  // bytes read and not yet decoded
+    std::size_t Count = 0;
+    bool Ended = false;              // end of input (or an error reading it)
+    std::int64_t LastByteMs = 0;
+};
+
+KeyInput Input;  // for the whole run
+
+std::int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The time since the last key byte arrived, as the decoder wants it.
+int SinceLastByteMs() {
+    if (Input.Ended) return EscapeWaitMs;
+    const std::int64_t since = NowMs() - Input.LastByteMs;
+    return static_cast<int>(std::min<std::int64_t>(since, 1000000));
+}
+
+void DropPending(std::size_t count) {
+    std::memmove(Input.Pending.data(), Input.Pending.data() + count, Input.Count - count);
+    Input.Count -= count;
+}
+
+// Reads what standard input has into Pending, waiting at most timeoutMs (-1: for ever).
+// False when the wait was interrupted by a signal.
+bool ReadMoreInput(int timeoutMs) {
+    pollfd p{InputFd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready < 0) {
+        if (errno == EINTR) return false;
+        Input.Ended = true;
+        return true;
+    }
+    if (ready == 0) return true;
+    if ((p.revents & POLLNVAL) != 0) {
+        Input.Ended = true;
+        return true;
+    }
+    if (Input.Count == Input.Pending.size()) return true;  // the decoder always takes some first
+    const ssize_t n = ::read(InputFd, Input.Pending.data() + Input.Count, Input.Pending.size() - Input.Count);
+    if (n > 0) {
+        Input.Count += static_cast<std::size_t>(n);
+        Input.LastByteMs = NowMs();
+    } else if (n == 0) {
+        Input.Ended = true;
+    } else if (errno == EINTR) {
+        return false;
+    } else if (errno != EAGAIN) {
+        Input.Ended = true;
+    }
+    return true;
+}
+
+std::uint16_t WaitForKey() {
+    for (;;) {
+        if (CtrlBreakPending()) return 0;
+        const DecodedKey key = DecodeKey(std::string_view(Input.Pending.data(), Input.Count), SinceLastByteMs());
+        if (key.Consumed > 0) {
+            DropPending(key.Consumed);
+            return key.Code;
+        }
+        if (Input.Ended) return KeyEsc;  // nobody at the keyboard: never hang
+        const int timeout = Input.Count == 0 ? -1 : std::max(1, EscapeWaitMs - SinceLastByteMs() + 1);
+        if (!ReadMoreInput(timeout)) {
+            if (CtrlBreakPending()) return 0;
+            if (ResizePending()) FlushPicture();
+        }
+    }
+}
+
+}  // namespace
+
+std::uint16_t ReadTerminalKey() {
+    if (!TerminalAttached()) return KeyEsc;
+    FlushPicture();
+    if (CtrlBreakPending()) return 0;
+    const bool rawForWait = !PictureUp();  // outside windows: raw for this key only
+    if (rawForWait) EnterRawMode();
+    const std::uint16_t key = WaitForKey();
+    if (rawForWait) LeaveRawMode();
+    return key;
+}
+
+}  // namespace gx

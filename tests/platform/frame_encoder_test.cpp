@@ -1,0 +1,211 @@
+// The frame encoder's bytes: what a frame sends for the decisive cases, and, replayed
+// through a terminal emulator, that a run of diffed frames leaves the terminal showing
+// what one full repaint of the last screen shows.
+#include "platform/frame_encoder.h"
+
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace gx {
+namespace {
+
+// The picture is entered with autowrap off (the terminal mode does it), which the
+// encoder's last-column rule relies on.
+constexpr std::string_view AutowrapOff = "\x1b[?7l";
+
+// Cells put on the screen: Bytes from (Row, Column) on in Attr.
+struct Put {
+    int Row, Column;
+    std::string_view Bytes;
+    std::uint8_t Attr;
+};
+
+void Apply(VirtualScreen& screen, const std::vector<Put>& puts) {
+    for (const Put& p : puts) {
+        for (std::size_t i = 0; i < p.Bytes.size(); ++i) {
+            screen.Cells[CellIndex(p.Row, p.Column + static_cast<int>(i))] =
+                ScreenCell{static_cast<unsigned char>(p.Bytes[i]), p.Attr};
+        }
+    }
+}
+
+TEST(FrameEncoder, SendsOnlyWhatDiffersFromWhatIsShown) {
+    const struct {
+        const char* What;
+        TerminalSize Size;
+        bool FirstFrame;  // nothing shown yet; else the blank screen is shown, cursor at 1,1
+        std::vector<Put> Puts;
+        ScreenCursor Cursor;
+        std::string Want;
+    } cases[] = {
+        {"first frame: every cell, each row after a cursor move, colours where they change",
+         {2, 3}, true, {{1, 2, "A", 0x1E}}, {2, 2},
+         "\x1b[?25l\x1b[1;1H\x1b[37;40m \x1b[93;44mA\x1b[37;40m \x1b[2;1H   \x1b[2;2H\x1b[?25h"},
+        {"nothing changed: nothing sent", {}, false, {}, {1, 1}, ""},
+        {"only the cursor moved", {}, false, {}, {7, 3}, "\x1b[7;3H\x1b[?25h"},
+        {"one changed cell in the colours shown", {}, false, {{5, 10, "Z", 0x07}}, {1, 1},
+         "\x1b[?25l\x1b[5;10HZ\x1b[1;1H\x1b[?25h"},
+        {"a run in one attribute: one move, one colour change", {}, false, {{3, 5, "ab\xCD" "d", 0x1F}}, {1, 1},
+         "\x1b[?25l\x1b[3;5H\x1b[97;44mab\xE2\x95\x90" "d\x1b[1;1H\x1b[?25h"},
+        {"a run in two attributes: no move between them", {}, false, {{3, 5, "ab", 0x1F}, {3, 7, "cd", 0x4E}}, {1, 1},
+         "\x1b[?25l\x1b[3;5H\x1b[97;44mab\x1b[93;41mcd\x1b[1;1H\x1b[?25h"},
+        {"two runs on one row: a move over the unchanged cells", {}, false, {{4, 1, "x", 0x07}, {4, 3, "y", 0x07}}, {1, 1},
+         "\x1b[?25l\x1b[4;1Hx\x1b[4;3Hy\x1b[1;1H\x1b[?25h"},
+        {"the last column leaves the cursor there: the next row's cell gets its move", {}, false,
+         {{1, 80, "X", 0x07}, {2, 1, "Y", 0x07}}, {1, 1},
+         "\x1b[?25l\x1b[1;80HX\x1b[2;1HY\x1b[1;1H\x1b[?25h"},
+        {"the bottom-right cell is written like any other", {}, false, {{25, 80, "Q", 0x70}}, {25, 80},
+         "\x1b[?25l\x1b[25;80H\x1b[30;47mQ\x1b[25;80H\x1b[?25h"},
+        {"a smaller terminal: cells beyond it are not sent", {10, 20}, false,
+         {{12, 5, "gone", 0x07}, {3, 18, "edge", 0x07}}, {1, 1},
+         "\x1b[?25l\x1b[3;18Hedg\x1b[1;1H\x1b[?25h"},
+        {"a smaller terminal: a cursor beyond it is hidden", {10, 20}, false, {}, {12, 5}, "\x1b[?25l"},
+    };
+    auto scratch = std::make_unique<TerminalBytes>();
+    auto out = std::make_unique<TerminalBytes>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        VirtualScreen screen;
+        ShownPicture shown;
+        if (!c.FirstFrame) EncodeFrame(screen, c.Size, shown, *scratch);
+        Apply(screen, c.Puts);
+        screen.Cursor = c.Cursor;
+        out->Length = 0;
+        EncodeFrame(screen, c.Size, shown, *out);
+        EXPECT_EQ(out->View(), c.Want);
+        out->Length = 0;
+        EncodeFrame(screen, c.Size, shown, *out);
+        EXPECT_EQ(out->View(), "") << "what was sent is shown now";
+    }
+}
+
+TEST(FrameEncoder, AClearSendsEveryCellAgain) {
+    auto out = std::make_unique<TerminalBytes>();
+    VirtualScreen screen;
+    ShownPicture shown;
+    const TerminalSize size{1, 2};
+    EncodeFrame(screen, size, shown, *out);
+    out->Length = 0;
+    EncodeClear(shown, *out);
+    EncodeFrame(screen, size, shown, *out);
+    EXPECT_EQ(out->View(), "\x1b[0m\x1b[2J\x1b[?25l\x1b[1;1H\x1b[37;40m  \x1b[1;1H\x1b[?25h");
+}
+
+TEST(FrameEncoder, AKeptPictureIsPlainLinesEachEndingInTheTerminalsColours) {
+    auto out = std::make_unique<TerminalBytes>();
+    VirtualScreen screen;
+    Apply(screen, {{1, 1, "ab", 0x1E}});
+    EncodeKeptPicture(screen.Cells, 3, *out);
+    std::string want = "\x1b[93;44mab\x1b[37;40m \x1b[0m\r\n";
+    for (int row = 2; row <= ScreenRows; ++row) want += "\x1b[37;40m   \x1b[0m\r\n";
+    EXPECT_EQ(out->View(), want);
+}
+
+// A terminal emulator fed bytes, read back as cells.
+class Emulator {
+public:
+    Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    // The cell at (row, column), counted from 1, as "code point/fg/bg".
+    std::string CellAt(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return std::to_string(cell.chars[0]) + "/" + ColorName(cell.fg) + "/" + ColorName(cell.bg);
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+
+private:
+    static std::string ColorName(const VTermColor& c) {
+        return VTERM_COLOR_IS_INDEXED(&c) ? std::to_string(c.indexed.idx) : "other";
+    }
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// The cell a person should see for a screen cell, in the emulator's terms.
+std::string WantedCell(const ScreenCell& cell) {
+    constexpr int AnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const auto ansi = [&](int dos) { return std::to_string(AnsiOfDos[dos & 7] + (dos >= 8 ? 8 : 0)); };
+    return std::to_string(GlyphCodePoint(cell.Char)) + "/" + ansi(cell.Attr & 0x0F) + "/" + ansi(cell.Attr >> 4);
+}
+
+TEST(FrameEncoder, DiffedFramesShowWhatAFullRepaintShows) {
+    const TerminalSize sizes[] = {{ScreenRows, ScreenColumns}, {11, 37}};
+    for (const TerminalSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.Rows) + " x " + std::to_string(size.Columns));
+        std::mt19937 random(20240611);
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        Emulator diffed(size.Rows, size.Columns);
+        diffed.Feed(AutowrapOff);
+        auto out = std::make_unique<TerminalBytes>();
+        VirtualScreen screen;
+        ShownPicture shown;
+        for (int frame = 0; frame < 200; ++frame) {
+            // Runs of cells in one colour, single cells, and now and then a whole row,
+            // anywhere on the screen (also beyond a smaller terminal), and the cursor
+            // anywhere, also off the terminal.
+            for (int change = below(5); change > 0; --change) {
+                const int start = below(ScreenCellCount);
+                const int length = below(4) == 0 ? ScreenColumns : 1 + below(12);
+                const auto attr = static_cast<std::uint8_t>(below(256));
+                for (int i = start; i < start + length && i < ScreenCellCount; ++i)
+                    screen.Cells[i] = ScreenCell{static_cast<unsigned char>(below(256)), attr};
+            }
+            if (below(3) == 0) screen.Cursor = ScreenCursor{1 + below(ScreenRows), 1 + below(ScreenColumns)};
+            if (frame == 100) EncodeClear(shown, *out);  // as after a resize
+            EncodeFrame(screen, size, shown, *out);
+            diffed.Feed(out->View());
+            out->Length = 0;
+        }
+        Emulator repainted(size.Rows, size.Columns);
+        repainted.Feed(AutowrapOff);
+        ShownPicture nothingShown;
+        EncodeFrame(screen, size, nothingShown, *out);
+        repainted.Feed(out->View());
+
+        int differing = 0;
+        for (int row = 1; row <= size.Rows; ++row) {
+            for (int column = 1; column <= size.Columns; ++column) {
+                const std::string want = WantedCell(screen.Cells[CellIndex(row, column)]);
+                EXPECT_EQ(repainted.CellAt(row, column), want) << "repaint, row " << row << " column " << column;
+                if (diffed.CellAt(row, column) != want && ++differing <= 5) {
+                    ADD_FAILURE() << "diffed, row " << row << " column " << column << ": "
+                                  << diffed.CellAt(row, column) << ", want " << want;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        const bool cursorOnTerminal = screen.Cursor.Row <= size.Rows && screen.Cursor.Column <= size.Columns;
+        if (cursorOnTerminal) {
+            EXPECT_EQ(diffed.Cursor().row, screen.Cursor.Row - 1);
+            EXPECT_EQ(diffed.Cursor().col, screen.Cursor.Column - 1);
+            EXPECT_EQ(repainted.Cursor().row, diffed.Cursor().row);
+            EXPECT_EQ(repainted.Cursor().col, diffed.Cursor().col);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gx
