@@ -10,15 +10,26 @@
 #include "platform/cp437.h"
 #include "platform/posix_dos.h"
 #include "platform/terminal.h"
+#include "platform/window_kit.h"
 
 namespace gx {
+
+namespace {
+
+// A long read writes nothing between its blocks, so the picture that coalescing held
+// back goes out at a block read once its frame is due, and Ctrl-Break is acted on
+// there as at a write: a file without an end is still left at once.
+void AtBlockRead() {
+    FlushDuePicture();
+    EndIfCtrlBreak();
+}
+
+}  // namespace
 
 void StartPlatform(int argc, char** argv) {
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());
-    // A long read writes nothing between its blocks, so the picture that coalescing
-    // held back goes out at a block read once its frame is due.
-    SetBlockReadHook(FlushDuePicture);
+    SetBlockReadHook(AtBlockRead);
 }
 
 void EndProgram(int exitCode) {

@@ -337,7 +337,7 @@ std::uint16_t ReadKeyCode() {
 }
 
 void WriteText(std::string_view bytes) {
-    if (CtrlBreakPending()) EndOnCtrlBreak();
+    EndIfCtrlBreak();
     if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
     StreamBytes(OutputArea(), bytes);
     PublishCursor();
@@ -349,6 +349,10 @@ void WriteText(std::string_view bytes) {
 }
 
 void WriteLine() { WriteText("\r\n"); }
+
+void EndIfCtrlBreak() {
+    if (CtrlBreakPending()) EndOnCtrlBreak();
+}
 
 void StartWindowKit(Display* display, KeySource* keys) {
     ResetKit();

@@ -109,6 +109,9 @@ void WriteText(const BoundedString<Max>& text) {
 }
 /// CR LF through the text stream.
 void WriteLine();
+/// After Ctrl-Break puts ^C, CR, LF and ends the program with 255, as the next write
+/// would; nothing otherwise. Long host work that writes nothing (block reads) calls it.
+void EndIfCtrlBreak();
 
 /// Where keys come from when there is no display.
 class KeySource {

@@ -1,9 +1,10 @@
 // GX on a real terminal, ended or stopped from outside: SIGTERM and SIGHUP at a pause
-// and in the middle of the walk, Ctrl-C in the middle of the walk, Ctrl-Z with a shell
-// that continues GX and where none can, and a run-time error from an ignore list the
-// host cannot read. Every time the terminal's mode and its normal screen are given
-// back, and the exit is the documented one: the signal itself for SIGTERM and SIGHUP,
-// 255 for Ctrl-C, the error's number for a run-time error.
+// and in the middle of the walk, Ctrl-C in the middle of the walk and of one long
+// read, Ctrl-Z with a shell that continues GX and where none can, and a run-time
+// error from an ignore list the host cannot read. Every time the terminal's mode and
+// its normal screen are given back, and the exit is the documented one: the signal
+// itself for SIGTERM and SIGHUP, 255 for Ctrl-C, the error's number for a run-time
+// error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -134,15 +135,15 @@ TEST(HostileExit, TerminationSignalsAtAPauseGiveTheTerminalBack) {
     }
 }
 
-TEST(HostileExit, CtrlCInTheMiddleOfTheWalkEndsWith255AtTheNextWrite) {
+TEST(HostileExit, CtrlCInTheMiddleOfTheWalkEndsWith255AndTheWalkGoesNoFurther) {
     TempTree tree;
     MakeSlowTree(tree);
     TerminalRun run;
     ASSERT_TRUE(StoppedInTheMiddleOfTheWalk(run, tree));
     run.Type("\x03");
     ASSERT_TRUE(ContinuesWith(run, SIGINT));
-    // Ctrl-Break is acted on at the next write to the screen: after the long file, as
-    // the progress text of the next one begins.
+    // Ctrl-Break is acted on at the next block read of the long file, or at the next
+    // write to the screen should the read have ended first.
     run.WaitForExit(WalkWaitMs);
     ASSERT_TRUE(run.Status().Exited && run.Status().Code == 255) << run.Status().Describe() << "\n" << run.Dump();
     ExpectTerminalGivenBack(run);
@@ -158,6 +159,38 @@ TEST(HostileExit, CtrlCInTheMiddleOfTheWalkEndsWith255AtTheNextWrite) {
         << "want " << progress << " in the last picture\n" << Joined(lines);
     EXPECT_FALSE(run.EverShowed(0, 0, "z.txt")) << "a write went on after Ctrl-Break";
     EXPECT_FALSE(run.EverShowed(18, 0, "Files searched"));
+}
+
+TEST(HostileExit, CtrlCInTheMiddleOfALongReadEndsWith255AtTheNextBlock) {
+    // A file of NUL bytes without a CR, far larger than the test waits: its read writes
+    // nothing to the screen, so only a check at the block read can end it in time.
+    TempTree tree;
+    tree.Write("w/endless.txt", "");
+    const std::string endless = tree.Path("w/endless.txt");
+    ASSERT_EQ(::truncate(endless.c_str(), off_t{1} << 40), 0);
+    tree.Write("w/z.txt", "needle\r\n");
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) << error;
+    const std::string progress = tree.DosPath("w/endless.txt") + "(0)";
+    ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), endless); }, WalkWaitMs));
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {progress});
+    }));
+    run.Type("\x03");
+    ASSERT_TRUE(EndsWithCode(run, 255));
+    ExpectTerminalGivenBack(run);
+    // The normal screen keeps the last picture, the long file's progress text on it,
+    // and ^C after it.
+    const std::vector<std::string> lines = run.NormalScreenLines();
+    ASSERT_GE(lines.size(), 2u) << Joined(lines);
+    EXPECT_EQ(lines.back(), "^C") << Joined(lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(progress) != std::string::npos; }),
+              lines.end())
+        << "want " << progress << " in the last picture\n" << Joined(lines);
+    EXPECT_FALSE(run.EverShowed(0, 0, "z.txt")) << "the walk went on after Ctrl-Break";
 }
 
 TEST(HostileExit, CtrlZStopsGxWithTheTerminalGivenBackAndFgTakesItAgain) {
