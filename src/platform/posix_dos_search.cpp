@@ -15,12 +15,19 @@
 //   listing costs a stat of every entry. An entry made, removed or renamed changes the
 //   directory and is seen; a change inside an entry after the listing (a file's size,
 //   time or mode) is not.
-// - Attributes: 16 for a directory (a symbolic link to one counts as one), 32 for a
-//   regular file, plus 2 when the name begins with '.', plus 1 when the user may not
+// - Attributes: 16 for a directory, 32 for a regular file (a symbolic link to one
+//   counts as one), plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
-//   FIFOs, sockets, devices and dangling links are not delivered. As on DOS, the
-//   attribute argument adds kinds of entry: directories come only when it holds 16,
-//   hidden entries only when it holds 2; files come always.
+//   FIFOs, sockets, devices and dangling links are not delivered, nor are symbolic
+//   links to directories: /S would search a tree twice through them, or go round a
+//   loop. A path as written may pass through links. A directory where one of the
+//   kernel's pseudo file systems is mounted (proc, sysfs, devtmpfs...; see
+//   kernel_file_systems.cpp) is not delivered by a listing of its parent either, so
+//   a walk of the drive does not go into it; a pattern that names a directory inside
+//   one lists it as any other. Entries are stat'ed as they stand, setting off no
+//   automount. As on DOS, the attribute argument adds kinds of entry: directories
+//   come only when it holds 16, hidden entries only when it holds 2; files come
+//   always.
 // - Size is that of the file in bytes (a directory's is 0); a size past 4 GiB - 1
 //   reads as 4 GiB - 1. Time is the modification time in DOS packed form, local time,
 //   date in the high 16 bits and time of day in the low 16, kept within 1980 to 2107.
@@ -30,6 +37,7 @@
 //   only ever fills its own record, so there is no transfer area to set again.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +49,7 @@
 #include <vector>
 
 #include "base/dos_mask.h"
+#include "platform/kernel_file_systems.h"
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_paths.h"
 
@@ -187,9 +196,10 @@ bool CanBeDosName(const char* name, std::size_t length) {
     return true;
 }
 
-// Adds the entry name of the open directory to listing when it is to be delivered.
-void AddListingEntry(Listing& listing, int directoryFd, const char* name, unsigned char type,
-                     std::string_view mask, std::uint8_t attributes) {
+// Adds the entry name of the open directory, which lies on device, to listing when it
+// is to be delivered.
+void AddListingEntry(Listing& listing, int directoryFd, dev_t device, const char* name,
+                     unsigned char type, std::string_view mask, std::uint8_t attributes) {
     const std::size_t length = std::strlen(name);
     if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return;
     if (length > Text::MaxLength || !CanBeDosName(name, length)) return;
@@ -199,12 +209,17 @@ void AddListingEntry(Listing& listing, int directoryFd, const char* name, unsign
     if (type == DT_DIR && !wantDirectories) return;
     if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) return;
     if (!MatchesDosMask(mask, std::string_view(name, length))) return;
+    // An automount point is looked at as it stands: no stat here sets off a mount.
     struct stat info {};
-    if (fstatat(directoryFd, name, &info, 0) != 0) return;  // gone, or a dangling link
+    if (fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && fstatat(directoryFd, name, &info, AT_NO_AUTOMOUNT) != 0) return;  // dangling
     std::uint8_t attribute = 0;
     std::uint32_t size = 0;
     if (S_ISDIR(info.st_mode)) {
-        if (!wantDirectories) return;
+        // A link to a directory would have /S search a tree twice, or go round a loop.
+        if (!wantDirectories || link) return;
+        if (info.st_dev != device && IsKernelFileSystemMount(directoryFd, name)) return;
         attribute = AttrDirectory;
     } else if (S_ISREG(info.st_mode)) {
         attribute = AttrArchive;
@@ -290,7 +305,7 @@ void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::u
         return;
     }
     while (const dirent* entry = readdir(directory))
-        AddListingEntry(listing, fd, entry->d_name, entry->d_type, mask, attributes);
+        AddListingEntry(listing, fd, info.st_dev, entry->d_name, entry->d_type, mask, attributes);
     SortListing(listing);
     if (known) {
         KeepListing(listing, info, mask, attributes);

@@ -1,5 +1,6 @@
-// Directory search on the host: masks, order, attributes, what is not delivered,
-// nested searches and the error codes.
+// Directory search on the host: masks, order, attributes, what is not delivered
+// (links to directories, kernel mount points among it), nested searches and the
+// error codes.
 
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 
 #include "base/dos_services.h"
 #include "platform/posix_dos_tree.h"
+#include "support/mounted_file_system.h"
 
 namespace gx::testing {
 namespace {
@@ -90,8 +92,7 @@ TEST_F(DosSearch, AttributesTellKindsAndOnlyDirectoriesAndFilesAreDelivered) {
         {".dotfile", AttrArchive | AttrHidden},
         {"dir", AttrDirectory},
         {"file", AttrArchive},
-        {"linkdir", AttrDirectory},
-        {"linkfile", AttrArchive},
+        {"linkfile", AttrArchive},  // linkdir, a link to a directory, is not delivered
     };
     EXPECT_EQ(Search(Dos("") + "\\*.*", AttrAll), expected);
 
@@ -99,6 +100,34 @@ TEST_F(DosSearch, AttributesTellKindsAndOnlyDirectoriesAndFilesAreDelivered) {
     const std::vector<std::pair<std::string, int>> plain = {{"file", AttrArchive},
                                                             {"linkfile", AttrArchive}};
     EXPECT_EQ(Search(Dos("") + "\\*.*", 0), plain);
+}
+
+TEST_F(DosSearch, KernelMountPointsAreNotDeliveredButWhatLiesInsideCanBeNamed) {
+    MakeDirectory("proc");
+    MakeDirectory("sys");
+    MakeDirectory("tmp");
+    MakeDirectory("real");
+    MakeFile("real/f.txt");
+    MakeLink("real", "linked");
+    // Unmounted at the end of the test, before the tree is removed.
+    const gxtest::MountedFileSystem proc("proc", Host("proc"));
+    const gxtest::MountedFileSystem sys("sysfs", Host("sys"));
+    const gxtest::MountedFileSystem tmp("tmpfs", Host("tmp"));  // it holds files
+    for (const auto* mounted : {&proc, &sys, &tmp})
+        if (!mounted->Refusal().empty()) GTEST_SKIP() << "skipped, mounting was refused: " << mounted->Refusal();
+    MakeFile("tmp/t.txt");
+
+    using List = std::vector<std::string>;
+    const std::pair<Text, List> cases[] = {
+        {Dos("") + "\\*.*", {"real", "tmp"}},
+        {Dos("tmp") + "\\*.*", {"t.txt"}},
+        {Dos("linked") + "\\*.*", {"f.txt"}},  // a path as typed may pass through a link
+        {Dos("proc") + "\\sys", {"sys"}},      // inside one, its own entries come
+        {Dos("proc/sys/kernel") + "\\ostype", {"ostype"}},
+        {Dos("sys") + "\\kernel", {"kernel"}},
+    };
+    for (const auto& [pattern, expected] : cases)
+        EXPECT_EQ(Names(Search(pattern, AttrAll)), expected) << pattern.View();
 }
 
 TEST_F(DosSearch, SizeAndTimeDescribeTheFile) {

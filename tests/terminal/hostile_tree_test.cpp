@@ -1,8 +1,9 @@
 // GX on a real terminal, pointed at a tree that holds what a disk may hold besides
 // text files: FIFOs, sockets, links to nowhere and to devices, a file the host cannot
-// read, a directory that links to its parent, odd names, names too long for DOS, and
-// a file of terminal control sequences. The search ends, skips what it cannot read,
-// counts right, and no byte of a name or a line acts on the terminal.
+// read, links to directories, kernel file systems mounted in the tree, odd names,
+// names too long for DOS, and a file of terminal control sequences. The search ends,
+// skips what it cannot read, counts right, and no byte of a name or a line acts on
+// the terminal.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mounted_file_system.h"
 #include "terminal/gx_screen.h"
 #include "terminal/terminal_checks.h"
 #include "terminal/vterm_harness.h"
@@ -33,6 +35,12 @@ std::string Glyphs(std::string_view bytes) {
         }
     }
     return shown;
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 void MakeSocket(const std::string& path) {
@@ -87,24 +95,76 @@ TEST(HostileTree, SpecialEntriesAreNotSearchedAndAnUnreadableFileEndsAtItsError)
     ExpectTerminalGivenBack(run);
 }
 
-TEST(HostileTree, ALinkLoopEndsWhereThePathLimitEndsIt) {
+TEST(HostileTree, LinkedDirectoriesAreNotWalkedIntoAndLinkedFilesAreFiles) {
     TempTree tree;
     tree.Write("w/a.txt", "needle\r\n");
-    tree.MakeDir("w/d");
-    ASSERT_EQ(symlink("..", tree.Path("w/d/l").c_str()), 0);  // d\l is w again, d\l\d\l too...
-    // The walk goes down d\l\d\l... while the path stays within 64 characters; a.txt is
-    // searched in every w so reached whose full name is within 64 as well.
-    const std::size_t top = tree.DosPath("w").size();  // C:\...\w
-    int reached = 0;
-    for (std::size_t k = 0; 4 * k <= 64 + 1; ++k)
-        if (top + 4 * k + std::string("\\a.txt").size() <= 64) ++reached;
-    ASSERT_GT(reached, 2);
-
+    tree.Write("w/d1/b.txt", "needle\r\n");
+    tree.Write("w/d2/c.txt", "needle\r\n");
+    ASSERT_EQ(symlink("..", tree.Path("w/d1/up").c_str()), 0);          // d1\up\d1\up... a loop
+    ASSERT_EQ(symlink("../d1", tree.Path("w/d2/sibling").c_str()), 0);  // d1 a second time
+    ASSERT_EQ(symlink("../a.txt", tree.Path("w/d2/same.txt").c_str()), 0);
+    // Every real file once, and the linked file under its own name.
     TerminalRun run;
-    ASSERT_TRUE(RunsToSummary(run, tree, {"/s", "/n", "needle"}, {}, SummaryTotals{reached, reached, reached, false}));
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/f", "/s", "needle"}, &error)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {tree.DosPath("w/a.txt") + "(1)", tree.DosPath("w/d1/b.txt") + "(1)",
+                         tree.DosPath("w/d2/c.txt") + "(1)", tree.DosPath("w/d2/same.txt") + "(1)"});
+        DrawSummary(e, "NEEDLE", SummaryTotals{4, 4, 4, false});
+        DrawPrompt(e);
+    }));
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
+}
+
+TEST(HostileTree, PseudoFileSystemsMountedInTheTreeAreNotWalkedIntoUnlessNamed) {
+    TempTree tree;
+    tree.Write("w/a.txt", "needle\r\n");
+    tree.MakeDir("w/proc");
+    tree.MakeDir("w/sys");
+    tree.Write("w/sys2/b.txt", "needle\r\n");  // after the mount points, so the walk must pass them
+    // Declared after the tree, so unmounted before it is removed.
+    const MountedFileSystem proc("proc", tree.Path("w/proc"));
+    const MountedFileSystem sys("sysfs", tree.Path("w/sys"));
+    if (!proc.Refusal().empty() || !sys.Refusal().empty())
+        GTEST_SKIP() << "skipped, the mounts were refused: " << proc.Refusal() << " " << sys.Refusal();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string header;
+        std::vector<std::string> rows;
+        SummaryTotals totals;
+    };
+    const Case cases[] = {
+        // The walk of the tree searches its own two files and nothing of the kernel's.
+        {{"/f", "/s", "needle"},
+         "NEEDLE",
+         {tree.DosPath("w/a.txt") + "(1)", tree.DosPath("w/sys2/b.txt") + "(1)"},
+         {2, 2, 2, false}},
+        // A mask that names a file inside one is searched, as asked (with /M, the name
+        // having no dot).
+        {{"/f", "/m", tree.DosPath("w/proc/sys/kernel/ostype"), "linux"},
+         "LINUX",
+         {UpperCase(tree.DosPath("w/proc/sys/kernel")) + "\\ostype(1)"},  // /M upper-cases the path
+         {1, 1, 1, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, c.args, &error)) << error;
+        ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+            DrawOuterLayout(e, c.header, now);
+            DrawListRows(e, c.rows);
+            DrawSummary(e, c.header, c.totals);
+            DrawPrompt(e);
+        }));
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
 }
 
 TEST(HostileTree, OddNamesShowAsTheirGlyphsAndNamesOver64AreSkipped) {
