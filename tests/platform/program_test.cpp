@@ -1,4 +1,4 @@
-// The ways out: exit codes and the run-time error line.
+// The ways out: exit codes, the run-time error line, Ctrl-Break at a block read.
 #include "platform/program.h"
 
 #include <fcntl.h>
@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "base/dos_services.h"
+#include "platform/posix_dos.h"
+#include "platform/terminal.h"
 #include "platform/window_kit.h"
 
 namespace gx {
@@ -66,6 +69,37 @@ TEST(ProgramDeathTest, EndProgramEndsWithTheCodeAndRunsExitHandlers) {
             EndProgram(3);
         },
         testing::ExitedWithCode(3), "exit handler ran");
+}
+
+// Started as gx is, reads a few blocks of a file, then Ctrl-Break comes before the
+// next block read; returns only if that read went on.
+void ReadOnAfterCtrlBreak(const std::string& file) {
+    char name[] = "gx";
+    char* words[] = {name, nullptr};
+    StartPlatform(1, words);
+    StartScreenDetached(nullptr);
+    DosHost& host = ActiveDosHost();
+    FileHandle handle = InvalidFileHandle;
+    if (host.OpenFileRead(DosPathOf(file), handle) != 0) return;
+    unsigned char block[512];
+    std::uint16_t delivered = 0;
+    for (int i = 0; i < 3; ++i) host.ReadBlock(handle, block, sizeof block, delivered);
+    NoteCtrlBreak();
+    host.ReadBlock(handle, block, sizeof block, delivered);
+}
+
+TEST(ProgramDeathTest, CtrlBreakEndsTheProgramAtTheNextBlockRead) {
+    // Nothing is written while a file is read, so only the block read can act on it.
+    // (What it leaves on the terminal is for the terminal tests.)
+    const std::string path = OutputPath() + ".txt";
+    std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+    EXPECT_EXIT(
+        {
+            ReadOnAfterCtrlBreak(path);
+            std::exit(2);
+        },
+        testing::ExitedWithCode(255), "");
+    std::remove(path.c_str());
 }
 
 }  // namespace
