@@ -40,6 +40,9 @@ PosixDosHost& PosixDos();
 /// Called before every block read (nullptr: nothing), so that long reads can give
 /// other work of the run its turn; start-up sets it.
 void SetBlockReadHook(void (*hook)());
+/// Called at every find first (nullptr: nothing), so that a walk that reads no file
+/// is still within reach of Ctrl-Break; start-up sets it.
+void SetDirectorySearchHook(void (*hook)());
 
 /// A DOS path as the host path it names: names that exist are found ignoring ASCII
 /// case, the rest are kept as written; empty when the path can name nothing on this

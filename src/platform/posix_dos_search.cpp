@@ -100,6 +100,7 @@ struct KeptListing {
 std::vector<Listing> Listings;     // HostSlot indexes these
 UserIdentity CurrentUser;          // read at each find first
 KeptListing LastSettledListing;    // the last listing read from a settled directory
+void (*DirectorySearchHook)() = nullptr;  // start-up's wish at every find first
 
 void ReadUserIdentity() {
     CurrentUser.User = geteuid();
@@ -325,8 +326,13 @@ void SplitPattern(std::string_view pattern, std::string_view& directory, std::st
 
 }  // namespace
 
+void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
+
 std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attributes,
                                       SearchRecord& record) {
+    // A walk whose mask fits no file neither reads nor writes: the hook lets Ctrl-Break
+    // reach it all the same.
+    if (DirectorySearchHook != nullptr) DirectorySearchHook();
     const std::string_view cut = UpToNul(pattern.View().substr(0, PatternLimit));
     std::string_view directoryPart, mask;
     SplitPattern(cut, directoryPart, mask);

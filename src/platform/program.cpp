@@ -18,7 +18,9 @@ namespace {
 
 // A long read writes nothing between its blocks, so the picture that coalescing held
 // back goes out at a block read once its frame is due, and Ctrl-Break is acted on
-// there as at a write: a file without an end is still left at once.
+// there as at a write: a file without an end is still left at once. Ctrl-Break is
+// acted on at every directory search too, as DOS with BREAK ON checks it at every
+// call: a walk whose mask fits no file writes nothing and reads nothing.
 void AtBlockRead() {
     FlushDuePicture();
     EndIfCtrlBreak();
@@ -30,6 +32,7 @@ void StartPlatform(int argc, char** argv) {
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());
     SetBlockReadHook(AtBlockRead);
+    SetDirectorySearchHook(EndIfCtrlBreak);
 }
 
 void EndProgram(int exitCode) {

@@ -1,4 +1,5 @@
-// The ways out: exit codes, the run-time error line, Ctrl-Break at a block read.
+// The ways out: exit codes, the run-time error line, Ctrl-Break at a block read and at
+// a directory search.
 #include "platform/program.h"
 
 #include <fcntl.h>
@@ -71,13 +72,16 @@ TEST(ProgramDeathTest, EndProgramEndsWithTheCodeAndRunsExitHandlers) {
         testing::ExitedWithCode(3), "exit handler ran");
 }
 
-// Started as gx is, reads a few blocks of a file, then Ctrl-Break comes before the
-// next block read; returns only if that read went on.
-void ReadOnAfterCtrlBreak(const std::string& file) {
+void StartAsGx() {
     char name[] = "gx";
     char* words[] = {name, nullptr};
     StartPlatform(1, words);
     StartScreenDetached(nullptr);
+}
+
+// Reads a few blocks of file, then Ctrl-Break comes before the next block read;
+// returns only if that read went on.
+void ReadOnAfterCtrlBreak(const std::string& file) {
     DosHost& host = ActiveDosHost();
     FileHandle handle = InvalidFileHandle;
     if (host.OpenFileRead(DosPathOf(file), handle) != 0) return;
@@ -88,17 +92,30 @@ void ReadOnAfterCtrlBreak(const std::string& file) {
     host.ReadBlock(handle, block, sizeof block, delivered);
 }
 
-TEST(ProgramDeathTest, CtrlBreakEndsTheProgramAtTheNextBlockRead) {
-    // Nothing is written while a file is read, so only the block read can act on it.
-    // (What it leaves on the terminal is for the terminal tests.)
+// Lists file's directory, then Ctrl-Break comes before the next directory search;
+// returns only if that search went on.
+void SearchOnAfterCtrlBreak(const std::string& file) {
+    const Text pattern = DosPathOf(file.substr(0, file.rfind('/'))) + "\\*.*";
+    SearchRecord record;
+    FindFirst(pattern, AttrAll, record);
+    NoteCtrlBreak();
+    FindFirst(pattern, AttrAll, record);
+}
+
+TEST(ProgramDeathTest, CtrlBreakEndsTheProgramAtTheNextBlockReadOrDirectorySearch) {
+    // Neither writes anything, so only the call itself can act on Ctrl-Break. (What it
+    // leaves on the terminal is for the terminal tests.)
     const std::string path = OutputPath() + ".txt";
     std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
-    EXPECT_EXIT(
-        {
-            ReadOnAfterCtrlBreak(path);
-            std::exit(2);
-        },
-        testing::ExitedWithCode(255), "");
+    for (void (*callAfterCtrlBreak)(const std::string&) : {ReadOnAfterCtrlBreak, SearchOnAfterCtrlBreak}) {
+        EXPECT_EXIT(
+            {
+                StartAsGx();
+                callAfterCtrlBreak(path);
+                std::exit(2);
+            },
+            testing::ExitedWithCode(255), "");
+    }
     std::remove(path.c_str());
 }
 
