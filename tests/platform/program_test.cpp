@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/dos_services.h"
+#include "platform/ctrl_break.h"
 #include "platform/posix_dos.h"
-#include "platform/terminal.h"
 #include "platform/window_kit.h"
 
 namespace gx {

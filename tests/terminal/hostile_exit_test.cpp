@@ -167,7 +167,7 @@ TEST(HostileExit, CtrlCInTheMiddleOfALongReadEndsWith255AtTheNextBlock) {
     TempTree tree;
     tree.Write("w/endless.txt", "");
     const std::string endless = tree.Path("w/endless.txt");
-    ASSERT_EQ(::truncate(endless.c_str(), off_t{1} << 40), 0);
+    ASSERT_EQ(::truncate(endless.c_str(), off_t{1} << 38), 0);
     tree.Write("w/z.txt", "needle\r\n");
     TerminalRun run;
     std::string error;
