@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,11 +51,37 @@ void DropPending(std::size_t count) {
     Input.Count -= count;
 }
 
+// What a signal handler left for the key wait to do: end it on Ctrl-Break, or send the
+// whole picture while it is up (after a resize, or the terminal taken again after Ctrl-Z).
+bool SignalWorkDue() { return CtrlBreakPending() || (ResizePending() && PictureUp()); }
+
+// Waits at most timeoutMs (-1: for ever) until standard input has bytes, as poll() does.
+// A signal handled after the last look at its flag and before a plain wait began would
+// leave its work undone until the next key: the signals that leave work are held back
+// from the look until the wait, which lets them in as it begins. -1 with EINTR when
+// a signal came or its work is due.
+int WaitForInput(pollfd& p, int timeoutMs) {
+    const sigset_t waking = WakingSignals();
+    sigset_t outside;
+    ::sigprocmask(SIG_BLOCK, &waking, &outside);
+    int ready = -1;
+    if (SignalWorkDue()) {
+        errno = EINTR;
+    } else {
+        const timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+        ready = ::ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &outside);
+    }
+    const int waitErrno = errno;
+    ::sigprocmask(SIG_SETMASK, &outside, nullptr);  // a signal held back is handled here
+    errno = waitErrno;
+    return ready;
+}
+
 // Reads what standard input has into Pending, waiting at most timeoutMs (-1: for ever).
-// False when the wait was interrupted by a signal.
+// False when a signal left work to do, before the wait or during it.
 bool ReadMoreInput(int timeoutMs) {
     pollfd p{InputFd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
+    const int ready = WaitForInput(p, timeoutMs);
     if (ready < 0) {
         if (errno == EINTR) return false;
         Input.Ended = true;

@@ -165,6 +165,13 @@ void RestoreAtExit() { LeaveAlternateScreen(); }
 
 }  // namespace
 
+sigset_t WakingSignals() {
+    sigset_t waking;
+    sigemptyset(&waking);
+    for (int s : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&waking, s);
+    return waking;
+}
+
 void AttachTerminal() {
     Hold.Attached = true;
     Hold.InputIsTerminal = ::isatty(InputFd) == 1;

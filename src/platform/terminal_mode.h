@@ -6,6 +6,8 @@
 // While windows are open the picture is on the alternate screen and standard input,
 // when it is a terminal, is in raw mode (Ctrl-C still raises SIGINT).
 
+#include <signal.h>
+
 namespace gx {
 
 /// Takes the terminal over: saves its mode, installs the signal handlers and the
@@ -29,6 +31,11 @@ bool PictureUp();
 void EnterRawMode();
 /// Standard input in the saved mode again.
 void LeaveRawMode();
+
+/// The signals whose handlers leave work for a key wait: Ctrl-Break (SIGINT), a resize
+/// (SIGWINCH), and Ctrl-Z or the continue after it (SIGTSTP, SIGCONT: the whole picture
+/// again).
+sigset_t WakingSignals();
 
 /// True once the terminal's size changed, or it was taken again after Ctrl-Z: the whole
 /// picture is due.
