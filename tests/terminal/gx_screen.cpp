@@ -38,8 +38,7 @@ std::string GxBinary() {
     return (self.parent_path().parent_path() / "gx").string();
 }
 
-bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,
-             int rows, int columns) {
+bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error) {
     const TempTree& tree = setup.Tree;
     tree.MakeDir("w");
     tree.MakeDir("path");
@@ -57,12 +56,25 @@ bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::stri
     if (setup.Ignore == IgnoreFile::InWorkDir) tree.Write("w/GXIGNORE.DAT", setup.IgnoreContent);
     if (setup.Ignore == IgnoreFile::BesideProgram) tree.Write("prog/GXIGNORE.DAT", setup.IgnoreContent);
 
-    RunSpec spec;
     spec.Program = program;
     spec.Args = args;
     spec.WorkDir = tree.Path("w");
     spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
+    bool withTerm = true;
+    for (const std::string& entry : setup.Env) {
+        if (entry == "TERM") withTerm = false;
+        else if (entry.rfind("TERM=", 0) == 0) spec.Env.front() = entry;
+        else spec.Env.push_back(entry);
+    }
+    if (!withTerm) spec.Env.erase(spec.Env.begin());
     spec.Input = setup.Input;
+    return true;
+}
+
+bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,
+             int rows, int columns) {
+    RunSpec spec;
+    if (!PrepareGx(setup, args, spec, error)) return false;
     spec.Rows = rows;
     spec.Columns = columns;
     return run.Start(spec, error);

@@ -55,7 +55,12 @@ struct GxSetup {
     IgnoreFile Ignore = IgnoreFile::OnPath;
     std::string IgnoreContent = "COM\r\nEXE\r\nOBJ\r\n";
     InputKind Input = InputKind::Terminal;
+    std::vector<std::string> Env = {};  ///< more "NAME=value" entries; one for TERM replaces xterm, "TERM" alone drops it
 };
+
+/// The program, working directory and environment of a run of GX in setup's tree,
+/// with the tree made ready (the binary copied, the ignore file put in its place).
+bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error);
 
 /// Starts GX with args on a terminal of rows x columns; false (and a reason) when it
 /// cannot be started.

@@ -45,6 +45,7 @@ TermCell ReadCell(const VTermScreen* screen, int row0, int col0) {
     cell.Fg = ToDosColor(raw.fg, true);
     cell.Bg = ToDosColor(raw.bg, false);
     cell.Bold = raw.attrs.bold != 0;
+    cell.Underline = raw.attrs.underline != 0;
     cell.Reverse = raw.attrs.reverse != 0;
     return cell;
 }
@@ -579,6 +580,18 @@ void TerminalRun::CloseInput() {
 
 void TerminalRun::SendSignal(int signal) {
     if (pid_ > 0 && status_.Running) kill(pid_, signal);
+}
+
+void TerminalRun::Resize(int rows, int columns) {
+    Pump(0);  // what was written for the old size is shown at the old size
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vt_, rows_, columns_);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+    // On the master, so that the kernel tells the child's process group.
+    ioctl(master_, TIOCSWINSZ, &size);
 }
 
 TermCell TerminalRun::Cell(int row, int col) const {

@@ -34,6 +34,7 @@ struct TermCell {
     int Fg = DefaultColor;   ///< DOS colour number 0-15, DefaultColor or OtherColor
     int Bg = DefaultColor;   ///< DOS colour number 0-15, DefaultColor or OtherColor
     bool Bold = false;
+    bool Underline = false;
     bool Reverse = false;
 
     /// The DOS attribute byte (Bg x 16 + Fg), or -1 when either colour is not a DOS one.
@@ -136,6 +137,9 @@ public:
     void CloseInput();
     /// Sends a signal to the child.
     void SendSignal(int signal);
+    /// Gives the terminal a new size, as a person resizing the window does: the
+    /// emulated screen takes it and the child is told (SIGWINCH).
+    void Resize(int rows, int columns);
 
     /// The screen showing now.
     TermCell Cell(int row, int col) const;

@@ -1,0 +1,343 @@
+// GX with no terminal to draw on: standard output a pipe, in a session without a
+// controlling terminal. It draws nothing, waits for no key, writes the plain report
+// "path:line:text" to standard output and the summary and every message to standard
+// error, with LF line ends; the exit codes are those of a run on a terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "terminal/gx_screen.h"
+#include "terminal/terminal_checks.h"
+
+namespace gxtest {
+namespace {
+
+// How a batch run ended and what it wrote.
+struct BatchResult {
+    std::string Out;
+    std::string Err;
+    ExitStatus Status;
+};
+
+enum class BatchInput { DevNull, OpenPipe };  // OpenPipe: never written, never closed
+
+// Runs spec with standard output and error on pipes, standard input as asked, in a
+// new session (no controlling terminal). With firstLineOnly the output pipe is closed
+// after its first line, as `| head -1` does. Bounded by ExitWaitMs; killed at the bound.
+BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOnly = false) {
+    BatchResult result;
+    int out[2], err[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return result;
+    const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int input = inputKind == BatchInput::DevNull ? devNull : in[0];
+
+    std::vector<std::string> argvText{spec.Program};
+    argvText.insert(argvText.end(), spec.Args.begin(), spec.Args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = spec.Env;
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    signal(SIGPIPE, SIG_IGN);  // ours; the child gets the default back
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+        if (setsid() < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
+            (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0))
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    close(in[0]);
+    close(devNull);
+
+    const auto start = std::chrono::steady_clock::now();
+    int outFd = out[0];
+    int errFd = err[0];
+    while (outFd >= 0 || errFd >= 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start).count();
+        if (spent > ExitWaitMs) break;
+        pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            int& fd = i == 0 ? outFd : errFd;
+            if (fd < 0 || p[i].revents == 0) continue;
+            char chunk[4096];
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                close(fd);
+                fd = -1;
+                continue;
+            }
+            std::string& into = i == 0 ? result.Out : result.Err;
+            into.append(chunk, static_cast<std::size_t>(n));
+            if (i == 0 && firstLineOnly && result.Out.find('\n') != std::string::npos) {
+                result.Out.erase(result.Out.find('\n') + 1);
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+
+    int status = 0;
+    pid_t got = 0;
+    while (true) {
+        got = waitpid(pid, &status, WNOHANG);
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start).count();
+        if (got == pid || spent > ExitWaitMs) break;
+        usleep(10000);
+    }
+    if (got != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        result.Status.TimedOut = true;
+    }
+    close(in[1]);
+    result.Status.Running = false;
+    if (WIFEXITED(status)) {
+        result.Status.Exited = true;
+        result.Status.Code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.Status.Signalled = true;
+        result.Status.Signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+BatchResult RunGxBatch(const GxSetup& setup, const std::vector<std::string>& args,
+                       BatchInput input = BatchInput::DevNull, const std::string& workDir = "") {
+    RunSpec spec;
+    std::string error;
+    if (!PrepareGx(setup, args, spec, &error)) {
+        BatchResult failed;
+        failed.Err = error;
+        return failed;
+    }
+    if (!workDir.empty()) spec.WorkDir = setup.Tree.Path(workDir);
+    return RunBatch(spec, input);
+}
+
+std::string Describe(const BatchResult& r) {
+    return r.Status.Describe() + "\n--- standard output:\n" + r.Out + "\n--- standard error:\n" + r.Err;
+}
+
+::testing::AssertionResult ExitedWith(const BatchResult& r, int code) {
+    if (r.Status.Exited && r.Status.Code == code && !r.Status.TimedOut) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "want exit " << code << ", got " << Describe(r);
+}
+
+// The tree of the report's fixture, as GX reads it: lines end at CR, a LF after the CR
+// belongs to the line end, so a file with LF alone is one line holding its LFs.
+void WriteReportTree(const TempTree& tree) {
+    tree.Write("w/a.txt", "first line\r\nsay hello\r\nlast line\r\nHELLO again\r\n");
+    tree.Write("w/d.txt", "one\ntwo hello\nthree\n");
+    tree.Write("w/e.txt", "\x1b[31mhello\x82\r\nnothing\r\n");
+    tree.Write("w/x.obj", "hello, but an ignored extension\r\n");
+    tree.Write("w/sub/b.txt", "Hello\r\n");
+}
+
+// Checked by hand against the tree above: files in name order, then the subdirectory;
+// the line's bytes as stored, whatever they are.
+constexpr std::string_view ReportOfTheTree =
+    "a.txt:2:say hello\n"
+    "a.txt:4:HELLO again\n"
+    "d.txt:1:one\ntwo hello\nthree\n\n"
+    "e.txt:1:\x1b[31mhello\x82\n"
+    "sub/b.txt:1:Hello\n";
+
+// The summary window's lines, one a line; the speed line may follow, as on the screen
+// only when the walk took the clock's 10 ms or more.
+::testing::AssertionResult SummaryIs(const std::string& err, int files, int lines, int matches) {
+    const std::string want = SmallCount(files) + " Files searched\n" + SmallCount(lines) + " Lines searched\n" +
+                             SmallCount(matches) + " Matches found\n";
+    if (err.rfind(want, 0) != 0)
+        return ::testing::AssertionFailure() << "want the summary\n" << want << "got\n" << err;
+    const std::string rest = err.substr(want.size());
+    if (rest.empty() || std::regex_match(rest, std::regex("[ 0-9,]{7} Lines per second\n")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after the counts: [" << rest << "]";
+}
+
+TEST(BatchMode, DISABLED_TheReportIsOneGrepLikeLinePerMatchAndTheSummaryGoesToStandardError) {
+    TempTree tree;
+    WriteReportTree(tree);
+    const BatchResult r = RunGxBatch(GxSetup{tree}, {"/s", "*.*", "hello"});
+    ASSERT_TRUE(ExitedWith(r, 0));
+    EXPECT_EQ(r.Out, ReportOfTheTree);
+    EXPECT_TRUE(SummaryIs(r.Err, 4, 7, 5));
+}
+
+TEST(BatchMode, DISABLED_PathsAreWrittenAsTheUserWouldTypeThem) {
+    TempTree tree;
+    WriteReportTree(tree);
+    const std::string absolute = tree.DosPath("w") + "\\*.txt";
+    struct Case {
+        std::vector<std::string> Args;
+        std::string WorkDir;
+        std::string Out;
+    };
+    const std::vector<Case> cases = {
+        // A relative mask gives paths relative to the working directory, in the host's spelling.
+        {{"SUB\\*.TXT", "hello"}, "w", "sub/b.txt:1:Hello\n"},
+        {{"..\\*.txt", "again"}, "w/sub", "../a.txt:4:HELLO again\n"},
+        {{"C:sub\\*.txt", "hello"}, "w", "sub/b.txt:1:Hello\n"},
+        // An absolute one gives absolute paths.
+        {{absolute, "again"}, "w/sub", tree.Path("w/a.txt") + ":4:HELLO again\n"},
+        {{"\\" + absolute.substr(3), "again"}, "w", tree.Path("w/a.txt") + ":4:HELLO again\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front() + " in " + c.WorkDir);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, c.Args, BatchInput::DevNull, c.WorkDir);
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, c.Out);
+    }
+}
+
+TEST(BatchMode, DISABLED_FileNamesOnlyAndNamesAloneForAnEmptyMatchString) {
+    TempTree tree;
+    WriteReportTree(tree);
+    BatchResult r = RunGxBatch(GxSetup{tree}, {"/s", "/f", "*.*", "hello"});
+    ASSERT_TRUE(ExitedWith(r, 0));
+    EXPECT_EQ(r.Out, "a.txt:2\na.txt:4\nd.txt:1\ne.txt:1\nsub/b.txt:1\n");
+    EXPECT_TRUE(SummaryIs(r.Err, 4, 7, 5));
+
+    // No match string: the names that fit the mask, the ignored extension left out, and
+    // no summary, as on the screen.
+    r = RunGxBatch(GxSetup{tree}, {"/s", "*.*"});
+    ASSERT_TRUE(ExitedWith(r, 0));
+    EXPECT_EQ(r.Out, "a.txt\nd.txt\ne.txt\nsub/b.txt\n");
+    EXPECT_EQ(r.Err, "");
+}
+
+// The usage text as a plain stream writes it.
+const std::string Usage =
+    "Usage: GX [Options] [d:][path\\][mask] MatchString\n"
+    "\n"
+    "Options:\n"
+    "   /C - Conduct a case sensitive text search\n"
+    "   /F - Show file names only\n"
+    "   /I - Include all file extensions in search\n"
+    "   /S - Search all subdirectories\n"
+    "\n"
+    "[d:][path\\][mask]:\n"
+    "   Perform text search only on files matching mask\n"
+    "\n"
+    "MatchString:\n"
+    "   When MatchString is empty, GX reports all files matching mask.\n"
+    "   To include spaces you must surrounded with quotes (\"\")\n"
+    "   To find special characters include numeric of character:\n"
+    "     #nnn - ASCII character nnn (decimal)\n";
+
+TEST(BatchMode, DISABLED_MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
+    const std::string missing = std::string(IgnoreMissingText) + "\n";
+    struct Case {
+        std::vector<std::string> Args;
+        IgnoreFile Ignore;
+        int Code;
+        std::string Err;
+    };
+    const std::vector<Case> cases = {
+        {{}, IgnoreFile::OnPath, 1, Usage},
+        {{}, IgnoreFile::Nowhere, 1, missing + Usage},
+        {{"*.c", "/x"}, IgnoreFile::OnPath, 1, "Unrecognized option: /x\n"},
+        {{"*.c", "/x"}, IgnoreFile::Nowhere, 1, missing + "Unrecognized option: /x\n"},
+        {{"a", "b"}, IgnoreFile::OnPath, 1, "More than one match string specified\n"},
+        {{"/m"}, IgnoreFile::OnPath, 1, "No file mask specified after /m\n"},
+        {{"nothing"}, IgnoreFile::Nowhere, 0, missing + SmallCount(0) + " Files searched\n" + SmallCount(0) +
+                                                  " Lines searched\n" + SmallCount(0) + " Matches found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? "no parameters" : c.Args.back());
+        TempTree tree;
+        const BatchResult r = RunGxBatch(GxSetup{tree, c.Ignore}, c.Args);
+        ASSERT_TRUE(ExitedWith(r, c.Code));
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
+TEST(BatchMode, DISABLED_HelpAndVersionGoToStandardOutputWithExitCodeZero) {
+    TempTree tree;
+    for (const char* word : {"--help", "-h", "/h", "-?", "/?", "--HELP", "-H", "/H", "--Help"}) {
+        SCOPED_TRACE(word);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, {word});
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, Usage);
+        EXPECT_EQ(r.Err, "");
+    }
+    for (const char* word : {"--version", "--VERSION"}) {
+        SCOPED_TRACE(word);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, {word});
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, std::string(TitleText) + "\nCopyright (c) 1993-2026 The GX developers\n");
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST(BatchMode, DISABLED_TheTextsOfTheHelpWordsCanStillBeFoundWithCharacterCodes) {
+    TempTree tree;
+    tree.Write("w/a.txt", "try --help\r\nor /?\r\nor -h\r\n");
+    struct Case {
+        std::string Word;
+        std::string Out;
+    };
+    for (const Case& c : std::vector<Case>{{"#45-help", "a.txt:1:try --help\n"},
+                                           {"#47?", "a.txt:2:or /?\n"},
+                                           {"#45h", "a.txt:3:or -h\n"}}) {
+        SCOPED_TRACE(c.Word);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, {"/c", "*.txt", c.Word});
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, c.Out);
+    }
+}
+
+TEST(BatchMode, DISABLED_ABrokenPipeEndsGxQuietly) {
+    TempTree tree;
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += "hello\r\n";
+    tree.Write("w/many.txt", many);
+    RunSpec spec;
+    std::string error;
+    ASSERT_TRUE(PrepareGx(GxSetup{tree}, {"*.txt", "hello"}, spec, &error)) << error;
+    const BatchResult r = RunBatch(spec, BatchInput::DevNull, true);
+    EXPECT_EQ(r.Out, "many.txt:1:hello\n");
+    ASSERT_FALSE(r.Status.TimedOut) << Describe(r);
+    // Ended by the signal, as cat and grep are; nothing said about it.
+    EXPECT_TRUE(r.Status.Signalled && r.Status.Signal == SIGPIPE) << Describe(r);
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST(BatchMode, DISABLED_ARunWithNoTerminalAtAllNeverWaits) {
+    TempTree tree;
+    WriteReportTree(tree);
+    // Standard input stays open and says nothing: a key wait would never end.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/s", "*.*", "hello"}, std::vector<std::string>{"/s", "*.*"}}) {
+        SCOPED_TRACE(args.size());
+        const BatchResult r = RunGxBatch(GxSetup{tree}, args, BatchInput::OpenPipe);
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_NE(r.Out, "");
+        EXPECT_EQ(r.Out.find("\x1b[?1049h"), std::string::npos) << "a screen was drawn";
+    }
+}
+
+}  // namespace
+}  // namespace gxtest

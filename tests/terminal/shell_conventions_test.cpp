@@ -1,0 +1,358 @@
+// GX on a real terminal, as a shell user expects a command to behave: help and version
+// texts, no colour when asked or when the terminal has none, a terminal that cannot
+// draw a screen taken like a pipe, and terminals of any size.
+#include <signal.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "terminal/gx_screen.h"
+#include "terminal/terminal_checks.h"
+#include "terminal/vterm_harness.h"
+
+namespace gxtest {
+namespace {
+
+const std::vector<std::string> UsageLines = {
+    "Usage: GX [Options] [d:][path\\][mask] MatchString",
+    "",
+    "Options:",
+    "   /C - Conduct a case sensitive text search",
+    "   /F - Show file names only",
+    "   /I - Include all file extensions in search",
+    "   /S - Search all subdirectories",
+    "",
+    "[d:][path\\][mask]:",
+    "   Perform text search only on files matching mask",
+    "",
+    "MatchString:",
+    "   When MatchString is empty, GX reports all files matching mask.",
+    "   To include spaces you must surrounded with quotes (\"\")",
+    "   To find special characters include numeric of character:",
+    "     #nnn - ASCII character nnn (decimal)",
+};
+constexpr std::string_view NoticeText = "Copyright (c) 1993-2026 The GX developers";
+
+// A compiled terminfo entry (made with tic) of a terminal that addresses the cursor and
+// has no colours: gxmono|GX test monochrome terminal, am, cols#80, lines#25,
+// cup=\E[%i%p1%d;%p2%dH, bold=\E[1m, rev=\E[7m,
+const std::string MonoEntry = std::string(
+    "\x1a\x01\x23\x00\x02\x00\x03\x00\x23\x00\x1b\x00gxmono|GX test monochrome terminal\x00\x00\x01\x00"
+    "\x50\x00\xff\xff\x19\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+    "\xff\xff\xff\xff\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+    "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x11\x00\xff\xff\xff\xff\xff\xff\xff\xff"
+    "\xff\xff\xff\xff\x16\x00\x1b[%i%p1%d;%p2%dH\x00\x1b[1m\x00\x1b[7m\x00",
+    153);
+// gxnocup|GX test glass terminal, cols#80, colors#8,  (no cursor addressing)
+const std::string NoCursorEntry = std::string(
+    "\x1a\x01\x1f\x00\x00\x00\x0e\x00\x00\x00\x00\x00gxnocup|GX test glass terminal\x00\x00\x50\x00"
+    "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+    "\xff\xff\x08\x00",
+    72);
+
+// Puts the two entries into tree/ti, for TERMINFO.
+std::string MakeTerminfo(const TempTree& tree) {
+    tree.Write("ti/g/gxmono", MonoEntry);
+    tree.Write("ti/g/gxnocup", NoCursorEntry);
+    return "TERMINFO=" + tree.Path("ti");
+}
+
+// ----------------------------------------------------------------------------- help
+
+TEST(ShellConventions, DISABLED_HelpAndVersionAreWrittenOnTheNormalScreenWithExitCodeZero) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<std::string> Lines;
+        int Code;
+    };
+    const std::vector<std::string> version = {std::string(TitleText), std::string(NoticeText)};
+    const std::vector<Case> cases = {
+        {{"--help"}, UsageLines, 0},  {{"-h"}, UsageLines, 0},         {{"/H"}, UsageLines, 0},
+        {{"-?"}, UsageLines, 0},      {{"/?"}, UsageLines, 0},         {{"--HELP"}, UsageLines, 0},
+        {{"*.c", "/s", "--help"}, UsageLines, 0},  // anywhere, read in turn like an option
+        {{"--version"}, version, 0},  {{"--Version"}, version, 0},
+        {{}, UsageLines, 1},  // no parameters: the usage text as ever, exit code 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? "no parameters" : c.Args.back());
+        TempTree tree;
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, c.Args, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, c.Code));
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Lines));
+        EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+TEST(ShellConventions, DISABLED_AHelpWordAfterACommandLineErrorComesTooLate) {
+    TempTree tree;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/x", "--help"}, &error)) << error;
+    ASSERT_TRUE(EndsWithCode(run, 1));
+    EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({"Unrecognized option: /x"}));
+}
+
+// ------------------------------------------------------------------------ no colour
+
+// Every SGR parameter in the stream is one of the monochrome attributes (or their
+// resets): no colour ever goes out. Describes the first one that is not.
+std::string ColourSequenceIn(const std::string& stream) {
+    static const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), sgr); it != std::sregex_iterator(); ++it) {
+        std::string parameters = (*it)[1].str();
+        std::size_t start = 0;
+        while (start <= parameters.size()) {
+            const std::size_t end = std::min(parameters.find(';', start), parameters.size());
+            const std::string p = parameters.substr(start, end - start);
+            if (!(p.empty() || p == "0" || p == "1" || p == "4" || p == "7" || p == "22" || p == "24" || p == "27"))
+                return "ESC[" + parameters + "m";
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+// The picture of `gx /n hello` at its final prompt, in a tree where one line matches.
+Picture SummaryPicture(const std::vector<std::string>& env, std::string* stream) {
+    TempTree tree;
+    tree.Write("w/a.txt", "say hello\r\n");
+    GxSetup setup{tree};
+    setup.Env = env;
+    for (std::string& entry : setup.Env)
+        if (entry == "TERMINFO") entry = MakeTerminfo(tree);
+    TerminalRun run;
+    std::string error;
+    if (!StartGx(run, setup, {"/n", "hello"}, &error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    const std::string a = tree.DosPath("w/a.txt");
+    EXPECT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs) && run.WaitForTextAnywhere("Matches found", ScreenWaitMs))
+        << run.Dump();
+    run.WaitForQuiet(StandingMs, ScreenWaitMs);
+    const Picture picture = run.Snapshot();
+    run.Type("x");
+    EXPECT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    *stream = run.Output();
+    return picture;
+}
+
+// What a monochrome display makes of the attributes the colour picture has, cell by
+// cell: the windows' text (0x1B) and frames (0x1A) bright, their headers (0x70)
+// reverse, the title and notice (0x1F on every display) and the prompt (0x1E) bright.
+std::string MonochromeProblem(const Picture& colour, const Picture& mono) {
+    if (colour.Rows != mono.Rows || colour.Columns != mono.Columns) return "the pictures differ in size";
+    for (int row = 1; row <= colour.Rows; ++row) {
+        for (int col = 1; col <= colour.Columns; ++col) {
+            const TermCell c = colour.At(row, col);
+            const TermCell m = mono.At(row, col);
+            const std::string where = "row " + std::to_string(row) + ", column " + std::to_string(col);
+            if ((c.Char == 0 ? U' ' : c.Char) != (m.Char == 0 ? U' ' : m.Char)) return where + ": another character";
+            if (m.Fg != DefaultColor || m.Bg != DefaultColor) return where + ": a colour";
+            const bool header = c.Attr() == 0x1F && row != 2 && row != 3;
+            if (m.Reverse != header || m.Bold == header || m.Underline)
+                return where + ": bold " + std::to_string(m.Bold) + ", reverse " + std::to_string(m.Reverse) +
+                       ", underline " + std::to_string(m.Underline) + " for colour attribute " +
+                       std::to_string(c.Attr());
+        }
+    }
+    return "";
+}
+
+TEST(ShellConventions, DISABLED_NoColourShowsTheMonochromeAttributesAndSendsNoColourSequence) {
+    std::string colourStream;
+    const Picture colour = SummaryPicture({}, &colourStream);
+    ASSERT_NE(ColourSequenceIn(colourStream), "") << "the colour run itself sent no colour";
+    ASSERT_EQ(colour.At(5, 3).Attr(), TextAttr);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Env;
+        bool Monochrome;
+    };
+    const std::vector<Case> cases = {
+        {"NO_COLOR set", {"NO_COLOR=1"}, true},
+        {"NO_COLOR set on a terminal with colours", {"NO_COLOR=yes", "TERM=xterm-256color"}, true},
+        {"a terminal without colours", {"TERMINFO", "TERM=gxmono"}, true},
+        {"NO_COLOR empty", {"NO_COLOR="}, false},
+        {"a terminal without a terminfo entry", {"TERMINFO", "TERM=gx-no-such-terminal"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string stream;
+        const Picture picture = SummaryPicture(c.Env, &stream);
+        if (c.Monochrome) {
+            EXPECT_EQ(ColourSequenceIn(stream), "");
+            EXPECT_EQ(MonochromeProblem(colour, picture), "") << picture.Dump();
+        } else {
+            EXPECT_NE(ColourSequenceIn(stream), "");
+            EXPECT_EQ(picture.At(5, 3).Attr(), TextAttr) << picture.Dump();
+        }
+    }
+}
+
+// ------------------------------------------------- terminals that cannot draw a screen
+
+TEST(ShellConventions, DISABLED_ATerminalThatCannotAddressTheCursorGetsThePlainReport) {
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{"TERM=dumb"}, std::vector<std::string>{"TERMINFO", "TERM=gxnocup"}}) {
+        SCOPED_TRACE(env.back());
+        TempTree tree;
+        tree.Write("w/a.txt", "first\r\nsay hello\r\n");
+        tree.Write("w/b.txt", "\x1b[2Jhello\r\n");
+        GxSetup setup{tree};
+        setup.Env = env;
+        for (std::string& entry : setup.Env)
+            if (entry == "TERMINFO") entry = MakeTerminfo(tree);
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"*.txt", "hello"}, &error)) << error;
+        // No key is typed: a batch run waits for none.
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        EXPECT_FALSE(run.AltScreenEntered()) << "a screen was drawn";
+        const std::vector<std::string> lines = run.NormalScreenLines();
+        ASSERT_GE(lines.size(), 5u) << Joined(lines);
+        EXPECT_EQ(lines[0], "a.txt:2:say hello");
+        // On a terminal no byte of a file is a control: ESC shows as its glyph.
+        EXPECT_EQ(lines[1], "b.txt:1:\u2190[2Jhello");
+        EXPECT_EQ(lines[2], SmallCount(2) + " Files searched");
+        EXPECT_EQ(lines[3], SmallCount(3) + " Lines searched");
+        EXPECT_EQ(lines[4], SmallCount(2) + " Matches found");
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+// ---------------------------------------------------------------------- terminal size
+
+// The 80 x 25 part of picture from (top, left) on, as a picture of its own.
+Picture Crop(const Picture& picture, int top, int left) {
+    Picture part;
+    part.Rows = DefaultRows;
+    part.Columns = DefaultColumns;
+    for (int row = 0; row < DefaultRows; ++row)
+        for (int col = 0; col < DefaultColumns; ++col) part.Cells.push_back(picture.At(top + row, left + col));
+    return part;
+}
+
+// Cells outside the centred picture are blank in the terminal's own colours.
+std::string MarginProblem(const Picture& picture, int top, int left) {
+    for (int row = 1; row <= picture.Rows; ++row) {
+        for (int col = 1; col <= picture.Columns; ++col) {
+            if (row >= top && row < top + DefaultRows && col >= left && col < left + DefaultColumns) continue;
+            const TermCell c = picture.At(row, col);
+            if ((c.Char != 0 && c.Char != U' ') || c.Bg != DefaultColor)
+                return "row " + std::to_string(row) + ", column " + std::to_string(col) + " is not blank";
+        }
+    }
+    return "";
+}
+
+// Waits until the terminal of rows x columns shows the 80 x 25 picture draw() describes
+// centred, with blank margins.
+::testing::AssertionResult CentredPictureBecomes(TerminalRun& run, int rows, int columns,
+                                                 const std::function<void(ExpectedScreen&, const Picture&)>& draw) {
+    const int top = (rows - DefaultRows) / 2 + 1;
+    const int left = (columns - DefaultColumns) / 2 + 1;
+    std::string problem;
+    const bool ok = run.WaitUntil(
+        [&] {
+            const Picture now = run.Snapshot();
+            const Picture part = Crop(now, top, left);
+            ExpectedScreen e;
+            draw(e, part);
+            problem = e.Compare(part);
+            if (problem.empty()) problem = MarginProblem(now, top, left);
+            return problem.empty();
+        },
+        ScreenWaitMs);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << problem << "\n" << run.Dump();
+}
+
+// Waits until every one of texts stands somewhere on the terminal, whole.
+::testing::AssertionResult ShowsAll(TerminalRun& run, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+        if (!run.WaitForTextAnywhere(text, ScreenWaitMs))
+            return ::testing::AssertionFailure() << "not shown: [" << text << "]\n" << run.Dump();
+    return ::testing::AssertionSuccess();
+}
+
+struct SizeTree {
+    TempTree Tree;
+    std::string A, B;
+    SizeTree() {
+        Tree.Write("w/a.txt", "say hello\r\n");
+        Tree.Write("w/b.txt", "one\r\nhello again\r\n");
+        A = Tree.DosPath("w/a.txt");
+        B = Tree.DosPath("w/b.txt");
+    }
+};
+
+TEST(ShellConventions, DISABLED_ASmallTerminalAlwaysShowsTheMatchThePromptAndTheSummary) {
+    SizeTree t;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{t.Tree}, {"*.txt", "hello"}, &error, 20, 60)) << error;
+    // At the first pause: the row of the match, its line and the prompt.
+    ASSERT_TRUE(ShowsAll(run, {t.A + "(1)", "say hello", std::string(PromptText)}));
+
+    // Grown to 120 x 40 in the middle of the pause: the whole picture, centred.
+    run.Resize(40, 120);
+    ASSERT_TRUE(CentredPictureBecomes(run, 40, 120, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "HELLO", now);
+        DrawListRows(e, {t.A + "(1)", "say hello"});
+        DrawPrompt(e);
+    }));
+    run.Type(" ");
+    ASSERT_TRUE(CentredPictureBecomes(run, 40, 120, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "HELLO", now);
+        DrawListRows(e, {t.A + "(1)", "say hello", "", "", t.B + "(2)", "hello again"});
+        DrawPrompt(e);
+    }));
+
+    // Back to 60 x 20 for the summary: the summary window whole, and the prompt.
+    run.Resize(20, 60);
+    run.Type(" ");
+    ASSERT_TRUE(ShowsAll(run, {"[ HELLO ]", SmallCount(2) + " Files searched", SmallCount(3) + " Lines searched",
+                               SmallCount(2) + " Matches found", std::string(PromptText)}));
+    run.Type(" ");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    EXPECT_EQ(Joined(run.NormalScreenLines()), "") << "the normal screen is as it was before";
+}
+
+TEST(ShellConventions, DISABLED_ALargeTerminalShowsThePictureCentredAndAResizePlacesItAgain) {
+    SizeTree t;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{t.Tree}, {"/n", "*.txt", "hello"}, &error, 40, 120)) << error;
+    const std::vector<std::string> rows = {t.A + "(1)", "say hello", "", "", t.B + "(2)", "hello again", "", "",
+                                           t.B + "(2)"};
+    auto drawSummary = [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "HELLO", now);
+        DrawListRows(e, rows);
+        DrawSummary(e, "HELLO", SummaryTotals{2, 3, 2, false});
+        e.Ignore(22, 41, 79);  // the speed line depends on the clock
+        DrawPrompt(e);
+    };
+    ASSERT_TRUE(CentredPictureBecomes(run, 40, 120, drawSummary));
+
+    run.Resize(20, 60);
+    ASSERT_TRUE(ShowsAll(run, {SmallCount(2) + " Files searched", SmallCount(2) + " Matches found",
+                               std::string(PromptText)}));
+    run.Resize(31, 100);
+    ASSERT_TRUE(CentredPictureBecomes(run, 31, 100, drawSummary));
+    run.Resize(25, 80);
+    ASSERT_TRUE(ScreenBecomes(run, drawSummary));
+    run.Type(" ");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
+}  // namespace
+}  // namespace gxtest
