@@ -23,6 +23,34 @@ bool IsOption(const Text& parameter) {
     return parameter.Length() == 2 && (parameter.At(1) == '/' || parameter.At(1) == '-');
 }
 
+// True when parameter, as typed, is one of words ignoring ASCII case.
+template <std::size_t N>
+bool IsOneOf(const Text& parameter, const std::string_view (&words)[N]) {
+    for (std::string_view word : words) {
+        if (word.size() != parameter.Length()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < word.size() && same; ++i) {
+            unsigned char c = parameter.At(i + 1);
+            if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+            unsigned char w = static_cast<unsigned char>(word[i]);
+            if (w >= 'a' && w <= 'z') w = static_cast<unsigned char>(w - 32);
+            same = c == w;
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+// The words that ask for a text rather than a search, compared ignoring ASCII case.
+constexpr std::string_view HelpWords[] = {"--help", "-h", "/h", "-?", "/?"};
+constexpr std::string_view VersionWords[] = {"--version"};
+
+CommandLineError AskedFor(CommandLineRequest request) {
+    CommandLineError asked;
+    asked.Request = request;
+    return asked;
+}
+
 // One more word spanned by a quoted text; never beyond MaxParameters, so that the
 // parser's own step past the last word cannot overflow.
 void StepIndex(std::int16_t& index) {
@@ -174,6 +202,8 @@ CommandLineError ParseCommandLine() {
     Text mask;
     while (index <= ParamCount()) {
         const Text parameter = ParamStr(index);
+        if (IsOneOf(parameter, HelpWords)) return AskedFor(CommandLineRequest::Help);
+        if (IsOneOf(parameter, VersionWords)) return AskedFor(CommandLineRequest::Version);
         const CommandLineError error = IsOption(parameter) ? TakeOption(parameter, index, mask)
                                                            : TakeValue(index, mask);
         if (error.Problem != CommandLineProblem::None) return error;

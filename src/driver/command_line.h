@@ -40,14 +40,24 @@ enum class CommandLineProblem : std::uint8_t {
     SecondMatchString,     ///< more than one match string
 };
 
-/// What ParseCommandLine found wrong. Plain record.
+/// What the command line asks for, when it is not a search.
+enum class CommandLineRequest : std::uint8_t {
+    Search,
+    Help,     ///< --help, -h, /h, -? or /? (in any case): the usage text
+    Version,  ///< --version (in any case): the title and the notice
+};
+
+/// What ParseCommandLine found wrong, or asked for. Plain record.
 struct CommandLineError {
     CommandLineProblem Problem = CommandLineProblem::None;
     Text Option;  ///< the option as typed, for the two option problems
+    CommandLineRequest Request = CommandLineRequest::Search;  ///< with Problem None
 };
 
 /// Reads the whole command line into SearchSettings and MatchTable; stops at the
-/// first error, which it returns (Problem None when there is none).
+/// first error, which it returns (Problem None when there is none). A help or version
+/// word, met in turn among the parameters, stops the reading there too: Request says
+/// which text is asked for, and the settings are not to be used.
 [[nodiscard]] CommandLineError ParseCommandLine();
 
 }  // namespace gx

@@ -18,6 +18,7 @@
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
+#include "platform/batch_report.h"
 #include "platform/window_kit.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
@@ -113,6 +114,8 @@ void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber
 // follows, then the pause. False when Esc at the pause ends the file.
 bool ReportMatch(const Text& name, std::int32_t lineNumber) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
+    if (BatchMode())
+        ReportMatchLine(name, lineNumber, LineBuffer.data(), ScanInput.LineLength, SearchSettings.ShowLines);
     ShowLineNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
@@ -134,6 +137,7 @@ void ScanFile(const Text& fullName) {
     name.Cut(NameLimit);
     if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
     if (SearchSettings.MatchString.Empty()) {
+        if (BatchMode()) ReportName(name);
         WriteText(name);
         WriteLine();
         return;

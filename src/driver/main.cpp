@@ -5,6 +5,7 @@
 #include "driver/search_state.h"
 #include "driver/summary.h"
 #include "base/dos_services.h"
+#include "platform/batch_report.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/match_engine.h"
@@ -29,6 +30,12 @@ void DrawOuterWindow() {
     WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
 }
 
+// A path is relative unless it begins at a root: "\\" or a drive, colon and "\\".
+bool IsRelativePath(const Text& path) {
+    if (!path.Empty() && path.At(1) == '\\') return false;
+    return !(path.Length() >= 3 && path.At(2) == ':' && path.At(3) == '\\');
+}
+
 [[noreturn]] void RunMainSequence() {
     LoadCaseMap();
     StartScreen();
@@ -36,6 +43,9 @@ void DrawOuterWindow() {
     if (ParamCount() == 0) ShowUsage();
     const CommandLineError error = ParseCommandLine();
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
+    if (error.Request == CommandLineRequest::Help) ShowHelp();
+    if (error.Request == CommandLineRequest::Version) ShowVersion();
+    SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

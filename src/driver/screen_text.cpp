@@ -4,6 +4,7 @@
 #include <array>
 
 #include "driver/search_state.h"
+#include "platform/batch_report.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/text_helpers.h"
@@ -73,6 +74,17 @@ void ShowUsage() {
     EndProgram(1);
 }
 
+void ShowHelp() {
+    for (std::string_view line : UsageLines) ReportOutputLine(line);
+    EndProgram(0);
+}
+
+void ShowVersion() {
+    ReportOutputLine(ProgramTitle);
+    ReportOutputLine(CopyrightNotice);
+    EndProgram(0);
+}
+
 void ExitWithError(const Text& message) {
     ClearProgress();
     WriteProgress(message + "\r\n");
@@ -117,6 +129,7 @@ void WriteProgress(const Text& text) {
 }
 
 void PauseForKey() {
+    if (BatchMode()) return;  // nobody sees the prompt: no key is awaited
     FastWrite(Text(PausePrompt), PromptRow, PromptColumn, PromptAttribute);
     LastKey = ReadKeyCode();
     FastWrite(Text(PromptBlanks), PromptRow, PromptColumn, PromptAttribute);

@@ -22,6 +22,10 @@ extern const std::string_view CopyrightNotice;
 void SetDefaults();
 /// Writes the 16 lines of the usage text and ends with exit code 1.
 [[noreturn]] void ShowUsage();
+/// Writes the usage text on standard output, asked for, and ends with exit code 0.
+[[noreturn]] void ShowHelp();
+/// Writes the title and the notice on standard output and ends with exit code 0.
+[[noreturn]] void ShowVersion();
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.

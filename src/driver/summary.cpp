@@ -2,6 +2,7 @@
 #include "driver/summary.h"
 
 #include "driver/search_state.h"
+#include "platform/batch_report.h"
 #include "platform/window_kit.h"
 
 namespace gx {
@@ -13,10 +14,13 @@ constexpr std::size_t PictureLength = 7;
 constexpr std::size_t CommaPosition = 4;  // counted from 1
 constexpr std::int64_t MsPerSecond = 1000;
 
-// Writes one line of the summary: the count in its picture, then the label.
+// Writes one line of the summary: the count in its picture, then the label; in batch
+// mode the same line on standard error too.
 void WriteCountLine(std::int64_t count, std::string_view label) {
-    WriteText(CountPicture(count));
+    const Text picture = CountPicture(count);
+    WriteText(picture);
     WriteText(label);
+    if (BatchMode()) WriteStandardErrorLine(std::string(picture.View()) + std::string(label));
 }
 
 }  // namespace
@@ -65,6 +69,7 @@ void ShowSummary() {
         // The last row of the window: no line end, or the window would scroll.
         WriteCountLine(speed, " Lines per second");
     }
+    if (LastKey == EscKey && BatchMode()) WriteStandardErrorLine("Terminated");
 }
 
 }  // namespace gx

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/attribute_look.h"
 #include "platform/cp437.h"
 
 namespace gx {
@@ -12,9 +13,6 @@ constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view ResetColours = "\x1b[0m";
 constexpr std::string_view ClearTerminal = "\x1b[2J";
-
-// ANSI colour index of each DOS colour number 0-7 (DOS counts blue as 1, ANSI red).
-constexpr std::array<int, 8> AnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendNumber(TerminalBytes& out, int n) {
     char digits[12];
@@ -36,23 +34,27 @@ void AppendCursorMove(TerminalBytes& out, int row, int column) {
     out.Append("H");
 }
 
-void AppendAttr(TerminalBytes& out, std::uint8_t attr) {
-    const int fg = attr & 0x0F;
-    const int bg = attr >> 4;
-    out.Append("\x1b[");
-    AppendNumber(out, (fg >= 8 ? 90 : 30) + AnsiOfDos[fg & 7]);
-    out.Append(";");
-    AppendNumber(out, (bg >= 8 ? 100 : 40) + AnsiOfDos[bg & 7]);
-    out.Append("m");
-}
-
-// The cell's glyph, after its colours when they are not the terminal's current ones.
-void AppendCell(TerminalBytes& out, const ScreenCell& cell, int& attrShown) {
+// The cell's glyph, after its attribute when it is not the terminal's current one. A
+// monochrome display shows nothing of a character in black on black.
+void AppendCell(TerminalBytes& out, const ScreenCell& cell, int& attrShown, bool monochrome = false) {
     if (cell.Attr != attrShown) {
-        AppendAttr(out, cell.Attr);
+        SgrText sgr;
+        out.Append(AttributeSgr(cell.Attr, monochrome, sgr));
         attrShown = cell.Attr;
     }
-    out.Append(GlyphUtf8(cell.Char));
+    const bool hidden = monochrome && MonochromeLookOf(cell.Attr).Hidden;
+    out.Append(GlyphUtf8(hidden ? ' ' : cell.Char));
+}
+
+// The cell the terminal shows at (row, column) of the shown part, both from 1.
+ScreenCell WantedCell(const VirtualScreen& wanted, const PicturePlacement& p, int row, int column) {
+    if (p.PromptOnBottomRow && row == p.Rows.Length) {
+        const CellRect& prompt = wanted.Focus.DirectWrite;
+        const ScreenCell first = wanted.Cells[CellIndex(prompt.Top, prompt.Left)];
+        if (column > prompt.Right - prompt.Left + 1) return ScreenCell{' ', first.Attr};
+        return wanted.Cells[CellIndex(prompt.Top, prompt.Left + column - 1)];
+    }
+    return wanted.Cells[CellIndex(p.Rows.First + row - 1, p.Columns.First + column - 1)];
 }
 
 }  // namespace
@@ -63,35 +65,52 @@ void TerminalBytes::Append(std::string_view bytes) {
     Length += n;
 }
 
+FrameLayout TopLeftLayout(const TerminalSize& size) {
+    FrameLayout layout;
+    layout.Placement.Rows = AxisPlacement{0, 1, size.Rows};
+    layout.Placement.Columns = AxisPlacement{0, 1, size.Columns};
+    return layout;
+}
+
 void EncodeFrame(const VirtualScreen& wanted, const TerminalSize& size, ShownPicture& shown, TerminalBytes& out) {
+    EncodeFrame(wanted, TopLeftLayout(size), shown, out);
+}
+
+void EncodeFrame(const VirtualScreen& wanted, const FrameLayout& layout, ShownPicture& shown, TerminalBytes& out) {
+    const PicturePlacement& p = layout.Placement;
+    const int rowOffset = p.Rows.Offset;
+    const int columnOffset = p.Columns.Offset;
     bool hidden = false;
     int atRow = 0;  // where the terminal's cursor is while painting, 0 unknown
     int atColumn = 0;
-    for (int row = 1; row <= size.Rows; ++row) {
-        for (int column = 1; column <= size.Columns; ++column) {
+    for (int row = 1; row <= p.Rows.Length; ++row) {
+        for (int column = 1; column <= p.Columns.Length; ++column) {
             const int i = CellIndex(row, column);
-            const ScreenCell& cell = wanted.Cells[i];
+            const ScreenCell cell = WantedCell(wanted, p, row, column);
             if (shown.Valid && SameCell(cell, shown.Cells[i])) continue;
             if (!hidden) {
                 out.Append(HideCursor);
                 hidden = true;
             }
-            if (row != atRow || column != atColumn) AppendCursorMove(out, row, column);
-            AppendCell(out, cell, shown.Attr);
+            if (row != atRow || column != atColumn) AppendCursorMove(out, rowOffset + row, columnOffset + column);
+            AppendCell(out, cell, shown.Attr, layout.Monochrome);
             shown.Cells[i] = cell;
             atRow = row;
-            atColumn = column < size.Columns ? column + 1 : 0;  // the last column keeps it there
+            atColumn = column < p.Columns.Length ? column + 1 : 0;  // the last column keeps it there
         }
     }
     shown.Valid = true;
-    const ScreenCursor cursor = wanted.Cursor;
+    // The cursor, where the shown part holds it and the prompt does not cover it.
+    const int cursorRow = wanted.Cursor.Row - p.Rows.First + 1;
+    const int cursorColumn = wanted.Cursor.Column - p.Columns.First + 1;
+    const int lastRow = p.Rows.Length - (p.PromptOnBottomRow ? 1 : 0);
     const bool cursorVisible =
-        cursor.Row >= 1 && cursor.Row <= size.Rows && cursor.Column >= 1 && cursor.Column <= size.Columns;
-    const int wantRow = cursorVisible ? cursor.Row : 0;
-    const int wantColumn = cursorVisible ? cursor.Column : 0;
+        cursorRow >= 1 && cursorRow <= lastRow && cursorColumn >= 1 && cursorColumn <= p.Columns.Length;
+    const int wantRow = cursorVisible ? rowOffset + cursorRow : 0;
+    const int wantColumn = cursorVisible ? columnOffset + cursorColumn : 0;
     if (hidden || wantRow != shown.CursorRow || wantColumn != shown.CursorColumn) {
         if (cursorVisible) {
-            AppendCursorMove(out, cursor.Row, cursor.Column);
+            AppendCursorMove(out, wantRow, wantColumn);
             out.Append(ShowCursor);
         } else if (!hidden) {
             out.Append(HideCursor);
@@ -115,9 +134,14 @@ void ForgetShown(ShownPicture& shown) {
 }
 
 void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out) {
+    EncodeKeptPicture(cells, 1, columns, false, out);
+}
+
+void EncodeKeptPicture(const ScreenCells& cells, int firstColumn, int columns, bool monochrome, TerminalBytes& out) {
     for (int row = 1; row <= ScreenRows; ++row) {
         int attrShown = -1;
-        for (int column = 1; column <= columns; ++column) AppendCell(out, cells[CellIndex(row, column)], attrShown);
+        for (int column = firstColumn; column < firstColumn + columns; ++column)
+            AppendCell(out, cells[CellIndex(row, column)], attrShown, monochrome);
         out.Append(ResetColours);
         out.Append("\r\n");
     }

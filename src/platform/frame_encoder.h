@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/picture_placement.h"
 #include "platform/virtual_screen.h"
 
 namespace gx {
@@ -57,10 +58,26 @@ static_assert(MaxFrameBytes <= TerminalBytes::Capacity);
 inline constexpr std::size_t MaxKeptPictureBytes = ScreenRows * (ScreenColumns * (10 + 3) + 6);
 static_assert(MaxKeptPictureBytes <= TerminalBytes::Capacity);
 
+/// Where and how a frame shows the screen on a terminal of any size.
+struct FrameLayout {
+    PicturePlacement Placement;  ///< the shown part of the screen and where it stands
+    bool Monochrome = false;     ///< attributes as a monochrome display shows them
+};
+
+/// The layout of a picture shown from the terminal's top left cell on, as much as
+/// size holds, in colour.
+FrameLayout TopLeftLayout(const TerminalSize& size);
+
 /// Appends to out what brings the terminal from shown to wanted on its first
 /// size.Rows x size.Columns cells, with the cursor at wanted.Cursor (hidden when that
 /// lies outside them); shown then matches. Nothing is appended when nothing differs.
 void EncodeFrame(const VirtualScreen& wanted, const TerminalSize& size, ShownPicture& shown, TerminalBytes& out);
+/// The same for the part of wanted that layout shows, where layout places it; while
+/// the prompt stands on the bottom row (layout.Placement.PromptOnBottomRow), that row
+/// shows wanted.Focus.DirectWrite's cells from its left edge, then blanks. shown's
+/// cells are those of the shown part, counted from its top left. The caller clears the
+/// terminal (EncodeClear) whenever the layout differs from the last frame's.
+void EncodeFrame(const VirtualScreen& wanted, const FrameLayout& layout, ShownPicture& shown, TerminalBytes& out);
 
 /// Appends a colour reset and a clear of the whole terminal, and forgets what was shown:
 /// the next frame sends every cell. For a terminal whose size changed, or that was
@@ -74,6 +91,8 @@ void ForgetShown(ShownPicture& shown);
 /// columns cells in their colours, then a colour reset and CR LF, so the last picture
 /// stays in the scrollback.
 void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out);
+/// The same, for the columns from firstColumn on, in monochrome when asked.
+void EncodeKeptPicture(const ScreenCells& cells, int firstColumn, int columns, bool monochrome, TerminalBytes& out);
 
 /// The bytes that show one text-stream byte in the plain stream: CR, LF, BS and BEL as
 /// they are, every other byte as its glyph.

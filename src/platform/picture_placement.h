@@ -10,12 +10,9 @@
 //
 // Pure arithmetic: rows and columns count from 1.
 
-namespace gx {
+#include "platform/virtual_screen.h"
 
-/// A rectangle of picture cells; empty when Right < Left or Bottom < Top.
-struct CellRect {
-    int Left = 1, Top = 1, Right = 0, Bottom = 0;
-};
+namespace gx {
 
 /// What the view must keep in sight.
 struct PictureFocus {

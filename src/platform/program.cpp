@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/batch_report.h"
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
 #include "platform/posix_dos.h"
@@ -36,6 +37,7 @@ void StartPlatform(int argc, char** argv) {
 }
 
 void EndProgram(int exitCode) {
+    FlushReport();
     FlushPicture();
     LeavePictureKeepingIt();
     GiveTerminalBack();
@@ -45,8 +47,9 @@ void EndProgram(int exitCode) {
 void RunTimeError(std::uint16_t code, std::string_view place) {
     LeavePictureKeepingIt();
     GiveTerminalBack();
-    // Written straight to standard output, as DOS direct console output would be, even
-    // without a terminal; the place's bytes are shown as glyphs like any other text.
+    // Written straight to standard output, as DOS direct console output would be; in
+    // batch mode to standard error with the other messages. The place's bytes are
+    // shown as glyphs like any other text.
     std::string line = "Runtime error ";
     const unsigned number = code % 1000;
     line += static_cast<char>('0' + number / 100);
@@ -54,8 +57,13 @@ void RunTimeError(std::uint16_t code, std::string_view place) {
     line += static_cast<char>('0' + number % 10);
     line += " at ";
     for (unsigned char c : place) line += GlyphUtf8(c);
-    line += ".\r\n";
-    WriteOutput(line);
+    line += ".";
+    if (BatchMode()) {
+        WriteStandardErrorLine(line);
+    } else {
+        line += "\r\n";
+        WriteOutput(line);
+    }
     std::exit(code);
 }
 

@@ -5,9 +5,14 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
+#include "platform/batch_report.h"
+#include "platform/display_mode.h"
 #include "platform/frame_encoder.h"
 #include "platform/terminal_mode.h"
 #include "platform/terminal_output.h"
@@ -17,6 +22,7 @@ namespace gx {
 namespace {
 
 constexpr int OutputFd = 1;
+constexpr int MessageFd = 2;
 
 // Frames at most this often: a search writes its progress far more often than anyone
 // can read it, and the terminal must never be what a search waits for.
@@ -29,7 +35,10 @@ struct FrameSchedule {
     std::int64_t LastFrameMs = -1000000;
 };
 
-TerminalSize Size;        // the part of the screen the terminal can show
+TerminalSize Size;        // the terminal's size
+FrameLayout Layout;       // where the last frame put the picture, and how
+bool KeyAwaited = false;  // a key wait is on: the prompt must be in sight
+bool HeldCr = false;      // batch: a CR of the plain stream not yet known to end a line
 ShownPicture Shown;       // what the terminal shows
 FrameSchedule Schedule;   // for the whole run
 TerminalBytes Out;        // one frame is built here and sent with one write
@@ -52,10 +61,55 @@ TerminalSize QueryTerminalSize() {
     TerminalSize size;
     winsize ws{};
     if (::ioctl(OutputFd, TIOCGWINSZ, &ws) == 0) {
-        if (ws.ws_row > 0) size.Rows = std::min<int>(ws.ws_row, ScreenRows);
-        if (ws.ws_col > 0) size.Columns = std::min<int>(ws.ws_col, ScreenColumns);
+        if (ws.ws_row > 0) size.Rows = ws.ws_row;
+        if (ws.ws_col > 0) size.Columns = ws.ws_col;
     }
     return size;
+}
+
+bool SameLayout(const FrameLayout& a, const FrameLayout& b) {
+    const auto same = [](const AxisPlacement& x, const AxisPlacement& y) {
+        return x.Offset == y.Offset && x.First == y.First && x.Length == y.Length;
+    };
+    return same(a.Placement.Rows, b.Placement.Rows) && same(a.Placement.Columns, b.Placement.Columns) &&
+           a.Placement.PromptOnBottomRow == b.Placement.PromptOnBottomRow && a.Monochrome == b.Monochrome;
+}
+
+// Where the picture goes now: on the terminal's size, following the cursor, the framed
+// window written in and, during a key wait, the prompt.
+FrameLayout CurrentLayout() {
+    const VirtualScreen& screen = TheScreen();
+    PictureFocus focus;
+    focus.OutputWindow = screen.Focus.OutputFrame;
+    focus.CursorRow = screen.Cursor.Row;
+    focus.CursorColumn = screen.Cursor.Column;
+    focus.Waiting = KeyAwaited;
+    focus.Prompt = screen.Focus.DirectWrite;
+    FrameLayout layout;
+    layout.Placement = PlacePicture(Size.Rows, Size.Columns, ScreenRows, ScreenColumns, focus, Layout.Placement);
+    layout.Monochrome = MonochromeDisplay();
+    return layout;
+}
+
+// Batch mode: the plain stream is messages, on standard error with LF line ends (a CR
+// right before a LF dropped), every other byte but BS and BEL as its glyph.
+void WriteMessageStream(std::string_view bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (HeldCr && c != '\n') text += PlainStreamBytes('\r');
+        HeldCr = c == '\r';
+        if (!HeldCr) text += PlainStreamBytes(c);
+    }
+    FlushReport();  // what the report holds comes before the message
+    const char* next = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(MessageFd, next, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        next += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 // Leaves the alternate screen and raw mode; the normal screen is as it was.
@@ -70,6 +124,10 @@ void LeaveAlternateScreenAndForget() {
 
 void WritePlainStream(std::string_view bytes) {
     if (!TerminalAttached()) return;
+    if (BatchMode()) {
+        WriteMessageStream(bytes);
+        return;
+    }
     for (unsigned char c : bytes) {
         const std::string_view shown = PlainStreamBytes(c);
         if (shown.size() > Out.Room()) SendOut();
@@ -79,10 +137,11 @@ void WritePlainStream(std::string_view bytes) {
 }
 
 void EnterPicture() {
-    if (!TerminalAttached() || PictureUp()) return;
+    if (!TerminalAttached() || PictureUp() || BatchMode()) return;
     Size = QueryTerminalSize();
     EnterAlternateScreen();
     ForgetShown(Shown);
+    Layout = FrameLayout{};
     Schedule.Dirty = true;
 }
 
@@ -101,9 +160,13 @@ void FlushPicture() {
     if (!PictureUp()) return;
     if (TakeResize()) {
         Size = QueryTerminalSize();
-        EncodeClear(Shown, Out);
+        ForgetShown(Shown);
     }
-    EncodeFrame(TheScreen(), Size, Shown, Out);
+    const FrameLayout layout = CurrentLayout();
+    // Placed anew: the margins and everything else start blank.
+    if (!Shown.Valid || !SameLayout(layout, Layout)) EncodeClear(Shown, Out);
+    Layout = layout;
+    EncodeFrame(TheScreen(), Layout, Shown, Out);
     if (Schedule.BellPending) {
         Out.Append("\a");
         Schedule.BellPending = false;
@@ -127,9 +190,14 @@ void LeavePictureKeepingIt() {
     if (!TerminalAttached() || !PictureUp()) return;
     LeaveAlternateScreenAndForget();
     Size = QueryTerminalSize();
-    EncodeKeptPicture(TheScreen().Cells, Size.Columns, Out);
+    // The columns the view showed last, where the terminal is narrower than the screen.
+    const AxisPlacement columns =
+        PlacePicture(1, Size.Columns, 1, ScreenColumns, PictureFocus{}, Layout.Placement).Columns;
+    EncodeKeptPicture(TheScreen().Cells, columns.First, columns.Length, MonochromeDisplay(), Out);
     SendOut();
 }
+
+void SetKeyAwaited(bool awaited) { KeyAwaited = awaited; }
 
 void GiveTerminalBack() { LeaveAlternateScreenAndForget(); }
 

@@ -12,7 +12,8 @@
 namespace gx {
 
 /// Sends text-stream bytes straight out: CR, LF, BS and BEL as they are, every other
-/// byte as its glyph. Used while no window is open.
+/// byte as its glyph. Used while no window is open. In batch mode they are messages:
+/// on standard error, with LF line ends.
 void WritePlainStream(std::string_view bytes);
 
 /// The first window was drawn: the alternate screen and the raw keyboard.
@@ -34,6 +35,10 @@ void RingBell();
 /// Leaves the alternate screen and raw mode and prints the last picture on the
 /// normal screen, so it keeps what the windows showed. Nothing when no picture.
 void LeavePictureKeepingIt();
+
+/// A key wait begins (true) or ends: while it lasts, a terminal smaller than the screen
+/// keeps the prompt in sight.
+void SetKeyAwaited(bool awaited);
 
 /// Gives the terminal back: alternate screen left if still on it, cursor shown,
 /// autowrap on, colours reset, the saved terminal mode restored.

@@ -1,6 +1,7 @@
 // The window kit put on the terminal, or on nothing: the terminal as the kit's display,
 // and the two ways the kit starts.
 #include "platform/display.h"
+#include "platform/display_mode.h"
 #include "platform/terminal.h"
 #include "platform/window_kit.h"
 
@@ -25,14 +26,17 @@ TerminalDisplay Terminal;  // the one terminal of the run
 }  // namespace
 
 void StartScreen() {
+    ChooseThisDisplay();
     StartWindowKit(&Terminal, nullptr);
     AttachTerminal();
+    WindowColors = MonochromeDisplay() ? MonochromeWindowColors : ColourWindowColors;
 }
 
 void StartScreenDetached(KeySource* keys) {
     DetachTerminal();
     ClearCtrlBreak();
     StartWindowKit(nullptr, keys);
+    WindowColors = ColourWindowColors;
 }
 
 }  // namespace gx

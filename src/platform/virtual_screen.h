@@ -29,10 +29,22 @@ struct ScreenCursor {
     int Column = 1;
 };
 
-/// The cells of the screen and its cursor.
+/// A rectangle of cells; empty when Right < Left or Bottom < Top.
+struct CellRect {
+    int Left = 1, Top = 1, Right = 0, Bottom = 0;
+};
+
+/// What a terminal smaller than the screen must keep in sight, besides the cursor.
+struct ScreenFocus {
+    CellRect OutputFrame;  ///< the output area's frame, when it is a framed window
+    CellRect DirectWrite;  ///< the cells of the last direct write (a prompt)
+};
+
+/// The cells of the screen, its cursor and its focus.
 struct VirtualScreen {
     ScreenCells Cells{};
     ScreenCursor Cursor{};
+    ScreenFocus Focus{};
 };
 
 /// True when a and b show the same.

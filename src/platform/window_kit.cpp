@@ -38,15 +38,28 @@ struct KitState {
 
 KitState Kit;  // the kit's state for the whole run
 
+}  // namespace
+
+ColorSet WindowColors = ColourWindowColors;
+
+namespace {
+
 Window& OutputArea() { return Kit.OpenCount > 0 ? *Kit.Open[Kit.OpenCount - 1] : Kit.Whole; }
 
 ScreenCells& Cells() { return TheScreen().Cells; }
 
-// The screen's cursor is the output area's: set after everything that moves the one or
-// changes the other, so the display finds it there whenever it shows the picture.
+bool Framed(const Window& w) { return (w.Options & WindowFramed) != 0; }
+
+// The screen's cursor is the output area's, and so is the frame a smaller terminal keeps
+// in sight: set after everything that moves the one or changes the other, so the
+// display finds them there whenever it shows the picture.
 void PublishCursor() {
     const Window& area = OutputArea();
-    TheScreen().Cursor = ScreenCursor{area.CursorRow, area.CursorColumn};
+    VirtualScreen& screen = TheScreen();
+    screen.Cursor = ScreenCursor{area.CursorRow, area.CursorColumn};
+    screen.Focus.OutputFrame = Kit.OpenCount > 0 && Framed(area)
+                                   ? CellRect{area.X1 - 1, area.Y1 - 1, area.X2 + 1, area.Y2 + 1}
+                                   : CellRect{};
 }
 
 void ResetKit() {
@@ -64,6 +77,7 @@ void ResetKit() {
     Kit.Keys = nullptr;
     Kit.Tap = nullptr;
     Kit.ShownOn = nullptr;
+    TheScreen().Focus.DirectWrite = CellRect{};
     PublishCursor();
 }
 
@@ -81,7 +95,6 @@ void PutText(std::string_view bytes, int row, int column, int lastColumn, std::u
     }
 }
 
-bool Framed(const Window& w) { return (w.Options & WindowFramed) != 0; }
 
 // The rectangle the window covers on the screen: its text area, with the frame if any.
 struct Rect {
@@ -327,6 +340,10 @@ void FastWrite(const Text& text, int row, int column, std::uint8_t attr) {
     for (std::size_t i = 0; i < text.Length(); ++i) {
         PutCell(row, column + static_cast<int>(i), text.At(i + 1), attr);
     }
+    // Only what lies on the screen counts as written.
+    const int left = std::max(column, 1);
+    const int right = std::min(column + static_cast<int>(text.Length()) - 1, ScreenColumns);
+    if (row >= 1 && row <= ScreenRows && left <= right) TheScreen().Focus.DirectWrite = CellRect{left, row, right, row};
     TellPictureChanged();
 }
 

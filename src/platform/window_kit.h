@@ -27,8 +27,13 @@ struct ColorSet {
 };
 
 /// The colour set every GX window uses on a colour screen: yellow text, light cyan
-/// frame and white headers, all on blue. (A monochrome screen would use 0x1B, 0x1A, 0x70.)
-inline constexpr ColorSet WindowColors{0x1E, 0x1B, 0x1F};
+/// frame and white headers, all on blue.
+inline constexpr ColorSet ColourWindowColors{0x1E, 0x1B, 0x1F};
+/// The set a monochrome display uses: bright text and frame, reverse headers.
+inline constexpr ColorSet MonochromeWindowColors{0x1B, 0x1A, 0x70};
+/// The set of this display, given to every window: one of the two above, chosen when
+/// the screen starts (the colour set until then, and without a terminal).
+extern ColorSet WindowColors;
 
 /// Window options.
 inline constexpr std::uint8_t WindowFramed = 1;   ///< a frame on the cells around the text area

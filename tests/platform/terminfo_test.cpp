@@ -1,6 +1,7 @@
 // The terminfo reader on compiled entries made with tic from the sources shown, and
 // the search of the database directories.
 #include "platform/terminfo.h"
+#include "platform/display_mode.h"
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -216,6 +217,40 @@ TEST_F(TerminfoFiles, WithoutAnEntryAColourTerminalThatAddressesTheCursorIsAssum
         EXPECT_FALSE(got.EntryFound);
         EXPECT_GE(got.Colors, 8);
         EXPECT_TRUE(got.AddressesCursor);
+    }
+}
+
+TEST(Terminfo, TheDisplayIsChosenFromTheOutputTermNoColorAndTheEntry) {
+    const TerminalCapabilities assumed{};
+    const TerminalCapabilities colour{true, 256, true};
+    const TerminalCapabilities mono{true, 0, true};
+    const TerminalCapabilities eight{true, 8, true};
+    const TerminalCapabilities glass{true, 8, false};
+    const struct {
+        const char* Name;
+        bool Terminal;
+        const char* Term;
+        const char* NoColor;
+        const TerminalCapabilities* Capabilities;
+        bool Batch;
+        bool Monochrome;
+    } cases[] = {
+        {"a colour terminal", true, "xterm-256color", nullptr, &colour, false, false},
+        {"eight colours are enough", true, "xterm", nullptr, &eight, false, false},
+        {"no entry: assumed colour", true, "gx-unknown", nullptr, &assumed, false, false},
+        {"no TERM", true, nullptr, nullptr, &assumed, false, false},
+        {"NO_COLOR", true, "xterm-256color", "1", &colour, false, true},
+        {"NO_COLOR empty", true, "xterm-256color", "", &colour, false, false},
+        {"fewer than 8 colours", true, "vt100", nullptr, &mono, false, true},
+        {"not a terminal", false, "xterm-256color", nullptr, &colour, true, false},
+        {"TERM=dumb", true, "dumb", nullptr, &assumed, true, false},
+        {"no cursor addressing", true, "glass", nullptr, &glass, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const DisplayChoice choice = ChooseDisplay(c.Terminal, c.Term, c.NoColor, *c.Capabilities);
+        EXPECT_EQ(choice.Batch, c.Batch);
+        EXPECT_EQ(choice.Monochrome, c.Monochrome);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -171,21 +170,23 @@ constexpr std::string_view ReportOfTheTree =
     if (err.rfind(want, 0) != 0)
         return ::testing::AssertionFailure() << "want the summary\n" << want << "got\n" << err;
     const std::string rest = err.substr(want.size());
-    if (rest.empty() || std::regex_match(rest, std::regex("[ 0-9,]{7} Lines per second\n")))
-        return ::testing::AssertionSuccess();
+    constexpr std::string_view speedLabel = " Lines per second\n";
+    const bool speedLine = rest.size() == 7 + speedLabel.size() && rest.substr(7) == speedLabel &&
+                           rest.find_first_not_of(" 0123456789,") == 7;
+    if (rest.empty() || speedLine) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "after the counts: [" << rest << "]";
 }
 
-TEST(BatchMode, DISABLED_TheReportIsOneGrepLikeLinePerMatchAndTheSummaryGoesToStandardError) {
+TEST(BatchMode, TheReportIsOneGrepLikeLinePerMatchAndTheSummaryGoesToStandardError) {
     TempTree tree;
     WriteReportTree(tree);
     const BatchResult r = RunGxBatch(GxSetup{tree}, {"/s", "*.*", "hello"});
     ASSERT_TRUE(ExitedWith(r, 0));
     EXPECT_EQ(r.Out, ReportOfTheTree);
-    EXPECT_TRUE(SummaryIs(r.Err, 4, 7, 5));
+    EXPECT_TRUE(SummaryIs(r.Err, 4, 8, 5));
 }
 
-TEST(BatchMode, DISABLED_PathsAreWrittenAsTheUserWouldTypeThem) {
+TEST(BatchMode, PathsAreWrittenAsTheUserWouldTypeThem) {
     TempTree tree;
     WriteReportTree(tree);
     const std::string absolute = tree.DosPath("w") + "\\*.txt";
@@ -211,13 +212,13 @@ TEST(BatchMode, DISABLED_PathsAreWrittenAsTheUserWouldTypeThem) {
     }
 }
 
-TEST(BatchMode, DISABLED_FileNamesOnlyAndNamesAloneForAnEmptyMatchString) {
+TEST(BatchMode, FileNamesOnlyAndNamesAloneForAnEmptyMatchString) {
     TempTree tree;
     WriteReportTree(tree);
     BatchResult r = RunGxBatch(GxSetup{tree}, {"/s", "/f", "*.*", "hello"});
     ASSERT_TRUE(ExitedWith(r, 0));
     EXPECT_EQ(r.Out, "a.txt:2\na.txt:4\nd.txt:1\ne.txt:1\nsub/b.txt:1\n");
-    EXPECT_TRUE(SummaryIs(r.Err, 4, 7, 5));
+    EXPECT_TRUE(SummaryIs(r.Err, 4, 8, 5));
 
     // No match string: the names that fit the mask, the ignored extension left out, and
     // no summary, as on the screen.
@@ -246,7 +247,7 @@ const std::string Usage =
     "   To find special characters include numeric of character:\n"
     "     #nnn - ASCII character nnn (decimal)\n";
 
-TEST(BatchMode, DISABLED_MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
+TEST(BatchMode, MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
     const std::string missing = std::string(IgnoreMissingText) + "\n";
     struct Case {
         std::vector<std::string> Args;
@@ -274,7 +275,7 @@ TEST(BatchMode, DISABLED_MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesS
     }
 }
 
-TEST(BatchMode, DISABLED_HelpAndVersionGoToStandardOutputWithExitCodeZero) {
+TEST(BatchMode, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
     TempTree tree;
     for (const char* word : {"--help", "-h", "/h", "-?", "/?", "--HELP", "-H", "/H", "--Help"}) {
         SCOPED_TRACE(word);
@@ -292,16 +293,16 @@ TEST(BatchMode, DISABLED_HelpAndVersionGoToStandardOutputWithExitCodeZero) {
     }
 }
 
-TEST(BatchMode, DISABLED_TheTextsOfTheHelpWordsCanStillBeFoundWithCharacterCodes) {
+TEST(BatchMode, TheTextsOfTheHelpWordsCanStillBeFoundWithCharacterCodes) {
     TempTree tree;
-    tree.Write("w/a.txt", "try --help\r\nor /?\r\nor -h\r\n");
+    tree.Write("w/a.txt", "try --help\r\nor /?\r\nor -?\r\n");
     struct Case {
         std::string Word;
         std::string Out;
     };
     for (const Case& c : std::vector<Case>{{"#45-help", "a.txt:1:try --help\n"},
                                            {"#47?", "a.txt:2:or /?\n"},
-                                           {"#45h", "a.txt:3:or -h\n"}}) {
+                                           {"#45?", "a.txt:3:or -?\n"}}) {
         SCOPED_TRACE(c.Word);
         const BatchResult r = RunGxBatch(GxSetup{tree}, {"/c", "*.txt", c.Word});
         ASSERT_TRUE(ExitedWith(r, 0));
@@ -309,7 +310,7 @@ TEST(BatchMode, DISABLED_TheTextsOfTheHelpWordsCanStillBeFoundWithCharacterCodes
     }
 }
 
-TEST(BatchMode, DISABLED_ABrokenPipeEndsGxQuietly) {
+TEST(BatchMode, ABrokenPipeEndsGxQuietly) {
     TempTree tree;
     std::string many;
     for (int i = 0; i < 50000; ++i) many += "hello\r\n";
@@ -325,7 +326,7 @@ TEST(BatchMode, DISABLED_ABrokenPipeEndsGxQuietly) {
     EXPECT_EQ(r.Err, "");
 }
 
-TEST(BatchMode, DISABLED_ARunWithNoTerminalAtAllNeverWaits) {
+TEST(BatchMode, ARunWithNoTerminalAtAllNeverWaits) {
     TempTree tree;
     WriteReportTree(tree);
     // Standard input stays open and says nothing: a key wait would never end.

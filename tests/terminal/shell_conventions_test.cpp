@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,30 +37,37 @@ constexpr std::string_view NoticeText = "Copyright (c) 1993-2026 The GX develope
 // A compiled terminfo entry (made with tic) of a terminal that addresses the cursor and
 // has no colours: gxmono|GX test monochrome terminal, am, cols#80, lines#25,
 // cup=\E[%i%p1%d;%p2%dH, bold=\E[1m, rev=\E[7m,
-const std::string MonoEntry = std::string(
-    "\x1a\x01\x23\x00\x02\x00\x03\x00\x23\x00\x1b\x00gxmono|GX test monochrome terminal\x00\x00\x01\x00"
-    "\x50\x00\xff\xff\x19\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
-    "\xff\xff\xff\xff\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
-    "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x11\x00\xff\xff\xff\xff\xff\xff\xff\xff"
-    "\xff\xff\xff\xff\x16\x00\x1b[%i%p1%d;%p2%dH\x00\x1b[1m\x00\x1b[7m\x00",
-    153);
+const unsigned char MonoEntry[] = {
+    0x1a, 0x01, 0x23, 0x00, 0x02, 0x00, 0x03, 0x00, 0x23, 0x00, 0x1b, 0x00, 0x67, 0x78, 0x6d, 0x6f,
+    0x6e, 0x6f, 0x7c, 0x47, 0x58, 0x20, 0x74, 0x65, 0x73, 0x74, 0x20, 0x6d, 0x6f, 0x6e, 0x6f, 0x63,
+    0x68, 0x72, 0x6f, 0x6d, 0x65, 0x20, 0x74, 0x65, 0x72, 0x6d, 0x69, 0x6e, 0x61, 0x6c, 0x00, 0x00,
+    0x01, 0x00, 0x50, 0x00, 0xff, 0xff, 0x19, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x11, 0x00,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x16, 0x00, 0x1b, 0x5b,
+    0x25, 0x69, 0x25, 0x70, 0x31, 0x25, 0x64, 0x3b, 0x25, 0x70, 0x32, 0x25, 0x64, 0x48, 0x00, 0x1b,
+    0x5b, 0x31, 0x6d, 0x00, 0x1b, 0x5b, 0x37, 0x6d, 0x00,
+};
 // gxnocup|GX test glass terminal, cols#80, colors#8,  (no cursor addressing)
-const std::string NoCursorEntry = std::string(
-    "\x1a\x01\x1f\x00\x00\x00\x0e\x00\x00\x00\x00\x00gxnocup|GX test glass terminal\x00\x00\x50\x00"
-    "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
-    "\xff\xff\x08\x00",
-    72);
+const unsigned char NoCursorEntry[] = {
+    0x1a, 0x01, 0x1f, 0x00, 0x00, 0x00, 0x0e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x67, 0x78, 0x6e, 0x6f,
+    0x63, 0x75, 0x70, 0x7c, 0x47, 0x58, 0x20, 0x74, 0x65, 0x73, 0x74, 0x20, 0x67, 0x6c, 0x61, 0x73,
+    0x73, 0x20, 0x74, 0x65, 0x72, 0x6d, 0x69, 0x6e, 0x61, 0x6c, 0x00, 0x00, 0x50, 0x00, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x08, 0x00,
+};
 
 // Puts the two entries into tree/ti, for TERMINFO.
 std::string MakeTerminfo(const TempTree& tree) {
-    tree.Write("ti/g/gxmono", MonoEntry);
-    tree.Write("ti/g/gxnocup", NoCursorEntry);
+    tree.Write("ti/g/gxmono", std::string_view(reinterpret_cast<const char*>(MonoEntry), sizeof MonoEntry));
+    tree.Write("ti/g/gxnocup", std::string_view(reinterpret_cast<const char*>(NoCursorEntry), sizeof NoCursorEntry));
     return "TERMINFO=" + tree.Path("ti");
 }
 
 // ----------------------------------------------------------------------------- help
 
-TEST(ShellConventions, DISABLED_HelpAndVersionAreWrittenOnTheNormalScreenWithExitCodeZero) {
+TEST(ShellConventions, HelpAndVersionAreWrittenOnTheNormalScreenWithExitCodeZero) {
     struct Case {
         std::vector<std::string> Args;
         std::vector<std::string> Lines;
@@ -88,7 +94,7 @@ TEST(ShellConventions, DISABLED_HelpAndVersionAreWrittenOnTheNormalScreenWithExi
     }
 }
 
-TEST(ShellConventions, DISABLED_AHelpWordAfterACommandLineErrorComesTooLate) {
+TEST(ShellConventions, AHelpWordAfterACommandLineErrorComesTooLate) {
     TempTree tree;
     TerminalRun run;
     std::string error;
@@ -102,24 +108,24 @@ TEST(ShellConventions, DISABLED_AHelpWordAfterACommandLineErrorComesTooLate) {
 // Every SGR parameter in the stream is one of the monochrome attributes (or their
 // resets): no colour ever goes out. Describes the first one that is not.
 std::string ColourSequenceIn(const std::string& stream) {
-    static const std::regex sgr("\x1b\\[([0-9;]*)m");
-    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), sgr); it != std::sregex_iterator(); ++it) {
-        std::string parameters = (*it)[1].str();
+    for (std::size_t at = stream.find("\x1b["); at != std::string::npos; at = stream.find("\x1b[", at + 1)) {
+        const std::size_t end = stream.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || stream[end] != 'm') continue;  // not an SGR sequence
+        const std::string parameters = stream.substr(at + 2, end - at - 2);
         std::size_t start = 0;
         while (start <= parameters.size()) {
-            const std::size_t end = std::min(parameters.find(';', start), parameters.size());
-            const std::string p = parameters.substr(start, end - start);
+            const std::size_t stop = std::min(parameters.find(';', start), parameters.size());
+            const std::string p = parameters.substr(start, stop - start);
             if (!(p.empty() || p == "0" || p == "1" || p == "4" || p == "7" || p == "22" || p == "24" || p == "27"))
                 return "ESC[" + parameters + "m";
-            start = end + 1;
+            start = stop + 1;
         }
     }
     return "";
 }
 
 // The picture of `gx /n hello` at its final prompt, in a tree where one line matches.
-Picture SummaryPicture(const std::vector<std::string>& env, std::string* stream) {
-    TempTree tree;
+Picture SummaryPicture(const TempTree& tree, const std::vector<std::string>& env, std::string* stream) {
     tree.Write("w/a.txt", "say hello\r\n");
     GxSetup setup{tree};
     setup.Env = env;
@@ -165,9 +171,10 @@ std::string MonochromeProblem(const Picture& colour, const Picture& mono) {
     return "";
 }
 
-TEST(ShellConventions, DISABLED_NoColourShowsTheMonochromeAttributesAndSendsNoColourSequence) {
+TEST(ShellConventions, NoColourShowsTheMonochromeAttributesAndSendsNoColourSequence) {
+    TempTree tree;
     std::string colourStream;
-    const Picture colour = SummaryPicture({}, &colourStream);
+    const Picture colour = SummaryPicture(tree, {}, &colourStream);
     ASSERT_NE(ColourSequenceIn(colourStream), "") << "the colour run itself sent no colour";
     ASSERT_EQ(colour.At(5, 3).Attr(), TextAttr);
     struct Case {
@@ -185,7 +192,7 @@ TEST(ShellConventions, DISABLED_NoColourShowsTheMonochromeAttributesAndSendsNoCo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string stream;
-        const Picture picture = SummaryPicture(c.Env, &stream);
+        const Picture picture = SummaryPicture(tree, c.Env, &stream);
         if (c.Monochrome) {
             EXPECT_EQ(ColourSequenceIn(stream), "");
             EXPECT_EQ(MonochromeProblem(colour, picture), "") << picture.Dump();
@@ -198,7 +205,7 @@ TEST(ShellConventions, DISABLED_NoColourShowsTheMonochromeAttributesAndSendsNoCo
 
 // ------------------------------------------------- terminals that cannot draw a screen
 
-TEST(ShellConventions, DISABLED_ATerminalThatCannotAddressTheCursorGetsThePlainReport) {
+TEST(ShellConventions, ATerminalThatCannotAddressTheCursorGetsThePlainReport) {
     for (const std::vector<std::string>& env :
          {std::vector<std::string>{"TERM=dumb"}, std::vector<std::string>{"TERMINFO", "TERM=gxnocup"}}) {
         SCOPED_TRACE(env.back());
@@ -293,7 +300,7 @@ struct SizeTree {
     }
 };
 
-TEST(ShellConventions, DISABLED_ASmallTerminalAlwaysShowsTheMatchThePromptAndTheSummary) {
+TEST(ShellConventions, ASmallTerminalAlwaysShowsTheMatchThePromptAndTheSummary) {
     SizeTree t;
     TerminalRun run;
     std::string error;
@@ -326,7 +333,7 @@ TEST(ShellConventions, DISABLED_ASmallTerminalAlwaysShowsTheMatchThePromptAndThe
     EXPECT_EQ(Joined(run.NormalScreenLines()), "") << "the normal screen is as it was before";
 }
 
-TEST(ShellConventions, DISABLED_ALargeTerminalShowsThePictureCentredAndAResizePlacesItAgain) {
+TEST(ShellConventions, ALargeTerminalShowsThePictureCentredAndAResizePlacesItAgain) {
     SizeTree t;
     TerminalRun run;
     std::string error;

@@ -99,11 +99,10 @@ TEST(ScreenLayout, ATerminalSmallerThanTheScreenShowsWhatFitsWithoutWrapping) {
     TerminalRun run;
     std::string error;
     ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"x"}, &error, 20, 60)) << error;
-    ASSERT_TRUE(ScreenBecomes(run, [](ExpectedScreen& e, const Picture& now) {
-        DrawEmptySearchAtPrompt(e, now);
-        e.Ignore(3, 1, 80);  // the notice is cut, so its centre cannot be told here
-    }));
-    // The prompt is off the screen, but the program waits at it all the same.
+    // The view follows the summary window and the prompt (see shell_conventions_test).
+    ASSERT_TRUE(run.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << run.Dump();
+    ASSERT_TRUE(run.WaitForTextAnywhere(PromptText, ScreenWaitMs)) << run.Dump();
+    // The program waits at the prompt.
     run.Pump(StandingMs);
     EXPECT_TRUE(run.Status().Running);
     run.Type("x");
