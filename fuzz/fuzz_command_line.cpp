@@ -127,11 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome first = Parse();
     if (first.Failed)
         CheckError(first);
-    else
-        CheckResult(first);
+    else if (first.Error.Request == gx::CommandLineRequest::Search)
+        CheckResult(first);  // a help or version word stops the reading where it stands
 
     const Outcome again = Parse();
     FUZZ_CHECK(again.Failed == first.Failed);
+    FUZZ_CHECK(again.Error.Request == first.Error.Request);
     if (first.Failed) {
         FUZZ_CHECK(again.Error.Problem == first.Error.Problem && again.Error.Option == first.Error.Option);
         FUZZ_CHECK(again.Message == first.Message);

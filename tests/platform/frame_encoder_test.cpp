@@ -209,3 +209,92 @@ TEST(FrameEncoder, DiffedFramesShowWhatAFullRepaintShows) {
 
 }  // namespace
 }  // namespace gx
+
+namespace gx {
+namespace {
+
+// A layout of the picture's part from (firstRow, firstColumn) on, rows x columns of it,
+// rowOffset and columnOffset cells in from the terminal's top left.
+FrameLayout LayoutOf(int rowOffset, int firstRow, int rows, int columnOffset, int firstColumn, int columns) {
+    FrameLayout layout;
+    layout.Placement.Rows = AxisPlacement{rowOffset, firstRow, rows};
+    layout.Placement.Columns = AxisPlacement{columnOffset, firstColumn, columns};
+    return layout;
+}
+
+TEST(FrameEncoder, ALayoutShowsItsPartOfTheScreenWhereItPlacesIt) {
+    VirtualScreen screen;
+    for (int i = 0; i < ScreenCellCount; ++i)
+        screen.Cells[i] = ScreenCell{static_cast<unsigned char>('A' + i % 26), static_cast<std::uint8_t>(0x10 + i % 7)};
+    screen.Cursor = ScreenCursor{21, 3};
+    screen.Focus.DirectWrite = CellRect{41, 24, 69, 24};
+    for (int c = 41; c <= 69; ++c) screen.Cells[CellIndex(24, c)] = ScreenCell{'p', 0x1E};
+    const struct {
+        const char* Name;
+        int TermRows, TermColumns;
+        FrameLayout Layout;
+        bool PromptOnBottomRow;
+    } cases[] = {
+        {"centred", 40, 120, LayoutOf(7, 1, 25, 20, 1, 80), false},
+        {"a view", 20, 60, LayoutOf(0, 5, 20, 0, 3, 60), false},
+        {"a view with the prompt on its bottom row", 20, 60, LayoutOf(0, 5, 20, 0, 3, 60), true},
+        {"centred across, a view down", 20, 100, LayoutOf(0, 6, 20, 10, 1, 80), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FrameLayout layout = c.Layout;
+        layout.Placement.PromptOnBottomRow = c.PromptOnBottomRow;
+        Emulator terminal(c.TermRows, c.TermColumns);
+        terminal.Feed(AutowrapOff);
+        auto out = std::make_unique<TerminalBytes>();
+        ShownPicture shown;
+        EncodeFrame(screen, layout, shown, *out);
+        terminal.Feed(out->View());
+        const AxisPlacement& rows = layout.Placement.Rows;
+        const AxisPlacement& columns = layout.Placement.Columns;
+        for (int row = 1; row <= c.TermRows; ++row) {
+            for (int column = 1; column <= c.TermColumns; ++column) {
+                const int r = row - rows.Offset, k = column - columns.Offset;  // in the shown part
+                std::string want = "0/7/0";                                     // never written
+                if (r >= 1 && r <= rows.Length && k >= 1 && k <= columns.Length) {
+                    ScreenCell cell = screen.Cells[CellIndex(rows.First + r - 1, columns.First + k - 1)];
+                    if (c.PromptOnBottomRow && r == rows.Length) cell = k <= 29 ? ScreenCell{'p', 0x1E} : ScreenCell{' ', 0x1E};
+                    want = WantedCell(cell);
+                }
+                const std::string got = terminal.CellAt(row, column);
+                if (want == "0/7/0" && got.rfind("0/", 0) == 0) continue;  // a blank in any colour
+                ASSERT_EQ(got, want) << "row " << row << " column " << column;
+            }
+        }
+        // The cursor at the text stream's cursor, moved with the part shown.
+        const VTermPos cursor = terminal.Cursor();
+        EXPECT_EQ(cursor.row + 1, rows.Offset + 21 - rows.First + 1);
+        EXPECT_EQ(cursor.col + 1, columns.Offset + 3 - columns.First + 1);
+    }
+}
+
+TEST(FrameEncoder, AMonochromeLayoutSendsNoColour) {
+    VirtualScreen screen;
+    for (int i = 0; i < ScreenCellCount; ++i)
+        screen.Cells[i] = ScreenCell{'x', static_cast<std::uint8_t>(i % 256)};
+    FrameLayout layout = LayoutOf(0, 1, ScreenRows, 0, 1, ScreenColumns);
+    layout.Monochrome = true;
+    auto out = std::make_unique<TerminalBytes>();
+    ShownPicture shown;
+    EncodeFrame(screen, layout, shown, *out);
+    const std::string_view bytes = out->View();
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        ASSERT_NE(end, std::string_view::npos);
+        if (bytes[end] != 'm') continue;
+        const std::string_view sgr = bytes.substr(at, end - at + 1);
+        EXPECT_TRUE(sgr == "\x1b[0m" || sgr == "\x1b[0;1m" || sgr == "\x1b[0;4m" || sgr == "\x1b[0;1;4m" ||
+                    sgr == "\x1b[0;7m" || sgr == "\x1b[0;1;7m")
+            << std::string(sgr.substr(1));
+    }
+    // Black on black shows nothing.
+    EXPECT_NE(bytes.find("\x1b[0m "), std::string_view::npos);
+}
+
+}  // namespace
+}  // namespace gx
