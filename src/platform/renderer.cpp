@@ -4,7 +4,6 @@
 
 #include <sys/ioctl.h>
 #include <time.h>
-
 #include <unistd.h>
 
 #include <algorithm>

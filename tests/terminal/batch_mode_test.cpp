@@ -172,7 +172,7 @@ constexpr std::string_view ReportOfTheTree =
     const std::string rest = err.substr(want.size());
     constexpr std::string_view speedLabel = " Lines per second\n";
     const bool speedLine = rest.size() == 7 + speedLabel.size() && rest.substr(7) == speedLabel &&
-                           rest.find_first_not_of(" 0123456789,") == 7;
+                           rest.substr(0, 7).find_first_not_of(" 0123456789,") == std::string::npos;
     if (rest.empty() || speedLine) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "after the counts: [" << rest << "]";
 }

@@ -159,7 +159,9 @@ std::string MonochromeProblem(const Picture& colour, const Picture& mono) {
             const TermCell c = colour.At(row, col);
             const TermCell m = mono.At(row, col);
             const std::string where = "row " + std::to_string(row) + ", column " + std::to_string(col);
-            if ((c.Char == 0 ? U' ' : c.Char) != (m.Char == 0 ? U' ' : m.Char)) return where + ": another character";
+            const bool speedLine = row == 22 && col >= 41 && col <= 79;  // depends on the clock
+            if (!speedLine && (c.Char == 0 ? U' ' : c.Char) != (m.Char == 0 ? U' ' : m.Char))
+                return where + ": another character";
             if (m.Fg != DefaultColor || m.Bg != DefaultColor) return where + ": a colour";
             const bool header = c.Attr() == 0x1F && row != 2 && row != 3;
             if (m.Reverse != header || m.Bold == header || m.Underline)
