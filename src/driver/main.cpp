@@ -30,7 +30,8 @@ void DrawOuterWindow() {
     WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
 }
 
-// A path is relative unless it begins at a root: "\\" or a drive, colon and "\\".
+// A path is relative unless it begins at a root: a backslash, or a drive, colon and
+// backslash.
 bool IsRelativePath(const Text& path) {
     if (!path.Empty() && path.At(1) == '\\') return false;
     return !(path.Length() >= 3 && path.At(2) == ':' && path.At(3) == '\\');

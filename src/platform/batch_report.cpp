@@ -4,6 +4,7 @@
 // byte of a file reaches the terminal as a control.
 #include "platform/batch_report.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ void WriteWhole(int fd, const char* bytes, std::size_t length) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EPIPE && fd == ReportFd) EndOnBrokenPipe();
+            // An output left non-blocking by another program is full for a moment.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return;  // nowhere to put it
         }
         bytes += n;
