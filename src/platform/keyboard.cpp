@@ -107,21 +107,16 @@ bool ReadMoreInput(int timeoutMs) {
     return true;
 }
 
-// A signal that comes between the look at its flag and the start of a wait would not
-// end that wait, so an idle wait looks again this often.
-constexpr int IdleWaitMs = 200;
-
 std::uint16_t WaitForKey() {
     for (;;) {
         if (CtrlBreakPending()) return 0;
-        if (ResizePending()) FlushPicture();
         const DecodedKey key = DecodeKey(std::string_view(Input.Pending.data(), Input.Count), SinceLastByteMs());
         if (key.Consumed > 0) {
             DropPending(key.Consumed);
             return key.Code;
         }
         if (Input.Ended) return KeyEsc;  // nobody at the keyboard: never hang
-        const int timeout = Input.Count == 0 ? IdleWaitMs : std::max(1, EscapeWaitMs - SinceLastByteMs() + 1);
+        const int timeout = Input.Count == 0 ? -1 : std::max(1, EscapeWaitMs - SinceLastByteMs() + 1);
         if (!ReadMoreInput(timeout)) {
             if (CtrlBreakPending()) return 0;
             if (ResizePending()) FlushPicture();
