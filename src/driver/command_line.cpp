@@ -37,6 +37,7 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
         case 'I': SearchSettings.UseIgnoreList = false; break;
         case 'N': SearchSettings.NoPause = true; break;
         case 'S': SearchSettings.Subdirectories = true; break;
+        case 'U': SearchSettings.HostText = true; break;  // stand-in until the text half's /U
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
@@ -182,8 +183,13 @@ CommandLineError ParseCommandLine() {
 
     if (SearchSettings.IgnoreCase) SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
-    if (!mask.Empty()) {
-        SearchSettings.SearchPath = UpperString(DirectoryPart(mask));
+    if (!mask.Empty() && SearchSettings.HostText) {
+        // The host's own paths as typed: upper-casing through the code page would change
+        // the bytes of UTF-8 names, and the host finds names ignoring ASCII case anyway.
+        SearchSettings.SearchPath = DirectoryPart(mask);
+        SearchSettings.FileMask = NamePart(mask);
+    } else if (!mask.Empty()) {
+        SearchSettings.SearchPath = PathText(UpperString(DirectoryPart(mask)));
         SearchSettings.FileMask = UpperString(NamePart(mask));
     }
     return {};

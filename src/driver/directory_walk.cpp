@@ -33,6 +33,49 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
            record.Name.At(1) != '.';
 }
 
+// The walk of the host's own tree (/U): the path of the directory being walked, then
+// of each of its entries in turn, in one buffer for the whole walk that each level
+// extends on the way down and cuts back on the way up, so that a deep tree costs a
+// level no more than its search record.
+HostPathText WalkPath;
+
+// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
+bool AppendWhole(std::string_view part) {
+    if (WalkPath.Length() + part.size() > HostPathText::MaxLength) return false;
+    WalkPath.Append(part);
+    return true;
+}
+
+// /U: visits the directory WalkPath names, which ends in a backslash: its files,
+// then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
+// cannot hold is longer than the host can open, and is passed over.
+void WalkHostDirectory() {
+    if (LastKey == EscKey) return;
+    const std::size_t base = WalkPath.Length();
+    SearchRecord record;
+    std::uint16_t result = DosPathNotFound;
+    if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), AttrAll, record);
+    WalkPath.Cut(base);
+    while (result == 0) {
+        if (IsFileEntry(record) && AppendWhole(record.Name.View())) ScanHostFile(WalkPath.View());
+        WalkPath.Cut(base);
+        if (LastKey == EscKey) return;
+        result = FindNext(record);
+    }
+    if (!SearchSettings.Subdirectories) return;
+
+    result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), AttrAll, record) : DosPathNotFound;
+    WalkPath.Cut(base);
+    while (result == 0) {
+        if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
+            WalkHostDirectory();
+            SetSearchRecord(record);
+        }
+        WalkPath.Cut(base);
+        result = FindNext(record);
+    }
+}
+
 }  // namespace
 
 Text FullPathName(const Text& path) {
@@ -67,6 +110,12 @@ Text FullPathName(const Text& path) {
     }
     if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
     return AddBackslash(current) + path;
+}
+
+void WalkHostTree(const Text& directory) {
+    // The start in full: every name the walk shows begins with it, as without /U.
+    WalkPath.Assign(AddBackslash(FullPathName(directory)).View());
+    WalkHostDirectory();
 }
 
 void WalkDirectory(const Text& directoryIn) {

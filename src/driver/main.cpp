@@ -44,7 +44,11 @@ void DrawOuterWindow() {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    WalkDirectory(SearchSettings.SearchPath);
+    if (SearchSettings.HostText) {
+        WalkHostTree(SearchSettings.SearchPath);
+    } else {
+        WalkDirectory(SearchSettings.SearchPath);
+    }
     // Two's complement: a walk past midnight gives a negative duration.
     SearchTotals.ElapsedMs = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));

@@ -18,11 +18,14 @@ class PosixDosHost : public DosHost {
 public:
     std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
                             SearchRecord& record) override;
+    std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                SearchRecord& record) override;
     std::uint16_t FindNext(SearchRecord& record) override;
     void SetSearchRecord(SearchRecord& record) override;
     void EndSearch(SearchRecord& record) override;
     bool FileExists(const Text& name) override;
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
+    std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;

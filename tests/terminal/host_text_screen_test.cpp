@@ -152,7 +152,7 @@ TEST(HostTextScreen, DISABLED_ALongLineIsShownWithItsMatchInView) {
 // A chain of directories whose paths pass 255 characters, a file with a match at every
 // level. Without /U the walk stops where DOS paths end (64 characters); with /U every
 // level is walked and every file searched.
-TEST(HostTextScreen, DISABLED_AWalkDeeperThan255CharactersIsWholeWithUAndCutAsTodayWithout) {
+TEST(HostTextScreen, AWalkDeeperThan255CharactersIsWholeWithUAndCutAsTodayWithout) {
     TempTree tree;
     constexpr int Levels = 14;
     std::string level = "w";
