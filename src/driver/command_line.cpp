@@ -181,6 +181,12 @@ CommandLineError ParseCommandLine() {
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
+    if (SearchSettings.HostText) {
+        // Stand-in until the text half's case rule: no byte above 127 is folded, so
+        // UTF-8 is matched byte for byte and ASCII ignoring case.
+        for (int k = 0; k < UpperTableSize; ++k) UpperTable[k] = static_cast<std::uint8_t>(128 + k);
+        ApplyUpperTable();
+    }
     if (SearchSettings.IgnoreCase) SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
     if (!mask.Empty() && SearchSettings.HostText) {

@@ -36,6 +36,7 @@ void DrawOuterWindow() {
     if (ParamCount() == 0) ShowUsage();
     const CommandLineError error = ParseCommandLine();
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
+    ShowHostText(SearchSettings.HostText);
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

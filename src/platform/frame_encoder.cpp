@@ -1,4 +1,5 @@
-// The frame encoder: ANSI cursor moves and colours, and cp437 glyphs as UTF-8.
+// The frame encoder: ANSI cursor moves and colours, cp437 glyphs and the host's
+// characters (/U) as UTF-8.
 #include "platform/frame_encoder.h"
 
 #include <cstring>
@@ -46,13 +47,65 @@ void AppendAttr(TerminalBytes& out, std::uint8_t attr) {
     out.Append("m");
 }
 
-// The cell's glyph, after its colours when they are not the terminal's current ones.
-void AppendCell(TerminalBytes& out, const ScreenCell& cell, int& attrShown) {
+void AppendCodePoint(TerminalBytes& out, char32_t c) {
+    char bytes[4];
+    std::size_t length = 0;
+    if (c < 0x80) {
+        bytes[length++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    out.Append(std::string_view(bytes, length));
+}
+
+// True when the cell at (row, column) is a wide character a terminal of columns
+// columns can show whole: its right half follows it, within those columns.
+bool ShowsWide(const ScreenCells& cells, int row, int column, int columns) {
+    return cells[CellIndex(row, column)].Kind == CellKind::WideHead && column < columns &&
+           cells[CellIndex(row, column + 1)].Kind == CellKind::WideTail;
+}
+
+// The cell at (row, column), after its colours when they are not the terminal's current
+// ones; answers the cells the terminal filled (2 for a wide character). A wide
+// character cut from its right half, and a right half without its character, show as
+// blanks, so that nothing spills into a neighbouring cell.
+int AppendCell(TerminalBytes& out, const ScreenCells& cells, int row, int column, int columns, int& attrShown) {
+    const ScreenCell& cell = cells[CellIndex(row, column)];
     if (cell.Attr != attrShown) {
         AppendAttr(out, cell.Attr);
         attrShown = cell.Attr;
     }
-    out.Append(GlyphUtf8(cell.Char));
+    switch (cell.Kind) {
+        case CellKind::Glyph: out.Append(GlyphUtf8(static_cast<unsigned char>(cell.Char))); return 1;
+        case CellKind::Character: AppendCodePoint(out, cell.Char); return 1;
+        case CellKind::WideHead:
+            if (!ShowsWide(cells, row, column, columns)) break;
+            AppendCodePoint(out, cell.Char);
+            return 2;
+        case CellKind::WideTail: break;
+    }
+    out.Append(" ");
+    return 1;
+}
+
+// True when the cell at index i of wanted, or the half of a wide character paired with
+// it, differs from what is shown.
+bool CellChanged(const ScreenCells& wanted, const ScreenCells& shown, int i, int column) {
+    const ScreenCell& cell = wanted[i];
+    if (!SameCell(cell, shown[i])) return true;
+    if (cell.Kind == CellKind::WideHead && column < ScreenColumns) return !SameCell(wanted[i + 1], shown[i + 1]);
+    if (cell.Kind == CellKind::WideTail && column > 1) return !SameCell(wanted[i - 1], shown[i - 1]);
+    return false;
 }
 
 }  // namespace
@@ -70,17 +123,21 @@ void EncodeFrame(const VirtualScreen& wanted, const TerminalSize& size, ShownPic
     for (int row = 1; row <= size.Rows; ++row) {
         for (int column = 1; column <= size.Columns; ++column) {
             const int i = CellIndex(row, column);
-            const ScreenCell& cell = wanted.Cells[i];
-            if (shown.Valid && SameCell(cell, shown.Cells[i])) continue;
+            if (shown.Valid && !CellChanged(wanted.Cells, shown.Cells, i, column)) continue;
             if (!hidden) {
                 out.Append(HideCursor);
                 hidden = true;
             }
             if (row != atRow || column != atColumn) AppendCursorMove(out, row, column);
-            AppendCell(out, cell, shown.Attr);
-            shown.Cells[i] = cell;
+            const int filled = AppendCell(out, wanted.Cells, row, column, size.Columns, shown.Attr);
+            for (int k = 0; k < filled; ++k) shown.Cells[i + k] = wanted.Cells[i + k];
             atRow = row;
-            atColumn = column < size.Columns ? column + 1 : 0;  // the last column keeps it there
+            // The last column keeps the cursor there. After a Unicode character the
+            // terminal's idea of its width may differ from ours, so the next cell is
+            // placed afresh.
+            const bool placed = wanted.Cells[i].Kind == CellKind::Glyph && column < size.Columns;
+            atColumn = placed ? column + 1 : 0;
+            column += filled - 1;
         }
     }
     shown.Valid = true;
@@ -117,7 +174,7 @@ void ForgetShown(ShownPicture& shown) {
 void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out) {
     for (int row = 1; row <= ScreenRows; ++row) {
         int attrShown = -1;
-        for (int column = 1; column <= columns; ++column) AppendCell(out, cells[CellIndex(row, column)], attrShown);
+        for (int column = 1; column <= columns;) column += AppendCell(out, cells, row, column, columns, attrShown);
         out.Append(ResetColours);
         out.Append("\r\n");
     }

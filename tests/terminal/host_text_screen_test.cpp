@@ -14,17 +14,18 @@
 namespace gxtest {
 namespace {
 
-// Puts cells one by one from (row, col): a wide character is followed by WideCharTail.
+// Puts cells one by one from (row, col): a wide character is followed by WideCharTail,
+// whose colours the terminal does not keep apart from the character's.
 void PutCells(ExpectedScreen& e, int row, int col, const std::u32string& cells, int attr) {
     for (char32_t c : cells) {
-        e.Fill(row, col, col, c, attr);
+        e.Fill(row, col, col, c, c == WideCharTail ? -1 : attr);
         ++col;
     }
 }
 
 constexpr char32_t Tail = WideCharTail;
 
-TEST(HostTextScreen, DISABLED_AUtf8LineAndNameAreShownAsTheirCharactersCellByCell) {
+TEST(HostTextScreen, AUtf8LineAndNameAreShownAsTheirCharactersCellByCell) {
     TempTree tree;
     // Accented Latin, Greek, Cyrillic, CJK and a fullwidth letter; an e with a combining
     // acute (the mark takes no cell) and a zero-width joiner (not shown either).
@@ -45,7 +46,7 @@ TEST(HostTextScreen, DISABLED_AUtf8LineAndNameAreShownAsTheirCharactersCellByCel
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "", now);
         // The header holds the match string's wide characters in two cells each.
-        PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']', Horizontal}, HeaderAttr);
+        PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         PutCells(e, 5, 3, shownName, TextAttr);
         PutCells(e, 6, 3, shownLine, TextAttr);
         DrawPrompt(e);
@@ -53,12 +54,12 @@ TEST(HostTextScreen, DISABLED_AUtf8LineAndNameAreShownAsTheirCharactersCellByCel
     run.Type("x");
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "", now);
-        PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']', Horizontal}, HeaderAttr);
+        PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         PutCells(e, 5, 3, shownName, TextAttr);
         PutCells(e, 6, 3, shownLine, TextAttr);
         PutCells(e, 9, 3, shownName, TextAttr);
         DrawSummary(e, "\xE4\xB8\xAD\xE6\x96\x87", SummaryTotals{1, 2, 1, false});
-        PutCells(e, 17, 56, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']', Horizontal}, HeaderAttr);
+        PutCells(e, 17, 56, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         DrawPrompt(e);
     }));
     run.Type("x");
@@ -66,7 +67,7 @@ TEST(HostTextScreen, DISABLED_AUtf8LineAndNameAreShownAsTheirCharactersCellByCel
     ExpectTerminalGivenBack(run);
 }
 
-TEST(HostTextScreen, DISABLED_BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTerminal) {
+TEST(HostTextScreen, BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTerminal) {
     TempTree tree;
     // A byte that starts no character, a lead byte without its continuation, a C1 CSI
     // written as UTF-8 (a control: its bytes are shown), an overlong slash, a character
@@ -95,7 +96,7 @@ const std::string First = "first_directory_of_the_tree";
 const std::string Second = "second_directory_of_the_tree";
 const std::string Deep = "w/" + First + "/" + Second + "/third/";
 
-TEST(HostTextScreen, DISABLED_APathTooLongForItsRowIsElidedInTheListAndTheProgressText) {
+TEST(HostTextScreen, APathTooLongForItsRowIsElidedInTheListAndTheProgressText) {
     TempTree tree;
     tree.Write(Deep + "found_it.txt", "a needle here\r\n");
     std::string many;
@@ -115,16 +116,18 @@ TEST(HostTextScreen, DISABLED_APathTooLongForItsRowIsElidedInTheListAndTheProgre
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "NEEDLE", now);
         DrawListRows(e, {found, "a needle here", "", "", progress});
-        DrawSummary(e, "NEEDLE", SummaryTotals{2, 70001, 1, false});
+        DrawSummary(e, "NEEDLE", SummaryTotals{2, 0, 1, false});
+        e.Loosen(19, 41, 47);  // the count of lines has a thousands separator
         DrawPrompt(e);
     }));
+    EXPECT_EQ(run.Snapshot().TextAt(19, 41, 7), " 70,001");
     EXPECT_FALSE(run.EverShowed(0, 0, "third\\found_it")) << "a row showed the path past its end";
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
 }
 
-// Waits on the text half of /U: lines longer than DOS's are searched whole and shown
+// Waits on the line rules of /U: lines longer than DOS's are searched whole and shown
 // from a mark with the match in view.
 TEST(HostTextScreen, DISABLED_ALongLineIsShownWithItsMatchInView) {
     TempTree tree;
