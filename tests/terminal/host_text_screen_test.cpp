@@ -90,6 +90,28 @@ TEST(HostTextScreen, BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTermi
     ExpectTerminalGivenBack(run);
 }
 
+TEST(HostTextScreen, AWideCharacterCutFromItsRightHalfByAWindowShowsAsABlank) {
+    TempTree tree;
+    // Four matches put the fourth line on row 18, its wide character on columns 39 and
+    // 40; the summary's frame then covers column 40.
+    const std::string line = "needle" + std::string(30, 'x') + "\xE4\xB8\xAD" "yz";
+    tree.Write("w/wide.txt", line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n");
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "/N", "needle"}, &error)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        for (int row = 5; row <= 21; ++row) e.Ignore(row, 2, 79);
+        e.Put(18, 3, "needle" + std::string(30, 'x'), TextAttr);
+        e.Fill(18, 39, 39, U' ', TextAttr);
+        DrawSummary(e, "NEEDLE", SummaryTotals{1, 4, 4, false});
+        DrawPrompt(e);
+    }));
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
 // A tree whose file paths pass the list row: w/<first>/<second>/third/ holds a file
 // with a match and, last in the walk, a long file without one.
 const std::string First = "first_directory_of_the_tree";
