@@ -181,13 +181,15 @@ CommandLineError ParseCommandLine() {
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
-    if (SearchSettings.HostText) {
-        // Stand-in until the text half's case rule: no byte above 127 is folded, so
-        // UTF-8 is matched byte for byte and ASCII ignoring case.
-        for (int k = 0; k < UpperTableSize; ++k) UpperTable[k] = static_cast<std::uint8_t>(128 + k);
-        ApplyUpperTable();
+    if (SearchSettings.HostText && SearchSettings.IgnoreCase) {
+        // Stand-in until the text half's case rule: only ASCII letters are upper-cased,
+        // so UTF-8 keeps its bytes (the search folds no byte above 127 under /U).
+        Text& match = SearchSettings.MatchString;
+        for (std::size_t i = 1; i <= match.Length(); ++i)
+            if (match.At(i) >= 'a' && match.At(i) <= 'z') match.Set(i, static_cast<unsigned char>(match.At(i) - 32));
+    } else if (SearchSettings.IgnoreCase) {
+        SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     }
-    if (SearchSettings.IgnoreCase) SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
     if (!mask.Empty() && SearchSettings.HostText) {
         // The host's own paths as typed: upper-casing through the code page would change

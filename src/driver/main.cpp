@@ -37,6 +37,12 @@ void DrawOuterWindow() {
     const CommandLineError error = ParseCommandLine();
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     ShowHostText(SearchSettings.HostText);
+    if (SearchSettings.HostText) {
+        // Stand-in until the text half's case rule: no byte above 127 is folded, so
+        // UTF-8 is matched byte for byte and ASCII ignoring case.
+        for (int k = 0; k < UpperTableSize; ++k) UpperTable[k] = static_cast<std::uint8_t>(128 + k);
+        ApplyUpperTable();
+    }
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

@@ -1,5 +1,7 @@
 #include "driver/path_elision.h"
 
+#include <algorithm>
+
 #include "base/shown_text.h"
 
 namespace gx {
@@ -35,7 +37,8 @@ PathElision ElidePath(std::string_view path, std::size_t cells) {
     const std::size_t nameOffset = path.size() - name.size();
     const std::size_t endStart = FittingTailStart(name, room / 2);
     const std::size_t endCells = ShownWidth(name.substr(endStart));
-    const std::size_t startLength = FittingHeadLength(name, room - endCells);
+    // Characters of no width may let the start reach into the end: it stops there.
+    const std::size_t startLength = std::min(FittingHeadLength(name, room - endCells), endStart);
     return PathElision{true, nameOffset, nameOffset + startLength, nameOffset + endStart};
 }
 
