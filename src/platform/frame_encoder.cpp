@@ -14,6 +14,10 @@ constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view ResetColours = "\x1b[0m";
 constexpr std::string_view ClearTerminal = "\x1b[2J";
 
+// What is shown where a wide character's right half was left without its left one:
+// no cell of a screen is this, so the cell is always sent again.
+constexpr ScreenCell BrokenCell{0xFFFFFFFF, 0, CellKind::Glyph};
+
 // ANSI colour index of each DOS colour number 0-7 (DOS counts blue as 1, ANSI red).
 constexpr std::array<int, 8> AnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -130,6 +134,10 @@ void EncodeFrame(const VirtualScreen& wanted, const TerminalSize& size, ShownPic
             }
             if (row != atRow || column != atColumn) AppendCursorMove(out, row, column);
             const int filled = AppendCell(out, wanted.Cells, row, column, size.Columns, shown.Attr);
+            // A wide character shown over these cells and reaching past them has lost
+            // its left half: its right half is left on the terminal, to be sent again.
+            if (column + filled <= ScreenColumns && shown.Cells[i + filled].Kind == CellKind::WideTail)
+                shown.Cells[i + filled] = BrokenCell;
             for (int k = 0; k < filled; ++k) shown.Cells[i + k] = wanted.Cells[i + k];
             atRow = row;
             // The last column keeps the cursor there. After a Unicode character the
