@@ -78,7 +78,13 @@ void WalkHostDirectory() {
 
 }  // namespace
 
-Text FullPathName(const Text& path) {
+namespace {
+
+// path completed with drive and current directory. With dosCuts the drive's directory
+// is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts them; the
+// host's own paths (/U) keep them whole.
+HostPathText CompletedPath(const Text& path, bool dosCuts) {
+    HostPathText result;
     std::size_t colon = 0;
     for (std::size_t i = 1; i <= path.Length(); ++i)
         if (path.At(i) == ':') {
@@ -86,7 +92,10 @@ Text FullPathName(const Text& path) {
             break;
         }
     if (colon > 0) {
-        if (colon < path.Length() && path.At(colon + 1) == '\\') return path;
+        if (colon < path.Length() && path.At(colon + 1) == '\\') {
+            result.Assign(path.View());
+            return result;
+        }
         const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
@@ -97,10 +106,11 @@ Text FullPathName(const Text& path) {
             directory.Append(static_cast<unsigned char>('A' + named - 1));
             directory.Append(":\\");
         }
-        directory.Cut(64);
-        Text rest;
-        rest.Assign(path.Bytes() + colon, std::min<std::size_t>(path.Length() - colon, 100));
-        return AddBackslash(directory) + rest;
+        if (dosCuts) directory.Cut(64);
+        const std::size_t restLength = path.Length() - colon;
+        result.Assign(AddBackslash(directory).View());
+        result.Append(path.Bytes() + colon, dosCuts ? std::min<std::size_t>(restLength, 100) : restLength);
+        return result;
     }
     Text current;
     if (!CurrentDirectory(0, current)) {
@@ -108,13 +118,23 @@ Text FullPathName(const Text& path) {
         current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
         current.Append(":\\");
     }
-    if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
-    return AddBackslash(current) + path;
+    if (!path.Empty() && path.At(1) == '\\') {
+        result.Assign(Left(current, 2).View());
+    } else {
+        result.Assign(AddBackslash(current).View());
+    }
+    result.Append(path.View());
+    return result;
 }
+
+}  // namespace
+
+Text FullPathName(const Text& path) { return Text(CompletedPath(path, true).View()); }
 
 void WalkHostTree(const Text& directory) {
     // The start in full: every name the walk shows begins with it, as without /U.
-    WalkPath.Assign(AddBackslash(FullPathName(directory)).View());
+    WalkPath = CompletedPath(directory, false);
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length()))) WalkPath.Append('\\');
     WalkHostDirectory();
 }
 
