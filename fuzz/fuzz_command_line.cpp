@@ -2,7 +2,7 @@
 // shell's words the tail is rebuilt from. ParseCommandLine must come back with a
 // result or exactly one of its errors, whose message names what went wrong; every
 // field stays within its maximum, the mask is upper case, the match string is upper
-// case unless /C, the shift table is the one of the match string, and the same tail
+// case unless /C (with /U the path and mask are as typed), the shift table is the one of the match string, and the same tail
 // parsed again gives the same outcome.
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ bool SameSettings(const gx::SearchSettingsRecord& a, const gx::SearchSettingsRec
     return a.MatchString == b.MatchString && a.SearchPath == b.SearchPath &&
            a.FileMask == b.FileMask && a.Subdirectories == b.Subdirectories &&
            a.IgnoreCase == b.IgnoreCase && a.ShowLines == b.ShowLines &&
-           a.UseIgnoreList == b.UseIgnoreList && a.NoPause == b.NoPause;
+           a.UseIgnoreList == b.UseIgnoreList && a.NoPause == b.NoPause && a.HostText == b.HostText;
 }
 
 Outcome Parse() {
@@ -49,7 +49,7 @@ Outcome Parse() {
 bool KnownOption(unsigned char letter) {
     const unsigned char upper = gx::UpperChar(letter);
     return upper == 'C' || upper == 'F' || upper == 'I' || upper == 'M' || upper == 'N' ||
-           upper == 'S';
+           upper == 'S' || upper == 'U';
 }
 
 bool IsOptionText(std::string_view option) {
@@ -85,10 +85,14 @@ void CheckError(const Outcome& outcome) {
 void CheckResult(const Outcome& outcome) {
     const gx::SearchSettingsRecord& s = outcome.Settings;
     FUZZ_CHECK(s.MatchString.Length() <= 255);
-    FUZZ_CHECK(s.SearchPath.Length() <= 64 && s.FileMask.Length() <= 64);
-    FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
-    FUZZ_CHECK(gx::UpperString(s.FileMask) == s.FileMask);
-    if (s.IgnoreCase) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
+    FUZZ_CHECK(s.FileMask.Length() <= 64);
+    if (!s.HostText) {
+        // /U takes the host's own path and mask as typed.
+        FUZZ_CHECK(s.SearchPath.Length() <= 64);
+        FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
+        FUZZ_CHECK(gx::UpperString(s.FileMask) == s.FileMask);
+        if (s.IgnoreCase) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
+    }
     if (!s.MatchString.Empty()) {
         gx::ShiftTable expected;
         gx::BuildMatchTable(s.MatchString, expected);

@@ -24,6 +24,7 @@ targets=(
   "fuzz_match 3000"
   "fuzz_ignore_list 4096"
   "fuzz_block_scan 30000"
+  "fuzz_shown_text 600"
 )
 
 summary=()

@@ -2,6 +2,8 @@
 // BoundedString: GX's one text type. A length-prefixed byte string with a fixed
 // maximum, in fixed storage (no heap). Assigning or appending beyond the maximum
 // cuts silently, as DOS strings do. Positions count from 1; bytes compare unsigned.
+// DOS texts hold at most 255 bytes behind a length byte; the host's own paths (/U)
+// are longer, and a text of more than 255 bytes keeps its length in 16 bits.
 
 #include <algorithm>
 #include <array>
@@ -10,12 +12,14 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace gx {
 
 template <std::size_t Max = 255>
 class BoundedString {
-    static_assert(Max >= 1 && Max <= 255, "a length byte holds at most 255");
+    static_assert(Max >= 1 && Max <= 65535, "a 16-bit length holds at most 65535");
+    using LengthType = std::conditional_t<(Max <= 255), std::uint8_t, std::uint16_t>;
 
 public:
     /// The most bytes this text can hold.
@@ -34,7 +38,7 @@ public:
     /// Replaces the contents with n bytes, cut to the maximum; the bytes may be a part
     /// of this text itself.
     void Assign(const void* bytes, std::size_t n) {
-        length_ = static_cast<std::uint8_t>(std::min(n, Max));
+        length_ = static_cast<LengthType>(std::min(n, Max));
         if (length_ != 0) std::memmove(bytes_.data(), bytes, length_);
     }
     /// Replaces the contents with text, cut to the maximum.
@@ -45,7 +49,7 @@ public:
         const std::size_t room = Max - length_;
         const std::size_t take = std::min(n, room);
         if (take != 0) std::memcpy(bytes_.data() + length_, bytes, take);
-        length_ = static_cast<std::uint8_t>(length_ + take);
+        length_ = static_cast<LengthType>(length_ + take);
     }
     /// Appends text; what does not fit is dropped.
     void Append(std::string_view text) { Append(text.data(), text.size()); }
@@ -57,7 +61,7 @@ public:
 
     /// Shortens the text to at most n bytes.
     void Cut(std::size_t n) {
-        if (n < length_) length_ = static_cast<std::uint8_t>(n);
+        if (n < length_) length_ = static_cast<LengthType>(n);
     }
     /// Makes the text empty.
     void Clear() { length_ = 0; }
@@ -85,7 +89,7 @@ public:
     }
 
 private:
-    std::uint8_t length_ = 0;                 // bytes in use
+    LengthType length_ = 0;                   // bytes in use
     std::array<unsigned char, Max> bytes_;    // only the first length_ bytes are defined
 };
 
@@ -93,6 +97,10 @@ private:
 using Text = BoundedString<255>;
 /// Paths, masks and file names: up to 64 bytes, as DOS limits them.
 using PathText = BoundedString<64>;
+/// The longest path the host can name (its PATH_MAX of 4096) in DOS form, with "C:".
+inline constexpr std::size_t HostPathLimit = 4096 + 2;
+/// A path of the host's own tree (/U): as long as the host allows.
+using HostPathText = BoundedString<HostPathLimit>;
 
 /// Equal: same length and same bytes.
 template <std::size_t A, std::size_t B>

@@ -27,12 +27,24 @@ SearchRecord::~SearchRecord() {
 std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) {
     return ActiveDosHost().FindFirst(pattern, attributes, record);
 }
+std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) {
+    return ActiveDosHost().FindFirstLong(pattern, attributes, record);
+}
 std::uint16_t FindNext(SearchRecord& record) { return ActiveDosHost().FindNext(record); }
 void SetSearchRecord(SearchRecord& record) { ActiveDosHost().SetSearchRecord(record); }
 bool FileExists(const Text& name) { return ActiveDosHost().FileExists(name); }
 Text EnvironmentValue(const Text& variable) { return ActiveDosHost().EnvironmentValue(variable); }
 bool SearchPathElement(std::uint16_t n, Text& element) {
     return ActiveDosHost().SearchPathElement(n, element);
+}
+
+std::uint16_t DosHost::FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                     SearchRecord& record) {
+    return FindFirst(Text(pattern), attributes, record);
+}
+
+std::uint16_t DosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
+    return OpenFileRead(Text(name), handle);
 }
 
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {

@@ -69,6 +69,10 @@ public:
     /// Starts a search for pattern (cut to 79 bytes); 0 when an entry lies in record.
     virtual std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
                                     SearchRecord& record) = 0;
+    /// Starts a search for pattern however long, nothing cut (the host's own paths, /U);
+    /// 0 when an entry lies in record. This one asks FindFirst with the pattern cut.
+    virtual std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                        SearchRecord& record);
     /// Continues record's own search; 0 when an entry lies in record.
     virtual std::uint16_t FindNext(SearchRecord& record) = 0;
     /// Makes record the transfer area again after a nested search.
@@ -79,6 +83,9 @@ public:
     virtual bool FileExists(const Text& name) = 0;
     /// Opens name for reading only; 0 or a DOS error code.
     virtual std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) = 0;
+    /// Opens name, however long, for reading only (the host's own paths, /U); 0 or a DOS
+    /// error code. This one asks OpenFileRead with the name cut.
+    virtual std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle);
     /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
     virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
                                     std::uint16_t size, std::uint16_t& delivered) = 0;
@@ -116,6 +123,7 @@ void UseDosHost(DosHost* host);
 
 // The operations as the rest of GX calls them; each goes to the host in force.
 std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record);
+std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record);
 std::uint16_t FindNext(SearchRecord& record);
 void SetSearchRecord(SearchRecord& record);
 bool FileExists(const Text& name);

@@ -65,6 +65,7 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
         case 'I': SearchSettings.UseIgnoreList = false; break;
         case 'N': SearchSettings.NoPause = true; break;
         case 'S': SearchSettings.Subdirectories = true; break;
+        case 'U': SearchSettings.HostText = true; break;  // stand-in until the text half's /U
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
@@ -210,10 +211,23 @@ CommandLineError ParseCommandLine() {
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
-    if (SearchSettings.IgnoreCase) SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
+    if (SearchSettings.HostText && SearchSettings.IgnoreCase) {
+        // Stand-in until the text half's case rule: only ASCII letters are upper-cased,
+        // so UTF-8 keeps its bytes (the search folds no byte above 127 under /U).
+        Text& match = SearchSettings.MatchString;
+        for (std::size_t i = 1; i <= match.Length(); ++i)
+            if (match.At(i) >= 'a' && match.At(i) <= 'z') match.Set(i, static_cast<unsigned char>(match.At(i) - 32));
+    } else if (SearchSettings.IgnoreCase) {
+        SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
+    }
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
-    if (!mask.Empty()) {
-        SearchSettings.SearchPath = UpperString(DirectoryPart(mask));
+    if (!mask.Empty() && SearchSettings.HostText) {
+        // The host's own paths as typed: upper-casing through the code page would change
+        // the bytes of UTF-8 names, and the host finds names ignoring ASCII case anyway.
+        SearchSettings.SearchPath = DirectoryPart(mask);
+        SearchSettings.FileMask = NamePart(mask);
+    } else if (!mask.Empty()) {
+        SearchSettings.SearchPath = PathText(UpperString(DirectoryPart(mask)));
         SearchSettings.FileMask = UpperString(NamePart(mask));
     }
     return {};

@@ -33,9 +33,58 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
            record.Name.At(1) != '.';
 }
 
+// The walk of the host's own tree (/U): the path of the directory being walked, then
+// of each of its entries in turn, in one buffer for the whole walk that each level
+// extends on the way down and cuts back on the way up, so that a deep tree costs a
+// level no more than its search record.
+HostPathText WalkPath;
+
+// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
+bool AppendWhole(std::string_view part) {
+    if (WalkPath.Length() + part.size() > HostPathText::MaxLength) return false;
+    WalkPath.Append(part);
+    return true;
+}
+
+// /U: visits the directory WalkPath names, which ends in a backslash: its files,
+// then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
+// cannot hold is longer than the host can open, and is passed over.
+void WalkHostDirectory() {
+    if (LastKey == EscKey) return;
+    const std::size_t base = WalkPath.Length();
+    SearchRecord record;
+    std::uint16_t result = DosPathNotFound;
+    if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), AttrAll, record);
+    WalkPath.Cut(base);
+    while (result == 0) {
+        if (IsFileEntry(record) && AppendWhole(record.Name.View())) ScanHostFile(WalkPath.View());
+        WalkPath.Cut(base);
+        if (LastKey == EscKey) return;
+        result = FindNext(record);
+    }
+    if (!SearchSettings.Subdirectories) return;
+
+    result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), AttrAll, record) : DosPathNotFound;
+    WalkPath.Cut(base);
+    while (result == 0) {
+        if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
+            WalkHostDirectory();
+            SetSearchRecord(record);
+        }
+        WalkPath.Cut(base);
+        result = FindNext(record);
+    }
+}
+
 }  // namespace
 
-Text FullPathName(const Text& path) {
+namespace {
+
+// path completed with drive and current directory. With dosCuts the drive's directory
+// is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts them; the
+// host's own paths (/U) keep them whole.
+HostPathText CompletedPath(const Text& path, bool dosCuts) {
+    HostPathText result;
     std::size_t colon = 0;
     for (std::size_t i = 1; i <= path.Length(); ++i)
         if (path.At(i) == ':') {
@@ -43,7 +92,10 @@ Text FullPathName(const Text& path) {
             break;
         }
     if (colon > 0) {
-        if (colon < path.Length() && path.At(colon + 1) == '\\') return path;
+        if (colon < path.Length() && path.At(colon + 1) == '\\') {
+            result.Assign(path.View());
+            return result;
+        }
         const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
@@ -54,10 +106,11 @@ Text FullPathName(const Text& path) {
             directory.Append(static_cast<unsigned char>('A' + named - 1));
             directory.Append(":\\");
         }
-        directory.Cut(64);
-        Text rest;
-        rest.Assign(path.Bytes() + colon, std::min<std::size_t>(path.Length() - colon, 100));
-        return AddBackslash(directory) + rest;
+        if (dosCuts) directory.Cut(64);
+        const std::size_t restLength = path.Length() - colon;
+        result.Assign(AddBackslash(directory).View());
+        result.Append(path.Bytes() + colon, dosCuts ? std::min<std::size_t>(restLength, 100) : restLength);
+        return result;
     }
     Text current;
     if (!CurrentDirectory(0, current)) {
@@ -65,8 +118,24 @@ Text FullPathName(const Text& path) {
         current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
         current.Append(":\\");
     }
-    if (!path.Empty() && path.At(1) == '\\') return Left(current, 2) + path;
-    return AddBackslash(current) + path;
+    if (!path.Empty() && path.At(1) == '\\') {
+        result.Assign(Left(current, 2).View());
+    } else {
+        result.Assign(AddBackslash(current).View());
+    }
+    result.Append(path.View());
+    return result;
+}
+
+}  // namespace
+
+Text FullPathName(const Text& path) { return Text(CompletedPath(path, true).View()); }
+
+void WalkHostTree(const Text& directory) {
+    // The start in full: every name the walk shows begins with it, as without /U.
+    WalkPath = CompletedPath(directory, false);
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length()))) WalkPath.Append('\\');
+    WalkHostDirectory();
 }
 
 void WalkDirectory(const Text& directoryIn) {

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/shown_text.h"
+#include "driver/path_elision.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
@@ -41,6 +43,9 @@ LineBytes LineBuffer;                      // the one line buffer, every line re
 TextInput ScanInput;                       // the one file open at a time
 bool BlockScan = true;                     // lines without a match are passed over in bulk
 std::uint16_t BlockSize = ScanBlockSize;   // how much of BlockBuffer a file is read through
+std::string_view ProgressName;             // the name of the file being scanned, as given
+HostPathText ShownName;                    // /U: that name as the progress text shows it
+std::size_t ShownNameCells = 0;            // /U: the cells it takes
 
 // Adds one to a 32-bit signed counter with two's complement wrap-around.
 std::int32_t OneMore(std::int32_t count) {
@@ -110,44 +115,67 @@ void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber
     if (passed != 0) CountPassedLines(passed, lineNumber);
 }
 
+// The cells a progress text may take on its row: the list window's width but one, so
+// that the cursor stays on the row after it and the number can be erased there.
+std::size_t ProgressRowCells() {
+    const int cells = ListWindow.X2 - ListWindow.X1;
+    return cells >= 3 ? static_cast<std::size_t>(cells) : 75;
+}
+
+// /U: name as it fits its row with numberCells cells after it, into ShownName.
+void ShapeShownName(std::string_view name, std::size_t numberCells) {
+    const std::size_t row = ProgressRowCells();
+    const PathElision e = ElidePath(name, row > numberCells + 3 ? row - numberCells : 3);
+    ShownName.Clear();
+    ShownName.Append(name.substr(e.HeadStart, e.HeadEnd - e.HeadStart));
+    if (e.Elided) {
+        ShownName.Append(ElisionMark);
+        ShownName.Append(name.substr(e.TailStart));
+    }
+    ShownNameCells = ShownWidth(ShownName.View());
+}
+
+// Writes the name of the file being scanned as the start of the progress text; under
+// /U elided to leave numberCells cells for the number on the row.
+void WriteProgressName(std::string_view name, std::size_t numberCells) {
+    if (!SearchSettings.HostText) {
+        WriteProgress(Text(name));
+        return;
+    }
+    ShapeShownName(name, numberCells);
+    WriteText(ShownName.View());
+    ProgressLine.CharCount = static_cast<std::uint16_t>(ProgressLine.CharCount + ShownNameCells);
+}
+
 // Reports the match on lineNumber: the row with name and number stays, the line
 // follows, then the pause. False when Esc at the pause ends the file.
-bool ReportMatch(const Text& name, std::int32_t lineNumber) {
+bool ReportMatch(std::string_view name, std::int32_t lineNumber) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     if (BatchMode())
         ReportMatchLine(name, lineNumber, LineBuffer.data(), ScanInput.LineLength, SearchSettings.ShowLines);
     ShowLineNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
+    ShownNameCells = 0;  // the row with the name is done
     if (!SearchSettings.ShowLines) return true;
     WriteText(LineToText(LineBuffer));
     WriteLine();
     if (!SearchSettings.NoPause) PauseForKey();
     if (LastKey == EscKey) return false;
     WriteText("\r\n\r\n");
-    WriteProgress(name);
+    WriteProgressName(name, NumberText(lineNumber).Length() + 2);
     ShowLineNumber(lineNumber, false);
     return true;
 }
 
-}  // namespace
-
-void ScanFile(const Text& fullName) {
-    Text name(fullName);
-    name.Cut(NameLimit);
-    if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
-    if (SearchSettings.MatchString.Empty()) {
-        if (BatchMode()) ReportName(name);
-        WriteText(name);
-        WriteLine();
-        return;
-    }
-    if (!OpenTextInput(ScanInput, name)) return;
+// Searches the file just opened as ScanInput, shown as name.
+void ScanOpenFile(std::string_view name) {
+    ProgressName = name;
     SetTextBuffer(ScanInput, BlockBuffer, BlockSize);
     ProgressLine.NumberWidth = 3;
     ProgressLine.NumberLimit = 10;
     ClearProgress();
-    WriteProgress(name);
+    WriteProgressName(name, 3);
     ShowLineNumber(0, false);
 
     const BlockPattern& pattern = CurrentBlockPattern();
@@ -162,11 +190,45 @@ void ScanFile(const Text& fullName) {
         if (!ReportMatch(name, lineNumber)) {
             // Esc: the file is not counted, its lines and matches so far are.
             CloseTextInput(ScanInput);
+            ProgressName = {};
             return;
         }
     }
     CloseTextInput(ScanInput);
+    ProgressName = {};
     SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+}
+
+}  // namespace
+
+void ScanFile(const Text& fullName) {
+    Text name(fullName);
+    name.Cut(NameLimit);
+    if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
+    if (SearchSettings.MatchString.Empty()) {
+        if (BatchMode()) ReportName(name.View());
+        WriteText(name);
+        WriteLine();
+        return;
+    }
+    if (!OpenTextInput(ScanInput, name)) return;
+    ScanOpenFile(name.View());
+}
+
+void ScanHostFile(std::string_view name) {
+    // The extension is the file's own name's: no backslash can follow its dot.
+    const std::size_t slash = name.rfind('\\');
+    const Text ownName(name.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(ownName))) return;
+    if (SearchSettings.MatchString.Empty()) {
+        if (BatchMode()) ReportName(name);
+        ShapeShownName(name, 0);
+        WriteText(ShownName.View());
+        WriteLine();
+        return;
+    }
+    if (!OpenTextInputLong(ScanInput, name)) return;
+    ScanOpenFile(name);
 }
 
 void UseBlockScan(bool on) { BlockScan = on; }
@@ -176,6 +238,15 @@ void LimitScanBlock(std::uint16_t bytes) {
 }
 
 void ShowLineNumber(std::int32_t n, bool erase) {
+    const Text number = "(" + NumberText(n) + ")";
+    if (SearchSettings.HostText && !ProgressName.empty() && ShownNameCells != 0 &&
+        ShownNameCells + number.Length() > ProgressRowCells()) {
+        // /U: the number has grown past the row, so the name gives way further; the
+        // whole progress text is written again.
+        ClearProgress();
+        WriteProgressName(ProgressName, number.Length());
+        erase = false;
+    }
     if (erase) {
         WriteText(RepeatChar(Backspace, static_cast<std::uint8_t>(ProgressLine.NumberWidth & 0xFF)));
         // May pass below zero for a moment (after a match with /F); the number written
@@ -183,7 +254,7 @@ void ShowLineNumber(std::int32_t n, bool erase) {
         ProgressLine.CharCount =
             static_cast<std::uint16_t>(ProgressLine.CharCount - ProgressLine.NumberWidth);
     }
-    WriteProgress("(" + NumberText(n) + ")");
+    WriteProgress(number);
     // Widen by one digit per power of ten passed. Ten times 10^9 does not fit in 32
     // bits, and wrapped products would widen wrongly or never end, so the limit stops
     // above every 32-bit number there.

@@ -3,6 +3,7 @@
 // report of every matching line with its pause, and the counts.
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/bounded_string.h"
 #include "text/line_reader.h"
@@ -14,6 +15,9 @@ inline constexpr std::uint16_t ScanBlockSize = 8192;
 
 /// Searches (or, with an empty match string, lists) the file name, cut to 64.
 void ScanFile(const Text& name);
+/// The same for a file of the host's own tree (/U): name is not cut, and shows on its
+/// row with its middle elided when it is too long for it.
+void ScanHostFile(std::string_view name);
 /// On (the start value): lines that cannot hold the match string are counted in bulk;
 /// off: every line goes through the line reader and the search. Same results; for tests.
 void UseBlockScan(bool on);

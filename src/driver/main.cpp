@@ -47,6 +47,13 @@ bool IsRelativePath(const Text& path) {
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
     SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
+    ShowHostText(SearchSettings.HostText);
+    if (SearchSettings.HostText) {
+        // Stand-in until the text half's case rule: no byte above 127 is folded, so
+        // UTF-8 is matched byte for byte and ASCII ignoring case.
+        for (int k = 0; k < UpperTableSize; ++k) UpperTable[k] = static_cast<std::uint8_t>(128 + k);
+        ApplyUpperTable();
+    }
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.
@@ -55,7 +62,11 @@ bool IsRelativePath(const Text& path) {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    WalkDirectory(SearchSettings.SearchPath);
+    if (SearchSettings.HostText) {
+        WalkHostTree(SearchSettings.SearchPath);
+    } else {
+        WalkDirectory(SearchSettings.SearchPath);
+    }
     // Two's complement: a walk past midnight gives a negative duration.
     SearchTotals.ElapsedMs = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));

@@ -20,13 +20,14 @@ inline constexpr std::uint16_t EscKey = 283;
 /// The options of the run.
 struct SearchSettingsRecord {
     Text MatchString;            ///< empty: file names are listed instead of searched
-    PathText SearchPath;         ///< upper case; empty: the current directory
+    Text SearchPath;             ///< upper case, at most 64 (/U: as typed); empty: the current directory
     PathText FileMask;           ///< upper case; "*.*" unless the command line gives one
     bool Subdirectories = false; ///< /S
     bool IgnoreCase = true;      ///< off with /C
     bool ShowLines = true;       ///< off with /F
     bool UseIgnoreList = true;   ///< off with /I
     bool NoPause = false;        ///< /N
+    bool HostText = false;       ///< /U: the host's own text files, names and paths
 };
 
 /// The counters of the run; fixed widths, two's complement arithmetic.

@@ -28,7 +28,7 @@ struct ReportState {
     bool Relative = true;
     bool ToTerminal = false;  // standard output is a terminal (one that cannot draw a screen)
     std::string WorkDir;      // the working directory and a slash, for relative paths
-    Text LastName;            // the DOS name last reported, and its host path
+    std::string LastName;     // the DOS name last reported, and its host path
     std::string LastPath;
     std::array<char, 65536> Buffer{};
     std::size_t Length = 0;
@@ -106,12 +106,12 @@ void EndLine() {
 
 // The host path of dosName as the report writes it; the last one is remembered, since
 // a file's matches come one after another.
-const std::string& ReportPath(const Text& dosName) {
-    if (!(dosName == Report.LastName) || Report.LastPath.empty()) {
-        Report.LastName = dosName;
+const std::string& ReportPath(std::string_view dosName) {
+    if (dosName != Report.LastName || Report.LastPath.empty()) {
+        Report.LastName.assign(dosName);
         Report.LastPath = HostPathOf(dosName);
         if (Report.LastPath.empty()) {
-            Report.LastPath.assign(dosName.View());  // no host path: the DOS name as shown
+            Report.LastPath.assign(dosName);  // no host path: the DOS name as shown
         } else if (Report.Relative && !Report.WorkDir.empty() &&
                    Report.LastPath.compare(0, Report.WorkDir.size(), Report.WorkDir) == 0) {
             Report.LastPath.erase(0, Report.WorkDir.size());
@@ -124,11 +124,11 @@ const std::string& ReportPath(const Text& dosName) {
 
 void SetReportPathsRelative(bool relative) {
     Report.Relative = relative;
-    Report.LastName = Text();
+    Report.LastName.clear();
     Report.LastPath.clear();
 }
 
-void ReportMatchLine(const Text& dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
+void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
                  bool withText) {
     Start();
     PutBytes(ReportPath(dosName));
@@ -141,7 +141,7 @@ void ReportMatchLine(const Text& dosName, std::int32_t lineNumber, const unsigne
     EndLine();
 }
 
-void ReportName(const Text& dosName) {
+void ReportName(std::string_view dosName) {
     Start();
     PutBytes(ReportPath(dosName));
     EndLine();

@@ -21,10 +21,10 @@ namespace gx {
 void SetReportPathsRelative(bool relative);
 
 /// One match of the file dosName on lineNumber; with withText the line's bytes follow.
-void ReportMatchLine(const Text& dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
+void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
                  bool withText);
 /// A file's name alone.
-void ReportName(const Text& dosName);
+void ReportName(std::string_view dosName);
 /// A line of the program's own output on standard output (the help and version
 /// texts): LF-ended in batch mode, through the text stream on a terminal.
 void ReportOutputLine(std::string_view text);

@@ -1,4 +1,5 @@
-// The frame encoder: ANSI cursor moves and colours, and cp437 glyphs as UTF-8.
+// The frame encoder: ANSI cursor moves and colours, cp437 glyphs and the host's
+// characters (/U) as UTF-8.
 #include "platform/frame_encoder.h"
 
 #include <cstring>
@@ -13,6 +14,10 @@ constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view ResetColours = "\x1b[0m";
 constexpr std::string_view ClearTerminal = "\x1b[2J";
+
+// What is shown where a wide character's right half was left without its left one:
+// no cell of a screen is this, so the cell is always sent again.
+constexpr ScreenCell BrokenCell{0xFFFFFFFF, 0, CellKind::Glyph};
 
 void AppendNumber(TerminalBytes& out, int n) {
     char digits[12];
@@ -34,16 +39,59 @@ void AppendCursorMove(TerminalBytes& out, int row, int column) {
     out.Append("H");
 }
 
-// The cell's glyph, after its attribute when it is not the terminal's current one. A
-// monochrome display shows nothing of a character in black on black.
-void AppendCell(TerminalBytes& out, const ScreenCell& cell, int& attrShown, bool monochrome = false) {
+void AppendCodePoint(TerminalBytes& out, char32_t c) {
+    char bytes[4];
+    std::size_t length = 0;
+    if (c < 0x80) {
+        bytes[length++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    out.Append(std::string_view(bytes, length));
+}
+
+// The cell, after its attribute when it is not the terminal's current one; answers the
+// cells the terminal filled (2 for a wide character shown whole). A wide character
+// cut from its right half (wideWhole false), and a right half without its character,
+// show as blanks, so that nothing spills into a neighbouring cell. A monochrome display
+// shows nothing of a character in black on black.
+int AppendCell(TerminalBytes& out, const ScreenCell& cell, bool wideWhole, int& attrShown, bool monochrome) {
     if (cell.Attr != attrShown) {
         SgrText sgr;
         out.Append(AttributeSgr(cell.Attr, monochrome, sgr));
         attrShown = cell.Attr;
     }
     const bool hidden = monochrome && MonochromeLookOf(cell.Attr).Hidden;
-    out.Append(GlyphUtf8(hidden ? ' ' : cell.Char));
+    switch (cell.Kind) {
+        case CellKind::Glyph:
+            out.Append(GlyphUtf8(hidden ? ' ' : static_cast<unsigned char>(cell.Char)));
+            return 1;
+        case CellKind::Character:
+            if (hidden) break;
+            AppendCodePoint(out, cell.Char);
+            return 1;
+        case CellKind::WideHead:
+            if (!wideWhole) break;
+            if (hidden) {
+                out.Append("  ");
+            } else {
+                AppendCodePoint(out, cell.Char);
+            }
+            return 2;
+        case CellKind::WideTail: break;
+    }
+    out.Append(" ");
+    return 1;
 }
 
 // The cell the terminal shows at (row, column) of the shown part, both from 1.
@@ -55,6 +103,27 @@ ScreenCell WantedCell(const VirtualScreen& wanted, const PicturePlacement& p, in
         return wanted.Cells[CellIndex(prompt.Top, prompt.Left + column - 1)];
     }
     return wanted.Cells[CellIndex(p.Rows.First + row - 1, p.Columns.First + column - 1)];
+}
+
+
+// True when the shown part's cell (row, column) is a wide character whose right half
+// follows it within the shown part.
+bool ShowsWide(const VirtualScreen& wanted, const PicturePlacement& p, int row, int column) {
+    return WantedCell(wanted, p, row, column).Kind == CellKind::WideHead && column < p.Columns.Length &&
+           WantedCell(wanted, p, row, column + 1).Kind == CellKind::WideTail;
+}
+
+// True when the shown part's cell (row, column) at index i, or the half of a wide
+// character paired with it, differs from what is shown.
+bool CellChanged(const VirtualScreen& wanted, const PicturePlacement& p, const ShownPicture& shown, int row,
+                 int column, int i) {
+    const ScreenCell cell = WantedCell(wanted, p, row, column);
+    if (!shown.Valid || !SameCell(cell, shown.Cells[i])) return true;
+    if (cell.Kind == CellKind::WideHead && column < p.Columns.Length)
+        return !SameCell(WantedCell(wanted, p, row, column + 1), shown.Cells[i + 1]);
+    if (cell.Kind == CellKind::WideTail && column > 1)
+        return !SameCell(WantedCell(wanted, p, row, column - 1), shown.Cells[i - 1]);
+    return false;
 }
 
 }  // namespace
@@ -86,17 +155,27 @@ void EncodeFrame(const VirtualScreen& wanted, const FrameLayout& layout, ShownPi
     for (int row = 1; row <= p.Rows.Length; ++row) {
         for (int column = 1; column <= p.Columns.Length; ++column) {
             const int i = CellIndex(row, column);
-            const ScreenCell cell = WantedCell(wanted, p, row, column);
-            if (shown.Valid && SameCell(cell, shown.Cells[i])) continue;
+            if (!CellChanged(wanted, p, shown, row, column, i)) continue;
             if (!hidden) {
                 out.Append(HideCursor);
                 hidden = true;
             }
             if (row != atRow || column != atColumn) AppendCursorMove(out, rowOffset + row, columnOffset + column);
-            AppendCell(out, cell, shown.Attr, layout.Monochrome);
-            shown.Cells[i] = cell;
+            const ScreenCell cell = WantedCell(wanted, p, row, column);
+            const int filled =
+                AppendCell(out, cell, ShowsWide(wanted, p, row, column), shown.Attr, layout.Monochrome);
+            // A wide character shown over these cells and reaching past them has lost
+            // its left half: its right half is left on the terminal, to be sent again.
+            if (column + filled <= p.Columns.Length && shown.Cells[i + filled].Kind == CellKind::WideTail)
+                shown.Cells[i + filled] = BrokenCell;
+            for (int k = 0; k < filled; ++k) shown.Cells[i + k] = WantedCell(wanted, p, row, column + k);
             atRow = row;
-            atColumn = column < p.Columns.Length ? column + 1 : 0;  // the last column keeps it there
+            // The last column keeps the cursor there. After a Unicode character the
+            // terminal's idea of its width may differ from ours, so the next cell is
+            // placed afresh.
+            const bool placed = cell.Kind == CellKind::Glyph && column < p.Columns.Length;
+            atColumn = placed ? column + 1 : 0;
+            column += filled - 1;
         }
     }
     shown.Valid = true;
@@ -140,8 +219,13 @@ void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out
 void EncodeKeptPicture(const ScreenCells& cells, int firstColumn, int columns, bool monochrome, TerminalBytes& out) {
     for (int row = 1; row <= ScreenRows; ++row) {
         int attrShown = -1;
-        for (int column = firstColumn; column < firstColumn + columns; ++column)
-            AppendCell(out, cells[CellIndex(row, column)], attrShown, monochrome);
+        const int end = firstColumn + columns;
+        for (int column = firstColumn; column < end;) {
+            const ScreenCell& cell = cells[CellIndex(row, column)];
+            const bool wideWhole = cell.Kind == CellKind::WideHead && column + 1 < end &&
+                                   cells[CellIndex(row, column + 1)].Kind == CellKind::WideTail;
+            column += AppendCell(out, cell, wideWhole, attrShown, monochrome);
+        }
         out.Append(ResetColours);
         out.Append("\r\n");
     }

@@ -3,6 +3,12 @@
 // screen. Pure: the wanted screen with its cursor, what the terminal shows and the
 // terminal's size go in; bytes come out, and what is shown is brought up to date.
 //
+// A cell shows a code page glyph or, with the host's text (/U), a Unicode character; a
+// wide character is sent with its left half and fills both cells, and one whose right
+// half is gone (another window covers it) shows as a blank, so nothing spills over.
+// After a Unicode character the next cell is placed with a cursor move of its own, so
+// a terminal that counts a width otherwise cannot shift the rest of the row.
+//
 // A frame sends only the cells that differ from what is shown, each run of neighbours
 // after one cursor move, a colour change only where the colour changes, the cursor
 // hidden while painting and put at the text stream's cursor after. The terminal's
@@ -37,7 +43,8 @@ struct ShownPicture {
 /// Bytes for the terminal, in a buffer set aside once.
 struct TerminalBytes {
     /// Room for the largest frame: a cursor move ("\x1b[25;80H"), a colour change
-    /// ("\x1b[97;107m") and a three-byte glyph before every cell, and a little more.
+    /// ("\x1b[97;107m") and a character of up to four bytes for every cell, and a
+    /// little more.
     static constexpr std::size_t Capacity = 65536;
     std::array<char, Capacity> Bytes;  ///< the bytes, Length of them in use
     std::size_t Length = 0;            ///< set to 0 once the bytes are sent
@@ -52,10 +59,10 @@ struct TerminalBytes {
 };
 
 /// The longest frame EncodeFrame, with EncodeClear before it, can append.
-inline constexpr std::size_t MaxFrameBytes = ScreenCellCount * (8 + 10 + 3) + 64;
+inline constexpr std::size_t MaxFrameBytes = ScreenCellCount * (8 + 10 + 4) + 64;
 static_assert(MaxFrameBytes <= TerminalBytes::Capacity);
 /// The longest kept picture EncodeKeptPicture can append.
-inline constexpr std::size_t MaxKeptPictureBytes = ScreenRows * (ScreenColumns * (10 + 3) + 6);
+inline constexpr std::size_t MaxKeptPictureBytes = ScreenRows * (ScreenColumns * (10 + 4) + 6);
 static_assert(MaxKeptPictureBytes <= TerminalBytes::Capacity);
 
 /// Where and how a frame shows the screen on a terminal of any size.

@@ -18,11 +18,14 @@ class PosixDosHost : public DosHost {
 public:
     std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
                             SearchRecord& record) override;
+    std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                SearchRecord& record) override;
     std::uint16_t FindNext(SearchRecord& record) override;
     void SetSearchRecord(SearchRecord& record) override;
     void EndSearch(SearchRecord& record) override;
     bool FileExists(const Text& name) override;
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
+    std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
@@ -48,6 +51,7 @@ void SetDirectorySearchHook(void (*hook)());
 /// case, the rest are kept as written; empty when the path can name nothing on this
 /// host (another drive, a name holding '/').
 std::string HostPathOf(const Text& dosPath);
+std::string HostPathOf(std::string_view dosPath);
 /// A host path in DOS form: /usr/bin becomes C:\usr\bin, a relative a/b becomes a\b.
 Text DosPathOf(std::string_view hostPath);
 

@@ -37,10 +37,14 @@ bool PosixDosHost::FileExists(const Text& name) {
 }
 
 std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
+    return OpenFileReadLong(name.View(), handle);
+}
+
+std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
     handle = InvalidFileHandle;
-    if (UpToNul(name.View()).empty()) return DosFileNotFound;
+    if (UpToNul(name).empty()) return DosFileNotFound;
     int fd = -1;
-    const std::uint16_t error = TryOnHost(name.View(), false, [&fd](const char* path) {
+    const std::uint16_t error = TryOnHost(name, false, [&fd](const char* path) {
         fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         return fd < 0 ? errno : 0;
     });

@@ -264,8 +264,10 @@ std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt a
     return DosErrorOf(result);
 }
 
-std::string HostPathOf(const Text& dosPath) {
-    if (TypedHostPath(dosPath.View(), TypedPath) != 0) return std::string();
+std::string HostPathOf(const Text& dosPath) { return HostPathOf(dosPath.View()); }
+
+std::string HostPathOf(std::string_view dosPath) {
+    if (TypedHostPath(dosPath, TypedPath) != 0) return std::string();
     WithRememberedSpelling(TypedPath, RememberedPath);
     struct stat info {};
     if (lstat(RememberedPath.c_str(), &info) == 0) return RememberedPath;

@@ -330,10 +330,15 @@ void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
 
 std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attributes,
                                       SearchRecord& record) {
+    return FindFirstLong(pattern.View().substr(0, PatternLimit), attributes, record);
+}
+
+std::uint16_t PosixDosHost::FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                          SearchRecord& record) {
     // A walk whose mask fits no file neither reads nor writes: the hook lets Ctrl-Break
     // reach it all the same.
     if (DirectorySearchHook != nullptr) DirectorySearchHook();
-    const std::string_view cut = UpToNul(pattern.View().substr(0, PatternLimit));
+    const std::string_view cut = UpToNul(pattern);
     std::string_view directoryPart, mask;
     SplitPattern(cut, directoryPart, mask);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The truth of what GX shows: 80 x 25 cells of (cp437 byte, attribute), a flat array
+// The truth of what GX shows: 80 x 25 cells of (character, attribute), a flat array
 // indexed by (row - 1) * 80 + (column - 1), and the text stream's cursor. The window
 // kit writes them; the renderer shows them on the terminal. Neither knows the other:
 // both know this.
@@ -14,10 +14,19 @@ inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenRows = 25;
 inline constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
 
-/// One screen cell: a code page 437 byte and a DOS attribute (background x 16 + foreground).
+/// What a cell holds.
+enum class CellKind : std::uint8_t {
+    Glyph,      ///< a code page 437 byte, shown as its glyph
+    Character,  ///< a Unicode character one cell wide (the host's text, /U)
+    WideHead,   ///< a Unicode character two cells wide, whose right half is the next cell
+    WideTail,   ///< the right half of the wide character in the cell before
+};
+
+/// One screen cell: what it shows and a DOS attribute (background x 16 + foreground).
 struct ScreenCell {
-    unsigned char Char = ' ';
+    char32_t Char = ' ';  ///< the byte of a Glyph, the code point of a character, 0 in a WideTail
     std::uint8_t Attr = 0x07;
+    CellKind Kind = CellKind::Glyph;
 };
 
 /// Every cell of the screen, row after row.
@@ -49,7 +58,7 @@ struct VirtualScreen {
 
 /// True when a and b show the same.
 inline constexpr bool SameCell(const ScreenCell& a, const ScreenCell& b) {
-    return a.Char == b.Char && a.Attr == b.Attr;
+    return a.Char == b.Char && a.Attr == b.Attr && a.Kind == b.Kind;
 }
 
 /// The index of (row, column), both counted from 1.

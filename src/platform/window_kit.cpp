@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/shown_text.h"
 #include "platform/ctrl_break.h"
 #include "platform/key_decoder.h"
 #include "platform/program.h"
@@ -34,6 +35,7 @@ struct KitState {
     int OpenCount = 0;
     KeySource* Keys = nullptr;  // no display: where keys come from (null: always Esc)
     std::string* Tap = nullptr;
+    bool HostText = false;  // text shows valid UTF-8 as its characters (/U)
 };
 
 KitState Kit;  // the kit's state for the whole run
@@ -78,6 +80,7 @@ void ResetKit() {
     Kit.Tap = nullptr;
     Kit.ShownOn = nullptr;
     TheScreen().Focus.DirectWrite = CellRect{};
+    Kit.HostText = false;
     PublishCursor();
 }
 
@@ -85,13 +88,43 @@ void PutCell(int row, int column, unsigned char c, std::uint8_t attr) {
     if (OnScreen(row, column)) Cells()[CellIndex(row, column)] = ScreenCell{c, attr};
 }
 
-// Writes bytes as glyphs from (row, column) on along the row, dropping what falls off
-// the screen.
+// Puts the character c of width cells (1 or 2) at (row, column): a wide one fills the
+// cell after it with its right half.
+void PutCharacter(int row, int column, char32_t c, int width, std::uint8_t attr) {
+    if (!OnScreen(row, column)) return;
+    if (width == 2 && OnScreen(row, column + 1)) {
+        Cells()[CellIndex(row, column)] = ScreenCell{c, attr, CellKind::WideHead};
+        Cells()[CellIndex(row, column + 1)] = ScreenCell{0, attr, CellKind::WideTail};
+    } else {
+        Cells()[CellIndex(row, column)] = ScreenCell{c, attr, CellKind::Character};
+    }
+}
+
+// The cells text takes as the kit shows it.
+std::size_t TextCells(std::string_view bytes) { return Kit.HostText ? ShownWidth(bytes) : bytes.size(); }
+
+// Writes text from (row, column) on along the row up to lastColumn, dropping what falls
+// off; with host text a wide character that would pass lastColumn is left out whole.
 void PutText(std::string_view bytes, int row, int column, int lastColumn, std::uint8_t attr) {
-    for (unsigned char c : bytes) {
-        if (column > lastColumn) break;
-        PutCell(row, column, c, attr);
-        ++column;
+    if (!Kit.HostText) {
+        for (unsigned char c : bytes) {
+            if (column > lastColumn) break;
+            PutCell(row, column, c, attr);
+            ++column;
+        }
+        return;
+    }
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ShownChar c = NextShownChar(bytes, at);
+        at += c.Length;
+        if (c.Width == 0) continue;
+        if (column + c.Width - 1 > lastColumn) break;
+        if (c.Kind == ShownKind::Glyph) {
+            PutCell(row, column, static_cast<unsigned char>(c.CodePoint), attr);
+        } else {
+            PutCharacter(row, column, c.CodePoint, c.Width, attr);
+        }
+        column += c.Width;
     }
 }
 
@@ -153,7 +186,7 @@ void DrawHeader(const Window& w, const WindowHeader& h) {
         default: return;
     }
     const int width = w.X2 - w.X1 + 1;
-    const int length = static_cast<int>(h.Title.Length());
+    const int length = static_cast<int>(TextCells(h.Title.View()));
     const int start = w.X1 + (centred && width > length ? (width - length) / 2 : 0);
     PutText(h.Title.View(), row, start, w.X2, w.Colors.HeaderAttr);
 }
@@ -220,6 +253,35 @@ void StreamBytes(Window& w, std::string_view bytes) {
             cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), w.Colors.TextAttr};
         w.CursorColumn += static_cast<int>(run);
         i += run;
+    }
+}
+
+// Host text into the window as StreamBytes puts bytes: a character shows in its cells
+// at the cursor, a wide one that finds one cell left on the row goes to the next row
+// (the cell left blank), one of no width is not shown; every other byte goes as
+// StreamByte puts it, controls acting as they do there.
+void StreamHostText(Window& w, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ShownChar c = NextShownChar(bytes, at);
+        at += c.Length;
+        if (c.Kind == ShownKind::Glyph) {
+            StreamByte(w, static_cast<unsigned char>(c.CodePoint));
+            continue;
+        }
+        if (c.Width == 0) continue;
+        if (c.Width == 2 && w.CursorColumn >= w.X2) {
+            if (w.X1 == w.X2) continue;  // a one-column window has no room for it
+            PutCell(w.CursorRow, w.CursorColumn, ' ', w.Colors.TextAttr);
+            w.CursorColumn = w.X1;
+            NewLine(w);
+        }
+        PutCharacter(w.CursorRow, w.CursorColumn, c.CodePoint, c.Width, w.Colors.TextAttr);
+        if (w.CursorColumn + c.Width <= w.X2) {
+            w.CursorColumn += c.Width;
+        } else {
+            w.CursorColumn = w.X1;
+            NewLine(w);
+        }
     }
 }
 
@@ -356,7 +418,11 @@ std::uint16_t ReadKeyCode() {
 void WriteText(std::string_view bytes) {
     EndIfCtrlBreak();
     if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
-    StreamBytes(OutputArea(), bytes);
+    if (Kit.HostText) {
+        StreamHostText(OutputArea(), bytes);
+    } else {
+        StreamBytes(OutputArea(), bytes);
+    }
     PublishCursor();
     if (Kit.OpenCount > 0) {
         TellPictureChanged();
@@ -370,6 +436,8 @@ void WriteLine() { WriteText("\r\n"); }
 void EndIfCtrlBreak() {
     if (CtrlBreakPending()) EndOnCtrlBreak();
 }
+
+void ShowHostText(bool on) { Kit.HostText = on; }
 
 void StartWindowKit(Display* display, KeySource* keys) {
     ResetKit();
@@ -386,7 +454,8 @@ std::string RowText(int row) {
     std::string text(ScreenColumns, ' ');
     if (row < 1 || row > ScreenRows) return text;
     for (int column = 1; column <= ScreenColumns; ++column) {
-        text[column - 1] = static_cast<char>(Cells()[CellIndex(row, column)].Char);
+        const ScreenCell& cell = Cells()[CellIndex(row, column)];
+        text[column - 1] = cell.Kind == CellKind::Glyph ? static_cast<char>(cell.Char) : '?';
     }
     return text;
 }

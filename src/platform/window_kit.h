@@ -118,6 +118,11 @@ void WriteLine();
 /// would; nothing otherwise. Long host work that writes nothing (block reads) calls it.
 void EndIfCtrlBreak();
 
+/// From now on text written through the kit is the host's own (/U): valid UTF-8
+/// shows as its characters, wide ones in two cells, characters of no width not at all,
+/// every other byte as its glyph (see base/shown_text.h). Off at the start.
+void ShowHostText(bool on);
+
 /// Where keys come from when there is no display.
 class KeySource {
 public:
@@ -147,7 +152,7 @@ void StartScreen();
 void StartScreenDetached(KeySource* keys);
 /// The cell at (row, column) of the virtual screen.
 const ScreenCell& CellAt(int row, int column);
-/// The row of the virtual screen as its bytes, 80 of them.
+/// The row of the virtual screen as its bytes, 80 of them (a Unicode character as '?').
 std::string RowText(int row);
 /// The text stream's cursor on the screen.
 int CursorRow();

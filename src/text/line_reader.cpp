@@ -44,6 +44,15 @@ bool OpenTextInput(TextInput& file, const Text& name) {
     return true;
 }
 
+bool OpenTextInputLong(TextInput& file, std::string_view name) {
+    file = TextInput{};
+    FileHandle handle = InvalidFileHandle;
+    if (ActiveDosHost().OpenFileReadLong(name, handle) != 0) return false;
+    file.Handle = handle;
+    file.OpenForInput = true;
+    return true;
+}
+
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size) {
     file.Buffer = buffer;
     file.BufferSize = size;

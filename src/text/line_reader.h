@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/dos_services.h"
 #include "base/bounded_string.h"
@@ -38,6 +39,9 @@ struct TextInput {
 
 /// Opens name for reading only; false leaves the file closed.
 bool OpenTextInput(TextInput& file, const Text& name);
+/// Opens name, however long, for reading only (the host's own paths, /U); false
+/// leaves the file closed.
+bool OpenTextInputLong(TextInput& file, std::string_view name);
 /// Gives the file the caller's buffer and empties it.
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size);
 /// True when the text has ended (also for a file not open); may read a block but

@@ -124,10 +124,12 @@ public:
 
     void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
-    // The cell at (row, column), counted from 1, as "code point/fg/bg".
+    // The cell at (row, column), counted from 1, as "code point/fg/bg"; the right half
+    // of a wide character as "tail".
     std::string CellAt(int row, int column) const {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        if (cell.chars[0] == 0xFFFFFFFF) return "tail";
         return std::to_string(cell.chars[0]) + "/" + ColorName(cell.fg) + "/" + ColorName(cell.bg);
     }
     VTermPos Cursor() const {
@@ -144,11 +146,34 @@ private:
     VTermScreen* screen_;
 };
 
-// The cell a person should see for a screen cell, in the emulator's terms.
-std::string WantedCell(const ScreenCell& cell) {
+// A code point in an attribute, in the emulator's terms.
+std::string ShownAs(char32_t c, std::uint8_t attr) {
     constexpr int AnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const auto ansi = [&](int dos) { return std::to_string(AnsiOfDos[dos & 7] + (dos >= 8 ? 8 : 0)); };
-    return std::to_string(GlyphCodePoint(cell.Char)) + "/" + ansi(cell.Attr & 0x0F) + "/" + ansi(cell.Attr >> 4);
+    return std::to_string(c) + "/" + ansi(attr & 0x0F) + "/" + ansi(attr >> 4);
+}
+
+// The cell a person should see for a screen cell, in the emulator's terms.
+std::string WantedCell(const ScreenCell& cell) {
+    return ShownAs(GlyphCodePoint(static_cast<unsigned char>(cell.Char)), cell.Attr);
+}
+
+// The same on a screen that holds the host's characters: a wide character shows whole
+// when its right half follows within the terminal's columns, and a blank where it
+// cannot, as does a right half without its character.
+std::string WantedHostCell(const ScreenCells& cells, int row, int column, int columns) {
+    const auto whole = [&](int c) {
+        return cells[CellIndex(row, c)].Kind == CellKind::WideHead && c < columns &&
+               cells[CellIndex(row, c + 1)].Kind == CellKind::WideTail;
+    };
+    const ScreenCell& cell = cells[CellIndex(row, column)];
+    switch (cell.Kind) {
+        case CellKind::Glyph: return WantedCell(cell);
+        case CellKind::Character: return ShownAs(cell.Char, cell.Attr);
+        case CellKind::WideHead: return ShownAs(whole(column) ? cell.Char : U' ', cell.Attr);
+        case CellKind::WideTail: return column > 1 && whole(column - 1) ? "tail" : ShownAs(U' ', cell.Attr);
+    }
+    return {};
 }
 
 TEST(FrameEncoder, DiffedFramesShowWhatAFullRepaintShows) {
@@ -204,6 +229,119 @@ TEST(FrameEncoder, DiffedFramesShowWhatAFullRepaintShows) {
             EXPECT_EQ(repainted.Cursor().row, diffed.Cursor().row);
             EXPECT_EQ(repainted.Cursor().col, diffed.Cursor().col);
         }
+    }
+}
+
+TEST(FrameEncoder, TheHostsCharactersAreSentAsUtf8AndTheNextCellPlacedAfresh) {
+    auto scratch = std::make_unique<TerminalBytes>();
+    auto out = std::make_unique<TerminalBytes>();
+    const struct {
+        const char* What;
+        std::vector<std::pair<int, ScreenCell>> Cells;  // column of row 2, cell
+        std::string Want;
+    } cases[] = {
+        {"a character, then a move for the glyph after it",
+         {{1, {U'é', 0x07, CellKind::Character}}, {2, {'x', 0x07, CellKind::Glyph}}},
+         "\x1b[?25l\x1b[2;1H\xC3\xA9\x1b[2;2Hx\x1b[1;1H\x1b[?25h"},
+        {"a wide character fills its two cells with one send",
+         {{5, {U'中', 0x07, CellKind::WideHead}}, {6, {0, 0x07, CellKind::WideTail}}, {7, {'y', 0x07, CellKind::Glyph}}},
+         "\x1b[?25l\x1b[2;5H\xE4\xB8\xAD\x1b[2;7Hy\x1b[1;1H\x1b[?25h"},
+        {"a wide character without its right half is a blank, and so is the half alone",
+         {{5, {U'中', 0x07, CellKind::WideHead}}, {9, {0, 0x07, CellKind::WideTail}}},
+         "\x1b[?25l\x1b[2;5H \x1b[2;9H \x1b[1;1H\x1b[?25h"},
+        {"a wide character in the last column is a blank",
+         {{80, {U'中', 0x07, CellKind::WideHead}}},
+         "\x1b[?25l\x1b[2;80H \x1b[1;1H\x1b[?25h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        VirtualScreen screen;
+        ShownPicture shown;
+        EncodeFrame(screen, TerminalSize{}, shown, *scratch);
+        for (const auto& [column, cell] : c.Cells) screen.Cells[CellIndex(2, column)] = cell;
+        out->Length = 0;
+        EncodeFrame(screen, TerminalSize{}, shown, *out);
+        EXPECT_EQ(out->View(), c.Want);
+        out->Length = 0;
+        EncodeFrame(screen, TerminalSize{}, shown, *out);
+        EXPECT_EQ(out->View(), "") << "what was sent is shown now";
+    }
+
+    // A right half that changes alone sends its character again.
+    VirtualScreen screen;
+    ShownPicture shown;
+    screen.Cells[CellIndex(3, 10)] = ScreenCell{U'文', 0x07, CellKind::WideHead};
+    screen.Cells[CellIndex(3, 11)] = ScreenCell{0, 0x07, CellKind::WideTail};
+    EncodeFrame(screen, TerminalSize{}, shown, *scratch);
+    screen.Cells[CellIndex(3, 11)] = ScreenCell{'z', 0x07, CellKind::Glyph};
+    out->Length = 0;
+    EncodeFrame(screen, TerminalSize{}, shown, *out);
+    EXPECT_EQ(out->View(), "\x1b[?25l\x1b[3;10H \x1b[3;11Hz\x1b[1;1H\x1b[?25h");
+}
+
+TEST(FrameEncoder, DiffedFramesOfTheHostsCharactersShowWhatAFullRepaintShows) {
+    // Narrow and wide characters both widths agree on with the emulator.
+    constexpr char32_t Narrow[] = {U'é', U'Σ', U'Я', U'…'};
+    constexpr char32_t Wide[] = {U'中', U'文', U'ｗ', U'語'};
+    const TerminalSize sizes[] = {{ScreenRows, ScreenColumns}, {11, 37}};
+    for (const TerminalSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.Rows) + " x " + std::to_string(size.Columns));
+        std::mt19937 random(20261221);
+        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        Emulator diffed(size.Rows, size.Columns);
+        diffed.Feed(AutowrapOff);
+        auto out = std::make_unique<TerminalBytes>();
+        VirtualScreen screen;
+        ShownPicture shown;
+        for (int frame = 0; frame < 300; ++frame) {
+            // Runs of glyphs, narrow characters or wide pairs, and now and then a half
+            // of a wide character alone, as a window over the other half leaves it.
+            for (int change = below(6); change > 0; --change) {
+                const int row = 1 + below(ScreenRows);
+                int column = 1 + below(ScreenColumns);
+                const auto attr = static_cast<std::uint8_t>(below(256));
+                const int kind = below(5);
+                for (int n = 1 + below(10); n > 0 && column <= ScreenColumns; --n) {
+                    ScreenCell& cell = screen.Cells[CellIndex(row, column)];
+                    if (kind == 0) {
+                        cell = ScreenCell{static_cast<unsigned char>(below(256)), attr, CellKind::Glyph};
+                    } else if (kind == 1) {
+                        cell = ScreenCell{Narrow[below(4)], attr, CellKind::Character};
+                    } else if (kind == 2 && column < ScreenColumns) {
+                        cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
+                        screen.Cells[CellIndex(row, ++column)] = ScreenCell{0, attr, CellKind::WideTail};
+                    } else if (kind == 3) {
+                        cell = ScreenCell{0, attr, CellKind::WideTail};
+                    } else {
+                        cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
+                    }
+                    ++column;
+                }
+            }
+            if (below(3) == 0) screen.Cursor = ScreenCursor{1 + below(ScreenRows), 1 + below(ScreenColumns)};
+            if (frame == 150) EncodeClear(shown, *out);
+            EncodeFrame(screen, size, shown, *out);
+            diffed.Feed(out->View());
+            out->Length = 0;
+        }
+        Emulator repainted(size.Rows, size.Columns);
+        repainted.Feed(AutowrapOff);
+        ShownPicture nothingShown;
+        EncodeFrame(screen, size, nothingShown, *out);
+        repainted.Feed(out->View());
+
+        int differing = 0;
+        for (int row = 1; row <= size.Rows; ++row) {
+            for (int column = 1; column <= size.Columns; ++column) {
+                const std::string want = WantedHostCell(screen.Cells, row, column, size.Columns);
+                EXPECT_EQ(repainted.CellAt(row, column), want) << "repaint, row " << row << " column " << column;
+                if (diffed.CellAt(row, column) != want && ++differing <= 5) {
+                    ADD_FAILURE() << "diffed, row " << row << " column " << column << ": "
+                                  << diffed.CellAt(row, column) << ", want " << want;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -23,6 +23,7 @@ std::string Hex(int v) {
 
 std::string Show(char32_t c) {
     if (c == 0) return "(never written)";
+    if (c == WideCharTail) return "(second half of a wide character)";
     if (c < 0x20) return "U+" + std::to_string(static_cast<unsigned>(c));
     return "'" + Utf8(c) + "'";
 }

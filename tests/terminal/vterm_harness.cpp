@@ -65,9 +65,16 @@ std::string TrimRight(std::string s) {
     return s;
 }
 
+// The text of a cell: a never-written cell reads as a blank, the second half of a wide
+// character as nothing (the character is in the cell before).
+std::string CellText(char32_t c) {
+    if (c == WideCharTail) return {};
+    return Utf8(c == 0 ? U' ' : c);
+}
+
 std::string CellsText(const TermCell* cells, int count) {
     std::string s;
-    for (int i = 0; i < count; ++i) s += Utf8(cells[i].Char == 0 ? U' ' : cells[i].Char);
+    for (int i = 0; i < count; ++i) s += CellText(cells[i].Char);
     return s;
 }
 
@@ -204,10 +211,7 @@ TermCell Picture::At(int row, int col) const {
 
 std::string Picture::TextAt(int row, int col, int count) const {
     std::string s;
-    for (int i = 0; i < count; ++i) {
-        const char32_t c = At(row, col + i).Char;
-        s += Utf8(c == 0 ? U' ' : c);
-    }
+    for (int i = 0; i < count; ++i) s += CellText(At(row, col + i).Char);
     return s;
 }
 
@@ -298,7 +302,7 @@ struct TerminalRun::Callbacks {
     static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
         auto* run = static_cast<TerminalRun*>(user);
         std::string s;
-        for (int i = 0; i < cols; ++i) s += Utf8(cells[i].chars[0] == 0 ? U' ' : cells[i].chars[0]);
+        for (int i = 0; i < cols; ++i) s += CellText(cells[i].chars[0]);
         run->scrollback_.push_back(TrimRight(std::move(s)));
         return 1;
     }

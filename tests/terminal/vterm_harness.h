@@ -28,9 +28,13 @@ inline constexpr int DefaultColor = -1;
 /// Colour value of a cell whose colour is none of the 16 (256-colour or RGB).
 inline constexpr int OtherColor = -2;
 
+/// The character of the cell right of a wide character: the terminal's mark for the
+/// second half of it. Text read from cells leaves such a cell out.
+inline constexpr char32_t WideCharTail = 0xFFFFFFFF;
+
 /// One cell as the emulated terminal shows it.
 struct TermCell {
-    char32_t Char = 0;       ///< Unicode code point; 0 for a cell never written
+    char32_t Char = 0;       ///< Unicode code point; 0 for a cell never written, WideCharTail
     int Fg = DefaultColor;   ///< DOS colour number 0-15, DefaultColor or OtherColor
     int Bg = DefaultColor;   ///< DOS colour number 0-15, DefaultColor or OtherColor
     bool Bold = false;

@@ -138,7 +138,8 @@ void AppendText(std::string& svg, const gxtest::Picture& p) {
         int col = 1;
         while (col <= p.Columns) {
             const gxtest::TermCell first = p.At(row, col);
-            const bool blank = first.Char == 0 || first.Char == U' ';
+            // The second half of a wide character is drawn by the character itself.
+            const bool blank = first.Char == 0 || first.Char == U' ' || first.Char == gxtest::WideCharTail;
             if (blank || BoxLinesOf(first.Char).Any()) {
                 ++col;
                 continue;
@@ -149,7 +150,7 @@ void AppendText(std::string& svg, const gxtest::Picture& p) {
             int end = col;
             for (; end <= p.Columns; ++end) {
                 const gxtest::TermCell c = p.At(row, end);
-                const bool cellBlank = c.Char == 0 || c.Char == U' ';
+                const bool cellBlank = c.Char == 0 || c.Char == U' ' || c.Char == gxtest::WideCharTail;
                 if (BoxLinesOf(c.Char).Any()) break;
                 if (!cellBlank && ColorsOf(c).Fg != fg) break;
                 xs.push_back((end - 1) * CellWidth);
