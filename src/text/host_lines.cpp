@@ -5,9 +5,7 @@
 
 #include "base/dos_services.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/host_vector.h"
 
 namespace gx {
 
@@ -19,26 +17,52 @@ constexpr std::size_t MarkLength = sizeof HostLeftOutMark;
 
 bool IsLineEnd(unsigned char c) { return c == Cr || c == Lf; }
 
-#if defined(__SSE2__)
-// Bit i: t[i] == c, for the 64 bytes at t.
-inline std::uint64_t Mask64(const unsigned char* t, unsigned char c) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(c));
-    std::uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k));
-        m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, v)))) << (16 * k);
+#if defined(GX_HOST_WIDE)
+// The 64-byte steps of CountHostLineEnds from i on; carry tells whether the byte before
+// was a CR.
+GX_HOST_WIDE_TARGET std::size_t WideCountEnds(const unsigned char* t, std::size_t& i, std::size_t to,
+                                              std::uint64_t& carry) {
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(Cr));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(Lf));
+    std::size_t count = 0;
+    for (; i + 64 <= to; i += 64) {
+        const std::uint64_t crs = WideMask64(t + i, cr);
+        const std::uint64_t lfs = WideMask64(t + i, lf);
+        const std::uint64_t afterCrs = (crs << 1) | carry;
+        carry = crs >> 63;
+        count += static_cast<std::size_t>(__builtin_popcountll(crs | (lfs & ~afterCrs)));
     }
-    return m;
+    return count;
+}
+
+GX_HOST_WIDE_TARGET std::size_t WideNextLineEnd(const unsigned char* t, std::size_t& i, std::size_t to) {
+    const __m256i cr = _mm256_set1_epi8(static_cast<char>(Cr));
+    const __m256i lf = _mm256_set1_epi8(static_cast<char>(Lf));
+    for (; i + 64 <= to; i += 64) {
+        const std::uint64_t m = WideMask64(t + i, cr) | WideMask64(t + i, lf);
+        if (m != 0) return i + static_cast<std::size_t>(__builtin_ctzll(m));
+    }
+    return to;
 }
 #endif
 
 // The first CR or LF in t[from..to-1], or to.
 std::size_t NextLineEnd(const unsigned char* t, std::size_t from, std::size_t to) {
     std::size_t i = from;
+#if defined(GX_HOST_WIDE)
+    if (HostVectorSteps() >= 32 && HasWideSteps()) {
+        const std::size_t at = WideNextLineEnd(t, i, to);
+        if (at != to) return at;
+    }
+#endif
 #if defined(__SSE2__)
-    for (; i + 64 <= to; i += 64) {
-        const std::uint64_t m = Mask64(t + i, Cr) | Mask64(t + i, Lf);
-        if (m != 0) return i + static_cast<std::size_t>(__builtin_ctzll(m));
+    if (HostVectorSteps() >= 16) {
+        const __m128i cr = _mm_set1_epi8(static_cast<char>(Cr));
+        const __m128i lf = _mm_set1_epi8(static_cast<char>(Lf));
+        for (; i + 64 <= to; i += 64) {
+            const std::uint64_t m = Mask64(t + i, cr) | Mask64(t + i, lf);
+            if (m != 0) return i + static_cast<std::size_t>(__builtin_ctzll(m));
+        }
     }
 #endif
     while (i < to && !IsLineEnd(t[i])) ++i;
@@ -195,18 +219,24 @@ Text ShownLineText(const unsigned char* bytes, std::size_t count, bool startLeft
 std::size_t CountHostLineEnds(const unsigned char* t, std::size_t from, std::size_t to) {
     std::size_t count = 0;
     std::size_t i = from;
-    bool afterCr = false;
-#if defined(__SSE2__)
-    std::uint64_t carry = 0;  // the CR of the step before stood in its last byte
-    for (; i + 64 <= to; i += 64) {
-        const std::uint64_t cr = Mask64(t + i, Cr);
-        const std::uint64_t lf = Mask64(t + i, Lf);
-        const std::uint64_t afterCrs = (cr << 1) | carry;
-        carry = cr >> 63;
-        count += static_cast<std::size_t>(__builtin_popcountll(cr | (lf & ~afterCrs)));
-    }
-    afterCr = carry != 0;
+    std::uint64_t carry = 0;  // the byte before i was a CR
+#if defined(GX_HOST_WIDE)
+    if (HostVectorSteps() >= 32 && HasWideSteps()) count += WideCountEnds(t, i, to, carry);
 #endif
+#if defined(__SSE2__)
+    if (HostVectorSteps() >= 16) {
+        const __m128i cr = _mm_set1_epi8(static_cast<char>(Cr));
+        const __m128i lf = _mm_set1_epi8(static_cast<char>(Lf));
+        for (; i + 64 <= to; i += 64) {
+            const std::uint64_t crs = Mask64(t + i, cr);
+            const std::uint64_t lfs = Mask64(t + i, lf);
+            const std::uint64_t afterCrs = (crs << 1) | carry;
+            carry = crs >> 63;
+            count += static_cast<std::size_t>(__builtin_popcountll(crs | (lfs & ~afterCrs)));
+        }
+    }
+#endif
+    bool afterCr = carry != 0;
     for (; i < to; ++i) {
         const unsigned char c = t[i];
         if (c == Lf && !afterCr) ++count;
@@ -261,9 +291,11 @@ HostScanStep ScanHostLines(HostLineScan& s, TextInput& file, const HostPattern& 
             step.MatchingLine = true;
             return step;
         }
-        const HostMatch m = FindHostMatch(s.Buffer, s.SearchFrom, s.End, s.TextEnded, p);
+        // The bytes from SearchFrom to Pos are the carried end of the current line and
+        // hold no line end, so the ends are counted from where the search starts.
+        std::size_t ends = 0;
+        const HostMatch m = FindHostMatchCountingEnds(s.Buffer, s.SearchFrom, s.End, s.TextEnded, p, ends);
         const std::size_t stop = m.Start == NoHostMatch ? s.End : m.Start;
-        const std::size_t ends = CountHostLineEnds(s.Buffer, s.Pos, stop);
         if (ends != 0) {
             step.PassedLines += static_cast<std::uint32_t>(ends);
             s.LineStart = OffsetOf(s, LastLineEnd(s.Buffer, s.Pos, stop) + 1);

@@ -84,8 +84,4 @@ HostScanStep ScanHostLines(HostLineScan& scan, TextInput& file, const HostPatter
 /// The shown text of the matching line the last step reported.
 Text HostShownText(const HostLineScan& scan);
 
-/// The line ends in t[from..to-1], CR LF counted once, when t[from] is no LF that
-/// belongs to a CR before it; for the scan and its tests.
-std::size_t CountHostLineEnds(const unsigned char* t, std::size_t from, std::size_t to);
-
 }  // namespace gx

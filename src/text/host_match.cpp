@@ -5,9 +5,7 @@
 
 #include "text/unicode_case.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/host_vector.h"
 
 namespace gx {
 
@@ -16,7 +14,7 @@ namespace {
 constexpr unsigned char Cr = 13;
 constexpr unsigned char Lf = 10;
 
-bool VectorFilter = true;
+std::size_t StepLimit = 64;  // the widest vector step allowed, in bytes; 0: none
 
 // Every code point whose fold is unit, the unit itself first; answers their count.
 std::size_t FormsOf(char32_t unit, char32_t* forms, std::size_t limit) {
@@ -95,38 +93,226 @@ bool UsualMatchAt(const unsigned char* t, std::size_t at, std::size_t n, bool fi
     return true;
 }
 
+#if defined(__SSE2__)
+// The starts of one 16-byte step whose byte at x passes probe: broadcasts made once.
+struct NarrowProbe {
+    std::uint8_t Count;
+    __m128i Value[4];
+    __m128i Fold[4];
+};
+inline NarrowProbe Broadcast(const HostProbe& probe) {
+    NarrowProbe v{probe.Count, {}, {}};
+    for (int i = 0; i < 4; ++i) {
+        v.Value[i] = _mm_set1_epi8(static_cast<char>(probe.Value[i]));
+        v.Fold[i] = _mm_set1_epi8(static_cast<char>(probe.Fold[i]));
+    }
+    return v;
+}
+inline __m128i Passing(const unsigned char* at, const NarrowProbe& v) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[0]), v.Value[0]);
+    if (v.Count > 1) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[1]), v.Value[1]));
+    if (v.Count > 2) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[2]), v.Value[2]));
+    if (v.Count > 3) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[3]), v.Value[3]));
+    return hits;
+}
+
+// The starts from s on, 64 a step, as four 16-byte compares per probe; the loads of
+// the last step end at the last start's probe bytes, inside the text. Answers the
+// first start that matches, or NoHostMatch with s at the first start not tried.
+std::size_t NarrowScan(const unsigned char* t, std::size_t& s, std::size_t last, std::size_t n,
+                       bool final, const HostPattern& p) {
+    const NarrowProbe one = Broadcast(p.First);
+    const NarrowProbe two = Broadcast(p.Second);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        std::uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i both = _mm_and_si128(Passing(first + s + 16 * k, one), Passing(second + s + 16 * k, two));
+            m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * k);
+        }
+        for (; m != 0; m &= m - 1) {
+            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at, n, final, p)) return at;
+        }
+    }
+    return NoHostMatch;
+}
+#endif
+
+#if defined(GX_HOST_WIDE)
+struct WideProbe {
+    std::uint8_t Count;
+    __m256i Value[4];
+    __m256i Fold[4];
+};
+GX_HOST_WIDE_TARGET inline WideProbe WideBroadcast(const HostProbe& probe) {
+    WideProbe v{probe.Count, {}, {}};
+    for (int i = 0; i < 4; ++i) {
+        v.Value[i] = _mm256_set1_epi8(static_cast<char>(probe.Value[i]));
+        v.Fold[i] = _mm256_set1_epi8(static_cast<char>(probe.Fold[i]));
+    }
+    return v;
+}
+GX_HOST_WIDE_TARGET inline __m256i WidePassing(const unsigned char* at, const WideProbe& v) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[0]), v.Value[0]);
+    if (v.Count > 1) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[1]), v.Value[1]));
+    if (v.Count > 2) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[2]), v.Value[2]));
+    if (v.Count > 3) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[3]), v.Value[3]));
+    return hits;
+}
+
+// NarrowScan in two 32-byte compares per probe and step, for processors with AVX2.
+GX_HOST_WIDE_TARGET std::size_t WideScan(const unsigned char* t, std::size_t& s, std::size_t last,
+                                         std::size_t n, bool final, const HostPattern& p) {
+    const WideProbe one = WideBroadcast(p.First);
+    const WideProbe two = WideBroadcast(p.Second);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
+        const __m256i high =
+            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
+        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        for (; m != 0; m &= m - 1) {
+            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at, n, final, p)) return at;
+        }
+    }
+    return NoHostMatch;
+}
+
+// WideScan that also counts the line ends of the bytes it passes (from s on; carry:
+// the byte before s was a CR), up to the start it answers.
+GX_HOST_WIDE_TARGET std::size_t WideScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                 std::size_t n, bool final, const HostPattern& p,
+                                                 std::uint64_t& carry, std::size_t& lineEnds) {
+    const WideProbe one = WideBroadcast(p.First);
+    const WideProbe two = WideBroadcast(p.Second);
+    const __m256i cr = _mm256_set1_epi8(13);
+    const __m256i lf = _mm256_set1_epi8(10);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
+        const __m256i high =
+            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
+        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        const std::uint64_t crs = WideMask64(t + s, cr);
+        const std::uint64_t lfs = WideMask64(t + s, lf);
+        const std::uint64_t ends = crs | (lfs & ~((crs << 1) | carry));
+        for (; m != 0; m &= m - 1) {
+            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, s + bit, n, final, p)) {
+                lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                return s + bit;
+            }
+        }
+        lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
+        carry = crs >> 63;
+    }
+    return NoHostMatch;
+}
+
+// The broadcasts of one probe for 64-byte steps.
+struct WidestProbe {
+    __m512i Value[4];
+    __m512i Fold[4];
+};
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
+    const __m512i x = _mm512_loadu_si512(at);
+    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
+    for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
+    return hits;
+}
+
+// WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
+// entries tested per probe (1 for most, or the most either probe holds). The loop over
+// steps without a candidate holds no call, so that all it needs stays in registers.
+template <int Count>
+GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                     std::size_t n, bool final, const HostPattern& p,
+                                                     std::uint64_t& carry, std::size_t& lineEnds) {
+    WidestProbe one;
+    WidestProbe two;
+    for (int i = 0; i < 4; ++i) {
+        // An entry a probe lacks repeats its first, which passes nothing more.
+        const int k1 = i < p.First.Count ? i : 0;
+        const int k2 = i < p.Second.Count ? i : 0;
+        one.Value[i] = _mm512_set1_epi8(static_cast<char>(p.First.Value[k1]));
+        one.Fold[i] = _mm512_set1_epi8(static_cast<char>(p.First.Fold[k1]));
+        two.Value[i] = _mm512_set1_epi8(static_cast<char>(p.Second.Value[k2]));
+        two.Fold[i] = _mm512_set1_epi8(static_cast<char>(p.Second.Fold[k2]));
+    }
+    const __m512i cr = _mm512_set1_epi8(13);
+    const __m512i lf = _mm512_set1_epi8(10);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    std::size_t count = 0;
+    std::uint64_t after = carry;
+    std::size_t at = s;
+    for (;;) {
+        std::uint64_t m = 0;
+        std::uint64_t ends = 0;
+        std::uint64_t crs = 0;
+        for (; at + 64 <= last + 1; at += 64) {
+            m = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __m512i x = _mm512_loadu_si512(t + at);
+            crs = _mm512_cmpeq_epi8_mask(x, cr);
+            ends = crs | (_mm512_cmpeq_epi8_mask(x, lf) & ~((crs << 1) | after));
+            if (m != 0) break;
+            count += static_cast<std::size_t>(__builtin_popcountll(ends));
+            after = crs >> 63;
+        }
+        if (at + 64 > last + 1) break;
+        for (; m != 0; m &= m - 1) {
+            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at + bit, n, final, p)) {
+                s = at;
+                lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                return at + bit;
+            }
+        }
+        count += static_cast<std::size_t>(__builtin_popcountll(ends));
+        after = crs >> 63;
+        at += 64;
+    }
+    s = at;
+    carry = after;
+    lineEnds += count;
+    return NoHostMatch;
+}
+
+GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                        std::size_t n, bool final, const HostPattern& p,
+                                                        std::uint64_t& carry, std::size_t& lineEnds) {
+    switch (std::max(p.First.Count, p.Second.Count)) {
+        case 1: return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
+        case 2: return WidestScanCounting<2>(t, s, last, n, final, p, carry, lineEnds);
+        default: return WidestScanCounting<4>(t, s, last, n, final, p, carry, lineEnds);
+    }
+}
+#endif
+
 // The first start in [from, last] that passes both probes and matches, or NoHostMatch.
 std::size_t ScanUsual(const unsigned char* t, std::size_t from, std::size_t last, std::size_t n,
                       bool final, const HostPattern& p) {
     std::size_t s = from;
+#if defined(GX_HOST_WIDE)
+    if (StepLimit >= 32 && HasWideSteps()) {
+        const std::size_t at = WideScan(t, s, last, n, final, p);
+        if (at != NoHostMatch) return at;
+    }
+#endif
 #if defined(__SSE2__)
-    if (VectorFilter) {
-        const auto passing = [](const unsigned char* at, const HostProbe& probe) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(probe.Fold[0]))),
-                                          _mm_set1_epi8(static_cast<char>(probe.Value[0])));
-            for (std::uint8_t i = 1; i < probe.Count; ++i)
-                hits = _mm_or_si128(
-                    hits, _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(static_cast<char>(probe.Fold[i]))),
-                                         _mm_set1_epi8(static_cast<char>(probe.Value[i]))));
-            return hits;
-        };
-        const unsigned char* first = t + p.First.At;
-        const unsigned char* second = t + p.Second.At;
-        // 64 starts a step, as four 16-byte compares per probe; the loads of the last
-        // step end at the last start's probe bytes, inside the text.
-        for (; s + 64 <= last + 1; s += 64) {
-            std::uint64_t m = 0;
-            for (int k = 0; k < 4; ++k) {
-                const __m128i both = _mm_and_si128(passing(first + s + 16 * k, p.First),
-                                                   passing(second + s + 16 * k, p.Second));
-                m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * k);
-            }
-            for (; m != 0; m &= m - 1) {
-                const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
-                if (UsualMatchAt(t, at, n, final, p)) return at;
-            }
-        }
+    if (StepLimit >= 16) {
+        const std::size_t at = NarrowScan(t, s, last, n, final, p);
+        if (at != NoHostMatch) return at;
     }
 #endif
     for (; s <= last; ++s)
@@ -278,6 +464,37 @@ HostMatch FindHostMatch(const unsigned char* t, std::size_t from, std::size_t n,
     return best;
 }
 
-void UseHostVectorFilter(bool on) { VectorFilter = on; }
+HostMatch FindHostMatchCountingEnds(const unsigned char* t, std::size_t from, std::size_t n, bool final,
+                                    const HostPattern& p, std::size_t& lineEnds) {
+#if defined(GX_HOST_WIDE)
+    // Without odd forms the filter's answer is the answer, so the line ends can be
+    // counted in the same pass; else a form found later may lie before it.
+    if (!p.Never && p.OddCount == 0 && StepLimit >= 32 && HasWideSteps() && n - from >= p.UsualLength + 64u) {
+        std::size_t s = from;
+        std::uint64_t carry = 0;
+        std::size_t ends = 0;
+        std::size_t at = StepLimit >= 64 && HasWidestSteps()
+                             ? WidestScanCountingFor(t, s, n - p.UsualLength, n, final, p, carry, ends)
+                             : WideScanCounting(t, s, n - p.UsualLength, n, final, p, carry, ends);
+        if (at == NoHostMatch) {
+            // The starts the steps left, and the rest of the line ends counted on from
+            // s, where an LF may still belong to the CR before.
+            at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
+            const std::size_t stop = at == NoHostMatch ? n : at;
+            ends += CountHostLineEnds(t, s, stop);
+            if (carry != 0 && s < stop && t[s] == 10) --ends;
+        }
+        lineEnds += ends;
+        return at == NoHostMatch ? HostMatch{} : HostMatch{at, at + p.UsualLength};
+    }
+#endif
+    const HostMatch m = FindHostMatch(t, from, n, final, p);
+    lineEnds += CountHostLineEnds(t, from, m.Start == NoHostMatch ? n : m.Start);
+    return m;
+}
+
+void LimitHostVectorSteps(std::size_t bytes) { StepLimit = bytes; }
+
+std::size_t HostVectorSteps() { return StepLimit; }
 
 }  // namespace gx

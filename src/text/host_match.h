@@ -79,13 +79,28 @@ struct HostMatch {
 HostMatch FindHostMatch(const unsigned char* text, std::size_t from, std::size_t n, bool final,
                         const HostPattern& pattern);
 
+/// FindHostMatch, with the line ends (CR LF once) in text[from..] before the occurrence
+/// (before n when there is none) counted into lineEnds on the way; text[from] must be
+/// no LF that belongs to a CR before it. One pass over the bytes where it can.
+HostMatch FindHostMatchCountingEnds(const unsigned char* text, std::size_t from, std::size_t n, bool final,
+                                    const HostPattern& pattern, std::size_t& lineEnds);
+
+/// The line ends in text[from..to-1], CR LF counted once, when text[from] is no LF that
+/// belongs to a CR before it.
+std::size_t CountHostLineEnds(const unsigned char* text, std::size_t from, std::size_t to);
+
 /// True when the pattern occurs at text[at], with its end in end; the plain rule, one
 /// character after another, with nothing filtered. For the reference in tests and for
 /// the starts near an odd form.
 bool HostMatchAt(const unsigned char* text, std::size_t at, std::size_t n, bool final,
                  const HostPattern& pattern, std::size_t& end);
 
-/// Keeps FindHostMatch off the vector filter (the answers stay the same); for tests.
-void UseHostVectorFilter(bool on);
+/// Keeps the host text scan's vector steps to at most bytes: 64 (AVX-512BW where the
+/// processor has it, the start value), 32 (AVX2), 16 (SSE2), 0 (none); the answers stay
+/// the same. For tests,
+/// so that every step width is tried on one machine.
+void LimitHostVectorSteps(std::size_t bytes);
+/// The limit in force.
+std::size_t HostVectorSteps();
 
 }  // namespace gx

@@ -103,13 +103,13 @@ TEST(HostLines, FollowTheRulesAndTheReference) {
         for (const auto& m : expected.Matches) numbers.push_back(m.Number);
         ASSERT_EQ(numbers, c.Matching) << "the reference itself";
         for (std::uint32_t shortReads : {0u, 1u, 7u}) {
-            for (bool filter : {true, false}) {
-                UseHostVectorFilter(filter);
+            for (std::size_t steps : {64u, 32u, 16u, 0u}) {
+                LimitHostVectorSteps(steps);
                 EXPECT_EQ(ScanText(c.Data, c.Match, true, shortReads), expected)
-                    << "short reads " << shortReads << ", filter " << filter;
+                    << "short reads " << shortReads << ", steps " << steps;
             }
         }
-        UseHostVectorFilter(true);
+        LimitHostVectorSteps(64);
     }
 }
 
@@ -219,11 +219,11 @@ TEST(HostLines, SeededTextsMatchTheReference) {
         for (std::size_t i = 0; i < count; ++i) data += pieces[random() % std::size(pieces)];
         const std::string& match = matches[random() % std::size(matches)];
         const bool ignoreCase = random() % 4 != 0;
-        UseHostVectorFilter(random() % 2 == 0);
+        LimitHostVectorSteps(std::size_t{16} << (random() % 3));
         EXPECT_EQ(ScanText(data, match, ignoreCase, random() % 3), reference::Scan(data, match, ignoreCase))
             << "round " << round;
     }
-    UseHostVectorFilter(true);
+    LimitHostVectorSteps(64);
 }
 
 // A file that is one line of 1 GB without a line end, made as it is read: the scan

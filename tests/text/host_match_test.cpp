@@ -134,18 +134,18 @@ TEST(HostText, SeededSearchesMatchTheReference) {
         for (std::size_t i = 1 + random() % 4; i > 0; --i) match += pieces[random() % std::size(pieces)];
         const bool ignoreCase = random() % 4 != 0;
         const HostPattern p = PrepareHostPattern(Text(match), ignoreCase);
-        for (bool filter : {true, false}) {
-            UseHostVectorFilter(filter);
+        for (std::size_t steps : {64u, 32u, 16u, 0u}) {
+            LimitHostVectorSteps(steps);
             const HostMatch m =
                 FindHostMatch(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size(), true, p);
             const auto [start, end] = reference::FirstOccurrence(text, match, ignoreCase);
-            ASSERT_EQ(m.Start == NoHostMatch ? std::string::npos : m.Start, start) << round;
+            ASSERT_EQ(m.Start == NoHostMatch ? std::string::npos : m.Start, start) << round << " steps " << steps;
             if (start != std::string::npos) {
                 ASSERT_EQ(m.End, end) << round;
             }
         }
     }
-    UseHostVectorFilter(true);
+    LimitHostVectorSteps(64);
 }
 
 }  // namespace
