@@ -104,7 +104,8 @@ void BeginMatch(HostLineScan& s, const HostMatch& m) {
     if (start != 0) {
         // The bytes before the occurrence are still in the buffer (the carry keeps
         // them); a start inside a character moves on to the character's start.
-        start = std::max(start, OffsetOf(s, s.Start) - s.LineStart);
+        const std::uint64_t kept = OffsetOf(s, s.Start);
+        if (kept > s.LineStart) start = std::max(start, kept - s.LineStart);
         while (start < matchStart &&
                (s.Buffer[static_cast<std::size_t>(s.LineStart + start - s.BufferOrigin)] & 0xC0) == 0x80)
             ++start;

@@ -90,6 +90,7 @@ std::vector<LineCase> LineCases() {
         {"CR LF across a block seam", Repeat('a', 8191) + "\r\nx\n", "x", 2, {2}},
         {"match across a block seam", seam + seam, "needle", 2, {1, 2}},
         {"5,000-byte line, match past 1024", Repeat('m', 4000) + "FOUND" + Repeat('m', 995) + "\nx", "found", 2, {1}},
+        {"long line after a short one", "short\n" + Repeat('m', 600) + "found" + Repeat('n', 300) + "\n", "found", 2, {2}},
         {"match in the last bytes", "abc\n" + Repeat('z', 20000) + "tail", "tail", 2, {2}},
     };
 }
