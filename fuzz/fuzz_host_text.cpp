@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../tests/text/host_text_reference.h"
-#include "fake_dos_host.h"
 #include "fuzz_input.h"
+#include "served_file.h"
 #include "text/host_lines.h"
 #include "text/host_match.h"
 #include "text/line_reader.h"
@@ -18,7 +18,7 @@ namespace {
 gx::HostLineScan TheScan;
 
 gx::reference::ScanReport ScanServed(const gx::fuzz::ServedFile& served, const gx::HostPattern& pattern) {
-    gx::fuzz::FakeDosHost host(served);
+    gx::testing::MemoryDosHost host = gx::fuzz::HostServing(served);
     gx::UseDosHost(&host);
     gx::reference::ScanReport report;
     gx::TextInput file;
@@ -34,7 +34,7 @@ gx::reference::ScanReport ScanServed(const gx::fuzz::ServedFile& served, const g
         if (step.Ended) break;
     }
     gx::CloseTextInput(file);
-    FUZZ_CHECK(host.OpenHandles() == 0);
+    FUZZ_CHECK(host.OpenHandles == 0);
     gx::UseDosHost(nullptr);
     return report;
 }

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "fake_dos_host.h"
 #include "host_text_reference.h"
+#include "support/memory_dos_host.h"
 
 namespace gx {
 namespace {
 
-using testing::FakeDosHost;
+using testing::MemoryDosHost;
 using testing::ScopedDosHost;
 using namespace std::string_literals;
 
@@ -28,6 +28,7 @@ using namespace std::string_literals;
 static_assert(sizeof(HostLineScan) < 12 * 1024, "the scan holds a block and small buffers");
 
 HostLineScan TheScan;  // one scan record, as the program has one
+constexpr const char* FileName = "C:\\WORK\\FILE.TXT";
 
 // Scans the file host serves as the program does: passed lines counted in bulk, the
 // matching lines with their shown text.
@@ -36,7 +37,7 @@ reference::ScanReport ScanServed(DosHost& host, const std::string& match, bool i
     ScopedDosHost scoped(host);
     TextInput file;
     reference::ScanReport report;
-    EXPECT_TRUE(OpenTextInput(file, Text("C:\\WORK\\FILE.TXT")));
+    EXPECT_TRUE(OpenTextInput(file, Text(FileName)));
     const HostPattern pattern = PrepareHostPattern(Text(match), ignoreCase);
     StartHostScan(TheScan);
     for (;;) {
@@ -55,8 +56,8 @@ reference::ScanReport ScanServed(DosHost& host, const std::string& match, bool i
 
 reference::ScanReport ScanText(const std::string& data, const std::string& match, bool ignoreCase,
                                std::uint32_t shortReads = 0) {
-    FakeDosHost host;
-    host.Contents = data;
+    MemoryDosHost host;
+    host.AddFile(FileName, data);
     host.ShortReadSeed = shortReads;
     return ScanServed(host, match, ignoreCase);
 }
@@ -195,9 +196,10 @@ TEST(HostLines, CountLineEndsOverEveryVectorSeam) {
 }
 
 TEST(HostLines, ReadErrorDropsTheUnfinishedLine) {
-    FakeDosHost host;
-    host.Contents = "one x\ntwo x\n" + Repeat('t', 9000);
-    host.FailAtRead = 1;
+    MemoryDosHost host;
+    host.AddFile(FileName, "one x\ntwo x\n" + Repeat('t', 9000));
+    host.ReadError = DosReadFault;
+    host.FailingRead = 1;
     bool failed = false;
     const reference::ScanReport report = ScanServed(host, "x", true, &failed);
     EXPECT_TRUE(failed);
@@ -229,8 +231,9 @@ TEST(HostLines, SeededTextsMatchTheReference) {
 
 // A file that is one line of 1 GB without a line end, made as it is read: the scan
 // holds only its fixed buffers, so the line is searched whole without being kept.
-class GiantLineHost : public FakeDosHost {
+class GiantLineHost : public MemoryDosHost {
 public:
+    GiantLineHost() { AddFile(FileName, ""); }
     static constexpr std::uint64_t Size = std::uint64_t{1} << 30;
     static constexpr std::uint64_t NeedleAt = Size - 5000;
     std::uint64_t Served = 0;
