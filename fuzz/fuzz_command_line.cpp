@@ -49,7 +49,7 @@ Outcome Parse() {
 bool KnownOption(unsigned char letter) {
     const unsigned char upper = gx::UpperChar(letter);
     return upper == 'C' || upper == 'F' || upper == 'I' || upper == 'M' || upper == 'N' ||
-           upper == 'S';
+           upper == 'S' || upper == 'U';
 }
 
 bool IsOptionText(std::string_view option) {
@@ -88,7 +88,7 @@ void CheckResult(const Outcome& outcome) {
     FUZZ_CHECK(s.SearchPath.Length() <= 64 && s.FileMask.Length() <= 64);
     FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
     FUZZ_CHECK(gx::UpperString(s.FileMask) == s.FileMask);
-    if (s.IgnoreCase) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
+    if (s.IgnoreCase && !s.HostText) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
     if (!s.MatchString.Empty()) {
         gx::ShiftTable expected;
         gx::BuildMatchTable(s.MatchString, expected);

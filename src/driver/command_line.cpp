@@ -37,6 +37,7 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
         case 'I': SearchSettings.UseIgnoreList = false; break;
         case 'N': SearchSettings.NoPause = true; break;
         case 'S': SearchSettings.Subdirectories = true; break;
+        case 'U': SearchSettings.HostText = true; break;
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
@@ -180,7 +181,10 @@ CommandLineError ParseCommandLine() {
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
-    if (SearchSettings.IgnoreCase) SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
+    // The host's own text is UTF-8, which the code page's case table would break: /U
+    // folds case in its own search and keeps the match string as typed.
+    if (SearchSettings.IgnoreCase && !SearchSettings.HostText)
+        SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
     if (!mask.Empty()) {
         SearchSettings.SearchPath = UpperString(DirectoryPart(mask));

@@ -19,6 +19,7 @@
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
 #include "platform/window_kit.h"
+#include "text/host_lines.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
@@ -110,14 +111,15 @@ void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber
 }
 
 // Reports the match on lineNumber: the row with name and number stays, the line
-// follows, then the pause. False when Esc at the pause ends the file.
-bool ReportMatch(const Text& name, std::int32_t lineNumber) {
+// (what is shown of it) follows, then the pause. False when Esc at the pause ends the
+// file.
+bool ReportMatch(const Text& name, std::int32_t lineNumber, const Text& shown) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     ShowLineNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
     if (!SearchSettings.ShowLines) return true;
-    WriteText(LineToText(LineBuffer));
+    WriteText(shown);
     WriteLine();
     if (!SearchSettings.NoPause) PauseForKey();
     if (LastKey == EscKey) return false;
@@ -125,6 +127,50 @@ bool ReportMatch(const Text& name, std::int32_t lineNumber) {
     WriteProgress(name);
     ShowLineNumber(lineNumber, false);
     return true;
+}
+
+// The host's own text (/U): its scan's buffers, and the match string prepared for it
+// once, as the bulk path's is.
+HostLineScan HostScan;
+struct PreparedHostPattern {
+    bool Valid = false;
+    Text Match;
+    bool IgnoreCase = false;
+    HostPattern Pattern;
+} PreparedHost;
+
+const HostPattern& CurrentHostPattern() {
+    const Text& match = SearchSettings.MatchString;
+    if (!PreparedHost.Valid || PreparedHost.IgnoreCase != SearchSettings.IgnoreCase ||
+        !(PreparedHost.Match == match)) {
+        PreparedHost.Match = match;
+        PreparedHost.IgnoreCase = SearchSettings.IgnoreCase;
+        PreparedHost.Pattern = PrepareHostPattern(match, SearchSettings.IgnoreCase);
+        PreparedHost.Valid = true;
+    }
+    return PreparedHost.Pattern;
+}
+
+// The open file read as the host's own text: lines end at LF, CR or CR LF and are
+// searched whole however long; the lines without a match are counted in bulk as the
+// scan passes them, with the same progress numbers and counts as the DOS path gives.
+// False when Esc at a pause ends the file.
+bool ScanHostText(const Text& name) {
+    const HostPattern& pattern = CurrentHostPattern();
+    StartHostScan(HostScan);
+    std::int32_t lineNumber = 0;
+    for (;;) {
+        const HostScanStep step = ScanHostLines(HostScan, ScanInput, pattern);
+        // A step passes the lines of at most one block and the line after it.
+        if (step.PassedLines != 0) CountPassedLines(static_cast<std::uint16_t>(step.PassedLines), lineNumber);
+        if (step.MatchingLine) {
+            SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
+            lineNumber = OneMore(lineNumber);
+            if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
+            if (!ReportMatch(name, lineNumber, HostShownText(HostScan))) return false;
+        }
+        if (step.Ended) return true;
+    }
 }
 
 }  // namespace
@@ -146,6 +192,13 @@ void ScanFile(const Text& fullName) {
     WriteProgress(name);
     ShowLineNumber(0, false);
 
+    if (SearchSettings.HostText) {
+        // Esc: the file is not counted, its lines and matches so far are.
+        const bool whole = ScanHostText(name);
+        CloseTextInput(ScanInput);
+        if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+        return;
+    }
     const BlockPattern& pattern = CurrentBlockPattern();
     std::int32_t lineNumber = 0;
     for (;;) {
@@ -155,7 +208,7 @@ void ScanFile(const Text& fullName) {
         lineNumber = OneMore(lineNumber);
         if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
         if (!LineMatches(SearchedLength())) continue;
-        if (!ReportMatch(name, lineNumber)) {
+        if (!ReportMatch(name, lineNumber, LineToText(LineBuffer))) {
             // Esc: the file is not counted, its lines and matches so far are.
             CloseTextInput(ScanInput);
             return;

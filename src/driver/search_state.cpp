@@ -26,6 +26,7 @@ void ResetSearchState() {
     SearchSettings.ShowLines = true;
     SearchSettings.UseIgnoreList = true;
     SearchSettings.NoPause = false;
+    SearchSettings.HostText = false;
 }
 
 }  // namespace gx
