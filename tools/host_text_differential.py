@@ -112,13 +112,19 @@ def folded(line):
 
 
 class Tree:
-    """The copied files' bytes, read once, with their lines by GX's rules."""
+    """The copied files' bytes, read once, with their lines by GX's rules; with
+    path_limit, only the files whose DOS path is at most that long."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, path_limit=0):
         self.files = []
+        self.over_limit = 0
         for base, _, names in os.walk(directory):
             for name in names:
-                with open(os.path.join(base, name), "rb") as f:
+                path = os.path.join(base, name)
+                if path_limit and len(compare.dos_path(path)) > path_limit:
+                    self.over_limit += 1
+                    continue
+                with open(path, "rb") as f:
                     self.files.append(f.read())
         self.lines = [host_lines(data) for data in self.files]
         self.folded = None
@@ -158,6 +164,8 @@ def main():
     parser.add_argument("--work", default="/tmp/gxd")
     parser.add_argument("--tree", action="append", help="NAME=PATH (may be given more than once)")
     parser.add_argument("--strict", action="store_true")
+    parser.add_argument("--path-limit", action="store_true",
+                        help="explain files GX leaves out by the 64-character DOS path limit")
     args = parser.parse_args()
 
     base = dict(os.environ, PATH="/usr/bin:/bin")
@@ -174,6 +182,7 @@ def main():
         directory = os.path.join(args.work, name)
         copied, passed = copy_text_files(source, directory)
         tree = Tree(directory)
+        short = Tree(directory, 64) if args.path_limit else None
         grep_lines = grep_count(["grep", "-r", "-c", "-a", "", directory], c_locale)
         print(f"<!-- {name}: {copied} text files copied from {source}, {passed} names GX passes over left out, "
               f"{tree.lone_cr_files} files with lines ended by a CR alone -->", file=sys.stderr)
@@ -183,10 +192,17 @@ def main():
             grep_matches = grep_count(argv, utf8 if ignore_case else c_locale)
             rule_files, rule_lines, rule_matches = tree.rule_counts(match, ignore_case)
             reasons = []
-            gx_ok = (files, lines, matches) == (str(rule_files % 65536), str(rule_lines), str(rule_matches))
-            if not gx_ok:
-                reasons.append("GX DIFFERS FROM ITS RULES")
-                broken += 1
+            def same(rules):
+                # The summary shows a number too wide for its field as asterisks.
+                return all(g is not None and ("*" in g or g == str(r))
+                           for g, r in zip((files, lines, matches), (rules[0] % 65536, rules[1], rules[2])))
+            if not same((rule_files, rule_lines, rule_matches)):
+                if short is not None and same(short.rule_counts(match, ignore_case)):
+                    reasons.append(f"GX searched no file whose DOS path passes 64 characters "
+                                   f"({short.over_limit} of them), else as its rules")
+                else:
+                    reasons.append("GX DIFFERS FROM ITS RULES")
+                    broken += 1
             if rule_lines != grep_lines:
                 reasons.append(f"{rule_lines - grep_lines:+,} lines: {tree.lone_cr_files} files end lines by CR alone")
             if rule_matches != grep_matches:
