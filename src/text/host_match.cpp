@@ -1,6 +1,7 @@
 #include "text/host_match.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "text/unicode_case.h"
@@ -45,7 +46,7 @@ unsigned Commonness(unsigned char c) {
 
 // The probe for the bytes at one place: pairs that differ in 0x20 alone share an entry.
 // False when they need more entries than a probe holds.
-bool MakeProbe(const bool (&bytes)[256], std::uint16_t at, HostProbe& probe, unsigned& commonness) {
+bool MakeProbe(const std::bitset<256>& bytes, std::uint16_t at, HostProbe& probe, unsigned& commonness) {
     probe = HostProbe{};
     probe.At = at;
     commonness = 0;
@@ -346,12 +347,13 @@ HostPattern PrepareHostPattern(const Text& matchString, bool ignoreCase) {
     if (p.Never) return p;
 
     // The places of a match in the usual lengths, with the bytes each may hold.
-    static bool placeBytes[Text::MaxLength * 4][256];
-    std::memset(placeBytes, 0, sizeof placeBytes);
+    // 32 bytes a place, so that preparing the match string touches little memory.
+    static std::array<std::bitset<256>, Text::MaxLength * 4> placeBytes;
+    for (std::bitset<256>& place : placeBytes) place.reset();
     std::size_t longest = 0;
     std::size_t usual = 0;
     if (!ignoreCase) {
-        for (std::size_t i = 0; i < n; ++i) placeBytes[i][bytes[i]] = true;
+        for (std::size_t i = 0; i < n; ++i) placeBytes[i].set(bytes[i]);
         usual = longest = n;
     } else {
         for (std::size_t at = 0; at < n;) {
@@ -373,7 +375,7 @@ HostPattern PrepareHostPattern(const Text& matchString, bool ignoreCase) {
                     length = EncodeUtf8(forms[f], encoded);
                 widest = std::max(widest, length);
                 if (length == u.Width) {
-                    for (std::size_t k = 0; k < length; ++k) placeBytes[usual + k][encoded[k]] = true;
+                    for (std::size_t k = 0; k < length; ++k) placeBytes[usual + k].set(encoded[k]);
                     continue;
                 }
                 OddForm odd;
