@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/dos_services.h"
-
 #include "text/host_vector.h"
 
 namespace gx {
@@ -14,6 +13,10 @@ namespace {
 constexpr unsigned char Cr = 13;
 constexpr unsigned char Lf = 10;
 constexpr std::size_t MarkLength = sizeof HostLeftOutMark;
+// The carry holds any match across a seam: a character of the match string takes at
+// most 3 bytes in the text (k and the Kelvin sign), plus a character's worth to tell
+// the last one valid, plus the lead shown before it.
+static_assert(HostCarryRoom >= 3 * Text::MaxLength + 4 + HostShownLead, "the carry holds any match");
 
 bool IsLineEnd(unsigned char c) { return c == Cr || c == Lf; }
 

@@ -411,6 +411,14 @@ HostPattern PrepareHostPattern(const Text& matchString, bool ignoreCase) {
             next = commonness;
         }
     }
+    if (rarest == ~0u) {
+        // No place has few enough bytes for a probe: one that lets every byte through
+        // ((x | 0xFF) == 0xFF) leaves every start to the full check.
+        p.First = HostProbe{};
+        p.First.Count = 1;
+        p.First.Value[0] = 0xFF;
+        p.First.Fold[0] = 0xFF;
+    }
     if (next == ~0u) p.Second = p.First;
     return p;
 }

@@ -60,7 +60,7 @@ struct HostPattern {
     HostProbe First;                ///< the rarest place
     HostProbe Second;               ///< the next rarest (First again for a single place)
     std::uint8_t OddCount = 0;
-    std::array<OddForm, 48> Odd{};
+    std::array<OddForm, 48> Odd{};  ///< fewer than 40 code points fold to one of another length
 };
 
 /// Prepares matchString; ignoreCase off compares bytes as they are.
@@ -97,8 +97,7 @@ bool HostMatchAt(const unsigned char* text, std::size_t at, std::size_t n, bool 
 
 /// Keeps the host text scan's vector steps to at most bytes: 64 (AVX-512BW where the
 /// processor has it, the start value), 32 (AVX2), 16 (SSE2), 0 (none); the answers stay
-/// the same. For tests,
-/// so that every step width is tried on one machine.
+/// the same. For tests, so that every step width is tried on one machine.
 void LimitHostVectorSteps(std::size_t bytes);
 /// The limit in force.
 std::size_t HostVectorSteps();

@@ -1,8 +1,8 @@
 #pragma once
 // The vector steps of the host text scan: 16-byte SSE2 steps on every x86-64, 32-byte
 // AVX2 steps where the processor has them, and for the search that counts line ends
-// 64-byte AVX-512BW steps, chosen at run time. A target attribute on
-// each function, not a pragma, so that clang builds it too.
+// 64-byte AVX-512BW steps, chosen at run time. A target attribute on each function, not
+// a pragma, so that clang builds it too.
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -83,6 +83,21 @@ TEST(HostText, UpperCasesByTheSameRule) {
         EXPECT_TRUE(FoldUnit(UpperPairs[i].To) == FoldUnit(UpperPairs[i].From)) << std::hex << static_cast<std::uint32_t>(UpperPairs[i].From);
 }
 
+TEST(HostText, HoldsEveryFormOfAnotherLength) {
+    // The pattern keeps the forms whose length differs from their fold's in a fixed
+    // array: every such code point must fit in it, and none may take more than 3 bytes
+    // where its fold takes 1 (the carry across block seams is sized by that).
+    std::size_t odd = 0;
+    for (std::size_t i = 0; i < FoldPairsCount; ++i) {
+        unsigned char from[4], to[4];
+        const std::size_t a = EncodeUtf8(FoldPairs[i].From, from);
+        const std::size_t b = EncodeUtf8(FoldPairs[i].To, to);
+        if (a != b) ++odd;
+        EXPECT_LE(a, 3 * b) << std::hex << static_cast<std::uint32_t>(FoldPairs[i].From);
+    }
+    EXPECT_LE(odd, HostPattern{}.Odd.size());
+}
+
 struct MatchCase {
     std::string Text;
     std::string Match;
