@@ -16,7 +16,8 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$build" -j "$jobs"
 
 # target and the longest input worth trying: a command line, a text of 255, a file
-# over several blocks, a line with a match string, an ignore list
+# over several blocks, a line with a match string, an ignore list, a host text file
+# over several blocks
 targets=(
   "fuzz_command_line 512"
   "fuzz_char_codes 300"
@@ -25,6 +26,7 @@ targets=(
   "fuzz_ignore_list 4096"
   "fuzz_block_scan 30000"
   "fuzz_shown_text 600"
+  "fuzz_host_text 30000"
 )
 
 summary=()

@@ -65,7 +65,7 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
         case 'I': SearchSettings.UseIgnoreList = false; break;
         case 'N': SearchSettings.NoPause = true; break;
         case 'S': SearchSettings.Subdirectories = true; break;
-        case 'U': SearchSettings.HostText = true; break;  // stand-in until the text half's /U
+        case 'U': SearchSettings.HostText = true; break;
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
@@ -211,15 +211,10 @@ CommandLineError ParseCommandLine() {
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
 
-    if (SearchSettings.HostText && SearchSettings.IgnoreCase) {
-        // Stand-in until the text half's case rule: only ASCII letters are upper-cased,
-        // so UTF-8 keeps its bytes (the search folds no byte above 127 under /U).
-        Text& match = SearchSettings.MatchString;
-        for (std::size_t i = 1; i <= match.Length(); ++i)
-            if (match.At(i) >= 'a' && match.At(i) <= 'z') match.Set(i, static_cast<unsigned char>(match.At(i) - 32));
-    } else if (SearchSettings.IgnoreCase) {
+    // The host's own text is UTF-8, which the code page's case table would break: /U
+    // folds case in its own search and keeps the match string as typed.
+    if (SearchSettings.IgnoreCase && !SearchSettings.HostText)
         SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
-    }
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
     if (!mask.Empty() && SearchSettings.HostText) {
         // The host's own paths as typed: upper-casing through the code page would change

@@ -22,6 +22,7 @@
 #include "ignore/ignore_list.h"
 #include "platform/batch_report.h"
 #include "platform/window_kit.h"
+#include "text/host_lines.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
@@ -148,17 +149,19 @@ void WriteProgressName(std::string_view name, std::size_t numberCells) {
 }
 
 // Reports the match on lineNumber: the row with name and number stays, the line
-// follows, then the pause. False when Esc at the pause ends the file.
-bool ReportMatch(std::string_view name, std::int32_t lineNumber) {
+// (what is shown of it) follows, then the pause; the batch report gets reported, the
+// line's bytes as kept. False when Esc at the pause ends the file.
+bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     if (BatchMode())
-        ReportMatchLine(name, lineNumber, LineBuffer.data(), ScanInput.LineLength, SearchSettings.ShowLines);
+        ReportMatchLine(name, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()), reported.size(),
+                        SearchSettings.ShowLines);
     ShowLineNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
     ShownNameCells = 0;  // the row with the name is done
     if (!SearchSettings.ShowLines) return true;
-    WriteText(LineToText(LineBuffer));
+    WriteText(shown);
     WriteLine();
     if (!SearchSettings.NoPause) PauseForKey();
     if (LastKey == EscKey) return false;
@@ -166,6 +169,51 @@ bool ReportMatch(std::string_view name, std::int32_t lineNumber) {
     WriteProgressName(name, NumberText(lineNumber).Length() + 2);
     ShowLineNumber(lineNumber, false);
     return true;
+}
+
+// The host's own text (/U): its scan's buffers, and the match string prepared for it
+// once, as the bulk path's is.
+HostLineScan HostScan;
+struct PreparedHostPattern {
+    bool Valid = false;
+    Text Match;
+    bool IgnoreCase = false;
+    HostPattern Pattern;
+} PreparedHost;
+
+const HostPattern& CurrentHostPattern() {
+    const Text& match = SearchSettings.MatchString;
+    if (!PreparedHost.Valid || PreparedHost.IgnoreCase != SearchSettings.IgnoreCase ||
+        !(PreparedHost.Match == match)) {
+        PreparedHost.Match = match;
+        PreparedHost.IgnoreCase = SearchSettings.IgnoreCase;
+        PreparedHost.Pattern = PrepareHostPattern(match, SearchSettings.IgnoreCase);
+        PreparedHost.Valid = true;
+    }
+    return PreparedHost.Pattern;
+}
+
+// The open file read as the host's own text: lines end at LF, CR or CR LF and are
+// searched whole however long; the lines without a match are counted in bulk as the
+// scan passes them, with the same progress numbers and counts as the DOS path gives.
+// False when Esc at a pause ends the file.
+bool ScanHostText(std::string_view name) {
+    const HostPattern& pattern = CurrentHostPattern();
+    StartHostScan(HostScan);
+    std::int32_t lineNumber = 0;
+    for (;;) {
+        const HostScanStep step = ScanHostLines(HostScan, ScanInput, pattern);
+        // A step passes the lines of at most one block and the line after it.
+        if (step.PassedLines != 0) CountPassedLines(static_cast<std::uint16_t>(step.PassedLines), lineNumber);
+        if (step.MatchingLine) {
+            SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
+            lineNumber = OneMore(lineNumber);
+            if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
+            const Text shown = HostShownText(HostScan);
+            if (!ReportMatch(name, lineNumber, shown, shown.View())) return false;
+        }
+        if (step.Ended) return true;
+    }
 }
 
 // Searches the file just opened as ScanInput, shown as name.
@@ -178,6 +226,14 @@ void ScanOpenFile(std::string_view name) {
     WriteProgressName(name, 3);
     ShowLineNumber(0, false);
 
+    if (SearchSettings.HostText) {
+        // Esc: the file is not counted, its lines and matches so far are.
+        const bool whole = ScanHostText(name);
+        CloseTextInput(ScanInput);
+        ProgressName = {};
+        if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+        return;
+    }
     const BlockPattern& pattern = CurrentBlockPattern();
     std::int32_t lineNumber = 0;
     for (;;) {
@@ -187,7 +243,8 @@ void ScanOpenFile(std::string_view name) {
         lineNumber = OneMore(lineNumber);
         if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
         if (!LineMatches(SearchedLength())) continue;
-        if (!ReportMatch(name, lineNumber)) {
+        const std::string_view kept(reinterpret_cast<const char*>(LineBuffer.data()), ScanInput.LineLength);
+        if (!ReportMatch(name, lineNumber, LineToText(LineBuffer), kept)) {
             // Esc: the file is not counted, its lines and matches so far are.
             CloseTextInput(ScanInput);
             ProgressName = {};

@@ -22,7 +22,7 @@ constexpr std::uint8_t TitleAttribute = 0x1F;
 // Draws the outer window with its title, notice, separators and match-string header.
 void DrawOuterWindow() {
     OpenWindow(OuterWindow, 2, 2, 79, 24, WindowColors, WindowFramed | WindowCleared);
-    AddHeader(OuterWindow, "[ " + SearchSettings.MatchString + " ]", HeaderBottomLeft);
+    AddHeader(OuterWindow, MatchStringHeader(), HeaderBottomLeft);
     AddSeparator(OuterWindow, 195, 196, 180, 3, SeparatorFullWidth);
     AddSeparator(OuterWindow, 195, 196, 180, 22, SeparatorFullWidth);
     DrawWindow(OuterWindow);
@@ -48,12 +48,6 @@ bool IsRelativePath(const Text& path) {
     if (error.Request == CommandLineRequest::Version) ShowVersion();
     SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
     ShowHostText(SearchSettings.HostText);
-    if (SearchSettings.HostText) {
-        // Stand-in until the text half's case rule: no byte above 127 is folded, so
-        // UTF-8 is matched byte for byte and ASCII ignoring case.
-        for (int k = 0; k < UpperTableSize; ++k) UpperTable[k] = static_cast<std::uint8_t>(128 + k);
-        ApplyUpperTable();
-    }
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

@@ -8,6 +8,7 @@
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/text_helpers.h"
+#include "text/unicode_case.h"
 
 namespace gx {
 
@@ -108,6 +109,12 @@ Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome) {
         case IgnoreListResult::EntryNotStored: return "Failed to load File list, status = " + NumberText(outcome.Code);
         default: return Text();
     }
+}
+
+Text MatchStringHeader() {
+    const Text& match = SearchSettings.MatchString;
+    const bool unicodeUpper = SearchSettings.HostText && SearchSettings.IgnoreCase;
+    return "[ " + (unicodeUpper ? UpperUtf8(match) : match) + " ]";
 }
 
 void ClearProgress() {

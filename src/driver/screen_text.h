@@ -33,6 +33,10 @@ Text CommandLineErrorText(const CommandLineError& error);
 /// The line (without CR LF) that says the ignore list could not be stored, with the
 /// store's status; empty for an outcome that is no store failure.
 Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome);
+/// The match string as the windows' headers show it, "[ " and " ]" round it: under /U
+/// with case ignored upper-cased by the search's own Unicode rule (the match string is
+/// kept as typed there), otherwise as it is held.
+Text MatchStringHeader();
 /// Blanks the progress text, if any, leaving the cursor at the left of its row.
 void ClearProgress();
 /// Writes text at the cursor and adds its length to the progress count.

@@ -19,7 +19,8 @@ inline constexpr std::uint16_t EscKey = 283;
 
 /// The options of the run.
 struct SearchSettingsRecord {
-    Text MatchString;            ///< empty: file names are listed instead of searched
+    Text MatchString;            ///< empty: file names are listed instead of searched;
+                                 ///< upper case when IgnoreCase, but as typed with /U
     Text SearchPath;             ///< upper case, at most 64 (/U: as typed); empty: the current directory
     PathText FileMask;           ///< upper case; "*.*" unless the command line gives one
     bool Subdirectories = false; ///< /S
@@ -27,7 +28,7 @@ struct SearchSettingsRecord {
     bool ShowLines = true;       ///< off with /F
     bool UseIgnoreList = true;   ///< off with /I
     bool NoPause = false;        ///< /N
-    bool HostText = false;       ///< /U: the host's own text files, names and paths
+    bool HostText = false;       ///< /U: the host's own text files (LF, CR or CR LF lines, UTF-8), names and paths
 };
 
 /// The counters of the run; fixed widths, two's complement arithmetic.

@@ -1,6 +1,7 @@
 // The summary window at the lower right: the totals of the run and the speed.
 #include "driver/summary.h"
 
+#include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/batch_report.h"
 #include "platform/window_kit.h"
@@ -49,7 +50,7 @@ void ShowSummary() {
     // The virtual screen is always 80 x 25, so the window always fits and the status
     // of OpenWindow need not be looked at.
     OpenWindow(SummaryWindow, 41, 18, 79, 22, WindowColors, WindowFramed | WindowCleared);
-    AddHeader(SummaryWindow, "[ " + SearchSettings.MatchString + " ]", HeaderTopCentred);
+    AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);
     if (LastKey == EscKey) AddHeader(SummaryWindow, Text("[ Terminated ]"), HeaderBottomCentred);
     DrawWindow(SummaryWindow);
 

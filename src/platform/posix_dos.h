@@ -50,8 +50,9 @@ void SetDirectorySearchHook(void (*hook)());
 /// A DOS path as the host path it names: names that exist are found ignoring ASCII
 /// case, the rest are kept as written; empty when the path can name nothing on this
 /// host (another drive, a name holding '/').
-std::string HostPathOf(const Text& dosPath);
 std::string HostPathOf(std::string_view dosPath);
+std::string HostPathOf(const Text& dosPath);
+inline std::string HostPathOf(const char* dosPath) { return HostPathOf(std::string_view(dosPath)); }
 /// A host path in DOS form: /usr/bin becomes C:\usr\bin, a relative a/b becomes a\b.
 Text DosPathOf(std::string_view hostPath);
 

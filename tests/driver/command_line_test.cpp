@@ -18,7 +18,7 @@ namespace {
 // The start values the main sequence gives the settings before the parse.
 void ResetSettings() { testing::ResetRunRecords(); }
 
-// The options in force, as their letters: C for case-sensitive, F, I, N, S.
+// The options in force, as their letters: C for case-sensitive, F, I, N, S, U.
 std::string OptionLetters() {
     std::string letters;
     if (!SearchSettings.IgnoreCase) letters += 'C';
@@ -26,6 +26,7 @@ std::string OptionLetters() {
     if (!SearchSettings.UseIgnoreList) letters += 'I';
     if (SearchSettings.NoPause) letters += 'N';
     if (SearchSettings.Subdirectories) letters += 'S';
+    if (SearchSettings.HostText) letters += 'U';
     return letters;
 }
 
@@ -67,6 +68,12 @@ const ParseCase ParseCases[] = {
     {"*.c -5", "", "", "", "", "Unrecognized option: -5"},
     {"*.c /x hello", "", "", "", "", "Unrecognized option: /x"},
 
+    // /U anywhere an option is, in either case and with "-": the match string stays as
+    // typed (its UTF-8 bytes are not upper-cased through the code page), also with /C.
+    {"/U *.txt caf\xC3\xA9", "caf\xC3\xA9", "", "*.txt", "U", ""},
+    {"hello -u", "hello", "", "*.*", "U", ""},
+    {"/c /u Hello", "Hello", "", "*.*", "CU", ""},
+    {"*.c \"/u\" x", "", "", "", "", "More than one match string specified"},
     // Options in either case and with "-"; one inside quotes is text.
     {"/F /i -n -S -c x", "x", "", "*.*", "CFINS", ""},
     {"\"a /c b\"", "A /C B", "", "*.*", "", ""},

@@ -151,7 +151,7 @@ TEST(HostTextScreen, APathTooLongForItsRowIsElidedInTheListAndTheProgressText) {
 
 // Waits on the line rules of /U: lines longer than DOS's are searched whole and shown
 // from a mark with the match in view.
-TEST(HostTextScreen, DISABLED_ALongLineIsShownWithItsMatchInView) {
+TEST(HostTextScreen, ALongLineIsShownWithItsMatchInView) {
     TempTree tree;
     const std::string line = std::string(4000, 'a') + "needle" + std::string(994, 'b');
     tree.Write("w/long.txt", line + "\n");

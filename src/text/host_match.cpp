@@ -1,0 +1,510 @@
+#include "text/host_match.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "text/unicode_case.h"
+
+#include "text/host_vector.h"
+
+namespace gx {
+
+namespace {
+
+constexpr unsigned char Cr = 13;
+constexpr unsigned char Lf = 10;
+
+std::size_t StepLimit = 64;  // the widest vector step allowed, in bytes; 0: none
+
+// Every code point whose fold is unit, the unit itself first; answers their count.
+std::size_t FormsOf(char32_t unit, char32_t* forms, std::size_t limit) {
+    std::size_t count = 0;
+    forms[count++] = unit;
+    if (unit >= RawUnitBase) return count;
+    if (unit >= 'a' && unit <= 'z') forms[count++] = unit - 32;
+    for (std::size_t i = 0; i < FoldPairsCount && count < limit; ++i)
+        if (FoldPairs[i].To == unit) forms[count++] = FoldPairs[i].From;
+    return count;
+}
+
+// How often a byte turns up in ordinary prose and code, roughly, in parts per ten
+// thousand: letters after English, capitals an eighth as often as small letters.
+unsigned Commonness(unsigned char c) {
+    static constexpr unsigned short Letters[26] = {
+        820, 150, 280, 430, 1270, 220, 200, 610, 700, 20, 80, 400, 240,
+        670, 750, 190, 10,  600,  630, 910, 280, 100, 240, 20, 200, 10,
+    };
+    if (c >= 'a' && c <= 'z') return Letters[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return Letters[c - 'A'] / 8u;
+    if (c == ' ') return 1800;
+    if (c >= '0' && c <= '9') return 100;
+    if (c >= 0x80) return 40;  // lead and continuation bytes of UTF-8 text
+    if (c > ' ' && c < 127) return 60;
+    return 5;
+}
+
+// The probe for the bytes at one place: pairs that differ in 0x20 alone share an entry.
+// False when they need more entries than a probe holds.
+bool MakeProbe(const std::bitset<256>& bytes, std::uint16_t at, HostProbe& probe, unsigned& commonness) {
+    probe = HostProbe{};
+    probe.At = at;
+    commonness = 0;
+    bool taken[256] = {};
+    for (int c = 0; c < 256; ++c) {
+        if (!bytes[c] || taken[c]) continue;
+        if (probe.Count == probe.Value.size()) return false;
+        const int other = c ^ 0x20;
+        const bool pair = bytes[other] && !taken[other];
+        taken[c] = true;
+        commonness += Commonness(static_cast<unsigned char>(c));
+        if (pair) {
+            taken[other] = true;
+            commonness += Commonness(static_cast<unsigned char>(other));
+        }
+        probe.Value[probe.Count] = static_cast<std::uint8_t>(pair ? (c | 0x20) : c);
+        probe.Fold[probe.Count] = pair ? 0x20 : 0;
+        ++probe.Count;
+    }
+    return probe.Count != 0;
+}
+
+inline bool Passes(unsigned char x, const HostProbe& probe) {
+    for (std::uint8_t i = 0; i < probe.Count; ++i)
+        if (static_cast<unsigned char>(x | probe.Fold[i]) == probe.Value[i]) return true;
+    return false;
+}
+
+// True when the match string occurs at t[at] with every character in its usual length.
+bool UsualMatchAt(const unsigned char* t, std::size_t at, std::size_t n, bool final,
+                  const HostPattern& p) {
+    if (!p.IgnoreCase) return std::memcmp(t + at, p.Bytes.Bytes(), p.UsualLength) == 0;
+    for (std::uint16_t i = 0; i < p.UnitCount; ++i) {
+        const HostUnit& u = p.Units[i];
+        const std::size_t place = at + u.Offset;
+        const unsigned char c = t[place];
+        if (u.Unit < 0x80) {
+            const unsigned char folded = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+            if (folded != u.Unit) return false;
+            continue;
+        }
+        const DecodedUnit d = DecodeUnit(t + place, n - place, final);
+        if (d.Length != u.Width || FoldUnit(d.Unit) != u.Unit) return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The starts of one 16-byte step whose byte at x passes probe: broadcasts made once.
+struct NarrowProbe {
+    std::uint8_t Count;
+    __m128i Value[4];
+    __m128i Fold[4];
+};
+inline NarrowProbe Broadcast(const HostProbe& probe) {
+    NarrowProbe v{probe.Count, {}, {}};
+    for (int i = 0; i < 4; ++i) {
+        v.Value[i] = _mm_set1_epi8(static_cast<char>(probe.Value[i]));
+        v.Fold[i] = _mm_set1_epi8(static_cast<char>(probe.Fold[i]));
+    }
+    return v;
+}
+inline __m128i Passing(const unsigned char* at, const NarrowProbe& v) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[0]), v.Value[0]);
+    if (v.Count > 1) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[1]), v.Value[1]));
+    if (v.Count > 2) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[2]), v.Value[2]));
+    if (v.Count > 3) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(x, v.Fold[3]), v.Value[3]));
+    return hits;
+}
+
+// The starts from s on, 64 a step, as four 16-byte compares per probe; the loads of
+// the last step end at the last start's probe bytes, inside the text. Answers the
+// first start that matches, or NoHostMatch with s at the first start not tried.
+std::size_t NarrowScan(const unsigned char* t, std::size_t& s, std::size_t last, std::size_t n,
+                       bool final, const HostPattern& p) {
+    const NarrowProbe one = Broadcast(p.First);
+    const NarrowProbe two = Broadcast(p.Second);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        std::uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i both = _mm_and_si128(Passing(first + s + 16 * k, one), Passing(second + s + 16 * k, two));
+            m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * k);
+        }
+        for (; m != 0; m &= m - 1) {
+            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at, n, final, p)) return at;
+        }
+    }
+    return NoHostMatch;
+}
+#endif
+
+#if defined(GX_HOST_WIDE)
+struct WideProbe {
+    std::uint8_t Count;
+    __m256i Value[4];
+    __m256i Fold[4];
+};
+GX_HOST_WIDE_TARGET inline WideProbe WideBroadcast(const HostProbe& probe) {
+    WideProbe v{probe.Count, {}, {}};
+    for (int i = 0; i < 4; ++i) {
+        v.Value[i] = _mm256_set1_epi8(static_cast<char>(probe.Value[i]));
+        v.Fold[i] = _mm256_set1_epi8(static_cast<char>(probe.Fold[i]));
+    }
+    return v;
+}
+GX_HOST_WIDE_TARGET inline __m256i WidePassing(const unsigned char* at, const WideProbe& v) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i hits = _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[0]), v.Value[0]);
+    if (v.Count > 1) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[1]), v.Value[1]));
+    if (v.Count > 2) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[2]), v.Value[2]));
+    if (v.Count > 3) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(_mm256_or_si256(x, v.Fold[3]), v.Value[3]));
+    return hits;
+}
+
+// NarrowScan in two 32-byte compares per probe and step, for processors with AVX2.
+GX_HOST_WIDE_TARGET std::size_t WideScan(const unsigned char* t, std::size_t& s, std::size_t last,
+                                         std::size_t n, bool final, const HostPattern& p) {
+    const WideProbe one = WideBroadcast(p.First);
+    const WideProbe two = WideBroadcast(p.Second);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
+        const __m256i high =
+            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
+        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        for (; m != 0; m &= m - 1) {
+            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at, n, final, p)) return at;
+        }
+    }
+    return NoHostMatch;
+}
+
+// WideScan that also counts the line ends of the bytes it passes (from s on; carry:
+// the byte before s was a CR), up to the start it answers.
+GX_HOST_WIDE_TARGET std::size_t WideScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                 std::size_t n, bool final, const HostPattern& p,
+                                                 std::uint64_t& carry, std::size_t& lineEnds) {
+    const WideProbe one = WideBroadcast(p.First);
+    const WideProbe two = WideBroadcast(p.Second);
+    const __m256i cr = _mm256_set1_epi8(13);
+    const __m256i lf = _mm256_set1_epi8(10);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    for (; s + 64 <= last + 1; s += 64) {
+        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
+        const __m256i high =
+            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
+        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        const std::uint64_t crs = WideMask64(t + s, cr);
+        const std::uint64_t lfs = WideMask64(t + s, lf);
+        const std::uint64_t ends = crs | (lfs & ~((crs << 1) | carry));
+        for (; m != 0; m &= m - 1) {
+            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, s + bit, n, final, p)) {
+                lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                return s + bit;
+            }
+        }
+        lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
+        carry = crs >> 63;
+    }
+    return NoHostMatch;
+}
+
+// The broadcasts of one probe for 64-byte steps.
+struct WidestProbe {
+    __m512i Value[4];
+    __m512i Fold[4];
+};
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
+    const __m512i x = _mm512_loadu_si512(at);
+    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
+    for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
+    return hits;
+}
+
+// WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
+// entries tested per probe (1 for most, or the most either probe holds). The loop over
+// steps without a candidate holds no call, so that all it needs stays in registers.
+template <int Count>
+GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                     std::size_t n, bool final, const HostPattern& p,
+                                                     std::uint64_t& carry, std::size_t& lineEnds) {
+    WidestProbe one;
+    WidestProbe two;
+    for (int i = 0; i < 4; ++i) {
+        // An entry a probe lacks repeats its first, which passes nothing more.
+        const int k1 = i < p.First.Count ? i : 0;
+        const int k2 = i < p.Second.Count ? i : 0;
+        one.Value[i] = _mm512_set1_epi8(static_cast<char>(p.First.Value[k1]));
+        one.Fold[i] = _mm512_set1_epi8(static_cast<char>(p.First.Fold[k1]));
+        two.Value[i] = _mm512_set1_epi8(static_cast<char>(p.Second.Value[k2]));
+        two.Fold[i] = _mm512_set1_epi8(static_cast<char>(p.Second.Fold[k2]));
+    }
+    const __m512i cr = _mm512_set1_epi8(13);
+    const __m512i lf = _mm512_set1_epi8(10);
+    const unsigned char* first = t + p.First.At;
+    const unsigned char* second = t + p.Second.At;
+    std::size_t count = 0;
+    std::uint64_t after = carry;
+    std::size_t at = s;
+    for (;;) {
+        std::uint64_t m = 0;
+        std::uint64_t ends = 0;
+        std::uint64_t crs = 0;
+        for (; at + 64 <= last + 1; at += 64) {
+            m = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __m512i x = _mm512_loadu_si512(t + at);
+            crs = _mm512_cmpeq_epi8_mask(x, cr);
+            ends = crs | (_mm512_cmpeq_epi8_mask(x, lf) & ~((crs << 1) | after));
+            if (m != 0) break;
+            count += static_cast<std::size_t>(__builtin_popcountll(ends));
+            after = crs >> 63;
+        }
+        if (at + 64 > last + 1) break;
+        for (; m != 0; m &= m - 1) {
+            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+            if (UsualMatchAt(t, at + bit, n, final, p)) {
+                s = at;
+                lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                return at + bit;
+            }
+        }
+        count += static_cast<std::size_t>(__builtin_popcountll(ends));
+        after = crs >> 63;
+        at += 64;
+    }
+    s = at;
+    carry = after;
+    lineEnds += count;
+    return NoHostMatch;
+}
+
+GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, std::size_t& s, std::size_t last,
+                                                        std::size_t n, bool final, const HostPattern& p,
+                                                        std::uint64_t& carry, std::size_t& lineEnds) {
+    switch (std::max(p.First.Count, p.Second.Count)) {
+        case 1: return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
+        case 2: return WidestScanCounting<2>(t, s, last, n, final, p, carry, lineEnds);
+        default: return WidestScanCounting<4>(t, s, last, n, final, p, carry, lineEnds);
+    }
+}
+#endif
+
+// The first start in [from, last] that passes both probes and matches, or NoHostMatch.
+std::size_t ScanUsual(const unsigned char* t, std::size_t from, std::size_t last, std::size_t n,
+                      bool final, const HostPattern& p) {
+    std::size_t s = from;
+#if defined(GX_HOST_WIDE)
+    if (StepLimit >= 32 && HasWideSteps()) {
+        const std::size_t at = WideScan(t, s, last, n, final, p);
+        if (at != NoHostMatch) return at;
+    }
+#endif
+#if defined(__SSE2__)
+    if (StepLimit >= 16) {
+        const std::size_t at = NarrowScan(t, s, last, n, final, p);
+        if (at != NoHostMatch) return at;
+    }
+#endif
+    for (; s <= last; ++s)
+        if (Passes(t[s + p.First.At], p.First) && Passes(t[s + p.Second.At], p.Second) &&
+            UsualMatchAt(t, s, n, final, p))
+            return s;
+    return NoHostMatch;
+}
+
+// The place of the next occurrence of form in t[from..n-1], or NoHostMatch.
+std::size_t FindForm(const unsigned char* t, std::size_t from, std::size_t n, const OddForm& form) {
+    while (from + form.Length <= n) {
+        const void* hit = std::memchr(t + from, form.Bytes[0], n - form.Length + 1 - from);
+        if (hit == nullptr) return NoHostMatch;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - t);
+        if (std::memcmp(t + at, form.Bytes.data(), form.Length) == 0) return at;
+        from = at + 1;
+    }
+    return NoHostMatch;
+}
+
+}  // namespace
+
+HostPattern PrepareHostPattern(const Text& matchString, bool ignoreCase) {
+    HostPattern p;
+    p.IgnoreCase = ignoreCase;
+    p.Bytes = matchString;
+    const std::size_t n = matchString.Length();
+    const unsigned char* bytes = matchString.Bytes();
+    p.Never = n == 0 || std::memchr(bytes, Cr, n) != nullptr || std::memchr(bytes, Lf, n) != nullptr;
+    if (p.Never) return p;
+
+    // The places of a match in the usual lengths, with the bytes each may hold.
+    // 32 bytes a place, so that preparing the match string touches little memory.
+    static std::array<std::bitset<256>, Text::MaxLength * 4> placeBytes;
+    for (std::bitset<256>& place : placeBytes) place.reset();
+    std::size_t longest = 0;
+    std::size_t usual = 0;
+    if (!ignoreCase) {
+        for (std::size_t i = 0; i < n; ++i) placeBytes[i].set(bytes[i]);
+        usual = longest = n;
+    } else {
+        for (std::size_t at = 0; at < n;) {
+            const DecodedUnit d = DecodeUnit(bytes + at, n - at, true);
+            HostUnit& u = p.Units[p.UnitCount++];
+            u.Unit = FoldUnit(d.Unit);
+            u.Offset = static_cast<std::uint16_t>(usual);
+            char32_t forms[16];
+            const std::size_t count = FormsOf(u.Unit, forms, 16);
+            unsigned char usualBytes[4];
+            u.Width = static_cast<std::uint8_t>(u.Unit >= RawUnitBase ? 1 : EncodeUtf8(u.Unit, usualBytes));
+            std::size_t widest = u.Width;
+            for (std::size_t f = 0; f < count; ++f) {
+                unsigned char encoded[4];
+                std::size_t length = 1;
+                if (forms[f] >= RawUnitBase)
+                    encoded[0] = static_cast<unsigned char>(forms[f] - RawUnitBase);
+                else
+                    length = EncodeUtf8(forms[f], encoded);
+                widest = std::max(widest, length);
+                if (length == u.Width) {
+                    for (std::size_t k = 0; k < length; ++k) placeBytes[usual + k].set(encoded[k]);
+                    continue;
+                }
+                OddForm odd;
+                odd.Length = static_cast<std::uint8_t>(length);
+                std::memcpy(odd.Bytes.data(), encoded, length);
+                bool known = false;
+                for (std::uint8_t k = 0; k < p.OddCount; ++k)
+                    known = known || (p.Odd[k].Length == odd.Length && p.Odd[k].Bytes == odd.Bytes);
+                if (!known && p.OddCount < p.Odd.size()) p.Odd[p.OddCount++] = odd;
+            }
+            usual += u.Width;
+            longest += widest;
+            at += d.Length;
+        }
+    }
+    p.UsualLength = static_cast<std::uint16_t>(usual);
+    p.LongestSpan = static_cast<std::uint16_t>(longest);
+
+    // The filter tests the two places whose bytes are rarest in ordinary text.
+    unsigned rarest = ~0u;
+    unsigned next = ~0u;
+    for (std::size_t at = 0; at < usual; ++at) {
+        HostProbe probe;
+        unsigned commonness = 0;
+        if (!MakeProbe(placeBytes[at], static_cast<std::uint16_t>(at), probe, commonness)) continue;
+        if (commonness < rarest) {
+            p.Second = p.First;
+            next = rarest;
+            p.First = probe;
+            rarest = commonness;
+        } else if (commonness < next) {
+            p.Second = probe;
+            next = commonness;
+        }
+    }
+    if (rarest == ~0u) {
+        // No place has few enough bytes for a probe: one that lets every byte through
+        // ((x | 0xFF) == 0xFF) leaves every start to the full check.
+        p.First = HostProbe{};
+        p.First.Count = 1;
+        p.First.Value[0] = 0xFF;
+        p.First.Fold[0] = 0xFF;
+    }
+    if (next == ~0u) p.Second = p.First;
+    return p;
+}
+
+bool HostMatchAt(const unsigned char* t, std::size_t at, std::size_t n, bool final,
+                 const HostPattern& p, std::size_t& end) {
+    if (p.Never) return false;
+    if (!p.IgnoreCase) {
+        if (at + p.UsualLength > n || std::memcmp(t + at, p.Bytes.Bytes(), p.UsualLength) != 0) return false;
+        end = at + p.UsualLength;
+        return true;
+    }
+    std::size_t place = at;
+    for (std::uint16_t i = 0; i < p.UnitCount; ++i) {
+        if (place >= n) return false;
+        const DecodedUnit d = DecodeUnit(t + place, n - place, final);
+        if (d.Length == 0 || FoldUnit(d.Unit) != p.Units[i].Unit) return false;
+        place += d.Length;
+    }
+    end = place;
+    return true;
+}
+
+HostMatch FindHostMatch(const unsigned char* t, std::size_t from, std::size_t n, bool final,
+                        const HostPattern& p) {
+    HostMatch best;
+    if (p.Never || from >= n) return best;
+    if (n - from >= p.UsualLength) {
+        const std::size_t at = ScanUsual(t, from, n - p.UsualLength, n, final, p);
+        if (at != NoHostMatch) best = {at, at + p.UsualLength};
+    }
+    // A match that holds an odd form holds all of that form's bytes; its start lies at
+    // most LongestSpan - 1 bytes before them.
+    const std::size_t reach = p.LongestSpan - 1u;
+    for (std::uint8_t k = 0; k < p.OddCount; ++k) {
+        std::size_t tried = from;  // the starts below this were tried for this form
+        for (std::size_t o = FindForm(t, from, n, p.Odd[k]); o != NoHostMatch;
+             o = FindForm(t, o + 1, n, p.Odd[k])) {
+            // Only a start left of the best so far can change the answer.
+            const std::size_t limit = std::min(o + 1, best.Start);
+            const std::size_t lowest = std::max(tried, o >= reach ? o - reach : std::size_t{0});
+            if (lowest >= best.Start) break;
+            for (std::size_t s = lowest; s < limit; ++s) {
+                std::size_t end = 0;
+                if (HostMatchAt(t, s, n, final, p, end)) {
+                    best = {s, end};
+                    break;
+                }
+            }
+            tried = std::max(tried, limit);
+        }
+    }
+    return best;
+}
+
+HostMatch FindHostMatchCountingEnds(const unsigned char* t, std::size_t from, std::size_t n, bool final,
+                                    const HostPattern& p, std::size_t& lineEnds) {
+#if defined(GX_HOST_WIDE)
+    // Without odd forms the filter's answer is the answer, so the line ends can be
+    // counted in the same pass; else a form found later may lie before it.
+    if (!p.Never && p.OddCount == 0 && StepLimit >= 32 && HasWideSteps() && n - from >= p.UsualLength + 64u) {
+        std::size_t s = from;
+        std::uint64_t carry = 0;
+        std::size_t ends = 0;
+        std::size_t at = StepLimit >= 64 && HasWidestSteps()
+                             ? WidestScanCountingFor(t, s, n - p.UsualLength, n, final, p, carry, ends)
+                             : WideScanCounting(t, s, n - p.UsualLength, n, final, p, carry, ends);
+        if (at == NoHostMatch) {
+            // The starts the steps left, and the rest of the line ends counted on from
+            // s, where an LF may still belong to the CR before.
+            at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
+            const std::size_t stop = at == NoHostMatch ? n : at;
+            ends += CountHostLineEnds(t, s, stop);
+            if (carry != 0 && s < stop && t[s] == 10) --ends;
+        }
+        lineEnds += ends;
+        return at == NoHostMatch ? HostMatch{} : HostMatch{at, at + p.UsualLength};
+    }
+#endif
+    const HostMatch m = FindHostMatch(t, from, n, final, p);
+    lineEnds += CountHostLineEnds(t, from, m.Start == NoHostMatch ? n : m.Start);
+    return m;
+}
+
+void LimitHostVectorSteps(std::size_t bytes) { StepLimit = bytes; }
+
+std::size_t HostVectorSteps() { return StepLimit; }
+
+}  // namespace gx
