@@ -4,6 +4,9 @@
 //   directory, a FIFO, a device or a socket is no file GX could read. Files are opened
 //   for reading only, without blocking and without becoming the controlling terminal,
 //   and anything that is not a regular file at the moment of opening is refused.
+// - GX's own standard output is refused too, as grep does: a report written into a file
+//   of the tree it searches would otherwise be read while it grows, and every match
+//   read from it written to it again, without end.
 // - A read fails with 6 on a bad handle and 30 on anything else; a read interrupted by
 //   a signal is tried again. Before every block read the hook set at start-up is called.
 
@@ -20,6 +23,28 @@ namespace gx {
 
 namespace {
 void (*BlockReadHook)() = nullptr;  // start-up's wish at every block read
+
+// The regular file standard output writes to, asked once: it stays for the whole run.
+struct OutputFile {
+    bool Known = false;
+    bool Regular = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+} StandardOutputFile;
+
+// True when info is that of the file standard output writes to.
+bool IsStandardOutput(const struct stat& info) {
+    if (!StandardOutputFile.Known) {
+        struct stat output {};
+        StandardOutputFile.Known = true;
+        StandardOutputFile.Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
+        StandardOutputFile.Device = output.st_dev;
+        StandardOutputFile.Inode = output.st_ino;
+    }
+    return StandardOutputFile.Regular && StandardOutputFile.Device == info.st_dev &&
+           StandardOutputFile.Inode == info.st_ino;
+}
+
 }  // namespace
 
 void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
@@ -50,7 +75,7 @@ std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& 
     });
     if (error != 0) return error;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
         close(fd);
         return DosAccessDenied;
     }

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,11 +32,19 @@ enum class BatchInput { DevNull, OpenPipe };  // OpenPipe: never written, never 
 
 // Runs spec with standard output and error on pipes, standard input as asked, in a
 // new session (no controlling terminal). With firstLineOnly the output pipe is closed
-// after its first line, as `| head -1` does. Bounded by ExitWaitMs; killed at the bound.
-BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOnly = false) {
+// after its first line, as `| head -1` does. With outputFile, standard output is that
+// file instead of a pipe. Bounded by ExitWaitMs; killed at the bound.
+BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOnly = false,
+                     const std::string& outputFile = "") {
     BatchResult result;
     int out[2], err[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return result;
+    if (!outputFile.empty()) {
+        const int file = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (file < 0) return result;
+        dup2(file, out[1]);  // the child's standard output; the pipe's read end sees no writer
+        close(file);
+    }
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int input = inputKind == BatchInput::DevNull ? devNull : in[0];
 
@@ -324,6 +335,33 @@ TEST(BatchMode, ABrokenPipeEndsGxQuietly) {
     // Ended by the signal, as cat and grep are; nothing said about it.
     EXPECT_TRUE(r.Status.Signalled && r.Status.Signal == SIGPIPE) << Describe(r);
     EXPECT_EQ(r.Err, "");
+}
+
+// A report written into a file of the tree it searches is not read back: read while it
+// grows, every match in it would be written to it again, without end.
+TEST(BatchMode, TheReportFileInTheSearchedTreeIsNotSearched) {
+    TempTree tree;
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "needle line\n";
+    tree.Write("w/a.txt", many);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/u", "/s", "*.*", "needle"}, std::vector<std::string>{"/s", "*.*", "needle"}}) {
+        SCOPED_TRACE(args[0]);
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, args, spec, &error)) << error;
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull, false, tree.Path("w/out.txt"));
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Err.rfind("      1 Files searched\n", 0), 0u) << r.Err;
+        // The report holds a.txt's matches alone: 20,000 lines with /U; without, one line,
+        // the first 1024 bytes of the file with their LFs.
+        std::ifstream report(tree.Path("w/out.txt"), std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+        const std::size_t lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+        const auto storedLfs = static_cast<std::size_t>(std::count(many.begin(), many.begin() + 1024, '\n'));
+        EXPECT_EQ(lines, args[0] == "/u" ? 20000u : storedLfs + 1);
+        EXPECT_EQ(written.find("out.txt"), std::string::npos);
+    }
 }
 
 TEST(BatchMode, ARunWithNoTerminalAtAllNeverWaits) {
