@@ -122,7 +122,7 @@ int TakePictures(const Options& o) {
 
     gxtest::RunSpec spec;
     spec.Program = fs::absolute(o.Gx).string();
-    spec.Args = {"/s", "*.*", MatchString};
+    spec.Args = {"/u", "/s", "*.*", MatchString};
     spec.WorkDir = tree.string();
     spec.Env = {"PATH=" + listDir.string(), "TERM=xterm-256color", "LANG=C.UTF-8",
                 "HOME=" + tmp.Path.string()};
