@@ -7,8 +7,9 @@
 The text files of each tree (regular files without a NUL byte, of at most 8 MB, whose
 names GX can take: no backslash, CR, LF, BS or BEL) are copied into WORK/NAME, so that
 GX and grep read the same files and nothing else. For every match string of the table
-GX runs as `gx /U /S /N /I [/C] C:\\WORK\\NAME\\*.* STRING`, and its summary (files
-searched, lines searched, matches found) is read off the screen it draws. Beside it:
+GX runs as `gx /U /S /N /I [/C] C:\\WORK\\NAME\\*.* STRING` in batch mode, and its
+summary (files searched, lines searched, matches found) is read from standard error.
+Beside it:
 
   grep    files copied; `grep -c ''` lines; `grep -c -a -F` matching lines, with -i under
           LC_ALL=C.UTF-8 when case is ignored, LC_ALL=C when it is kept.
@@ -153,8 +154,8 @@ def grep_count(argv, env):
 def gx_counts(gx, directory, match, ignore_case):
     argv = [gx, "/U", "/S", "/N", "/I"] + ([] if ignore_case else ["/C"]) + [compare.dos_path(directory) + "\\*.*", match]
     env = dict(os.environ, PATH="/usr/bin:/bin", TERM="xterm-256color", LC_ALL="C.UTF-8")
-    result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    counts = compare.gx_counts(result.stdout)
+    result = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    counts = compare.gx_counts(result.stdout, result.stderr)
     return tuple(counts[k] for k in ("Files searched", "Lines searched", "Matches found"))
 
 
