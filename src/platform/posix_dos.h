@@ -5,6 +5,7 @@
 // decisions are written down at the top of each part: posix_dos_paths.cpp,
 // posix_dos_search.cpp, posix_dos_files.cpp and posix_dos_environment.cpp.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ void SetBlockReadHook(void (*hook)());
 /// Called at every find first (nullptr: nothing), so that a walk that reads no file
 /// is still within reach of Ctrl-Break; start-up sets it.
 void SetDirectorySearchHook(void (*hook)());
+/// Bytes asked of the host at each read ahead of the block reads (0: blocks are read
+/// directly); 256 KB unless set. Takes effect for files opened while none is being read.
+void SetReadAheadSize(std::size_t bytes);
 
 /// A DOS path as the host path it names: names that exist are found ignoring ASCII
 /// case, the rest are kept as written; empty when the path can name nothing on this
