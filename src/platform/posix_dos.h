@@ -29,6 +29,8 @@ public:
     std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
     Text EnvironmentValue(const Text& variable) override;
     bool SearchPathElement(std::uint16_t n, Text& element) override;

@@ -8,8 +8,9 @@
 //   a signal is tried again. Before every block read the hook set at start-up is called.
 // - The file opened while no other is being read gets the read-ahead buffer: the host
 //   is asked for 256 KB at a time and the blocks are handed out from there, as they
-//   would come from the file itself (see read_ahead.h). A file opened beside it is read
-//   directly, so neither loses bytes to the other.
+//   would come from the file itself (see read_ahead.h), left in the read-ahead buffer
+//   where the caller allows it. A file opened beside it is read directly, so neither
+//   loses bytes to the other.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,6 +81,17 @@ std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
     if (BlockReadHook != nullptr) BlockReadHook();
     std::size_t got = 0;
     const int error = ReadThrough(HostReadAhead, handle, buffer, size, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    if (error == 0) return 0;
+    return error == EBADF ? DosInvalidHandle : DosReadFault;
+}
+
+std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                             std::uint16_t size, const unsigned char*& data,
+                                             std::uint16_t& delivered) {
+    if (BlockReadHook != nullptr) BlockReadHook();  // as before every block read
+    std::size_t got = 0;
+    const int error = ReadInPlace(HostReadAhead, handle, buffer, size, data, got, ReadOfHost);
     delivered = static_cast<std::uint16_t>(got);
     if (error == 0) return 0;
     return error == EBADF ? DosInvalidHandle : DosReadFault;

@@ -35,6 +35,18 @@ bool MakeRoom(ReadAheadBuffer& buffer) {
     return true;
 }
 
+// Fills the emptied buffer with the host's next read: 0, or the host's errno.
+int Refill(ReadAheadBuffer& buffer, int fd, HostReadCall hostRead) {
+    buffer.Start = 0;
+    buffer.End = 0;
+    buffer.HostStopped = false;
+    const long got = HostReadRetrying(hostRead, fd, buffer.Data, buffer.Capacity);
+    if (got < 0) return errno;
+    buffer.End = std::min(static_cast<std::size_t>(got), buffer.Capacity);
+    buffer.HostStopped = buffer.End < buffer.Capacity;
+    return 0;
+}
+
 }  // namespace
 
 bool ClaimReadAhead(ReadAheadBuffer& buffer, int fd) {
@@ -71,20 +83,16 @@ int ReadThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::size
         if (buffer.Start == buffer.End) {
             // Where the host stopped short, a read of the file itself would have
             // stopped too: the block ends here, and the next is asked for afresh.
-            const bool stopped = buffer.HostStopped;
-            buffer.HostStopped = false;
-            if (stopped && delivered > 0) break;
-            buffer.Start = 0;
-            buffer.End = 0;
-            const long got = HostReadRetrying(hostRead, fd, buffer.Data, buffer.Capacity);
-            if (got < 0) {
+            if (buffer.HostStopped && delivered > 0) {
+                buffer.HostStopped = false;
+                break;
+            }
+            if (const int error = Refill(buffer, fd, hostRead)) {
                 // With bytes in hand, the read gives those; the next finds the error
                 // where the file's own next read would.
                 if (delivered > 0) break;
-                return errno;
+                return error;
             }
-            buffer.End = std::min(static_cast<std::size_t>(got), buffer.Capacity);
-            buffer.HostStopped = buffer.End < buffer.Capacity;
             if (buffer.End == 0) break;
         }
         const std::size_t n = std::min(size - delivered, buffer.End - buffer.Start);
@@ -92,6 +100,24 @@ int ReadThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::size
         buffer.Start += n;
         delivered += n;
     }
+    return 0;
+}
+
+int ReadInPlace(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::size_t size,
+                const unsigned char*& data, std::size_t& delivered, HostReadCall hostRead) {
+    data = block;
+    delivered = 0;
+    if (fd < 0 || fd != buffer.Owner) return ReadThrough(buffer, fd, block, size, delivered, hostRead);
+    if (buffer.Start == buffer.End) {
+        if (const int error = Refill(buffer, fd, hostRead)) return error;
+    }
+    const std::size_t available = buffer.End - buffer.Start;
+    // A block that runs on into the host's next read is gathered in block.
+    if (available < size && !buffer.HostStopped)
+        return ReadThrough(buffer, fd, block, size, delivered, hostRead);
+    delivered = std::min(size, available);
+    data = buffer.Data + buffer.Start;
+    buffer.Start += delivered;
     return 0;
 }
 

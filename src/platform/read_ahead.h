@@ -43,5 +43,10 @@ void SetReadAheadCapacity(ReadAheadBuffer& buffer, std::size_t capacity);
 /// again. Answers 0 with delivered set (0 at the end), or the host's errno.
 int ReadThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::size_t size,
                 std::size_t& delivered, HostReadCall hostRead);
+/// Reads as ReadThrough does, the same bytes in the same blocks, but leaves a block
+/// that lies whole in the buffer there: data points at the bytes delivered, in block
+/// or in the buffer, valid until the next read or release.
+int ReadInPlace(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::size_t size,
+                const unsigned char*& data, std::size_t& delivered, HostReadCall hostRead);
 
 }  // namespace gx

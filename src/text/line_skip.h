@@ -13,9 +13,9 @@
 
 namespace gx {
 
-/// The unread bytes of the file's buffer (FillEnd - ReadPosition of them).
+/// The unread bytes of the file's block (FillEnd - ReadPosition of them).
 inline const unsigned char* UnreadBytes(const TextInput& file) {
-    return file.Buffer + file.ReadPosition;
+    return file.Block + file.ReadPosition;
 }
 /// How many bytes of the file's buffer are not read yet.
 inline std::uint16_t UnreadCount(const TextInput& file) {

@@ -2,8 +2,9 @@
 // for and what it gets (bytes, short blocks, the error and where it comes, the end) are
 // the same at every read-ahead size, whatever block sizes are asked, with reads cut by
 // signals, an error anywhere, and the end exactly at a read-ahead boundary; the line
-// reader gives the same lines and stops at the same error through it; real files read
-// through the POSIX host give their bytes, also while they grow or shrink.
+// reader gives the same lines and stops at the same error through it, also with the
+// blocks left in the read-ahead buffer and with the scan's bulk path over them; real
+// files read through the POSIX host give their bytes, also while they grow or shrink.
 
 #include "platform/read_ahead.h"
 
@@ -18,6 +19,7 @@
 #include "platform/posix_dos_tree.h"
 #include "support/memory_dos_host.h"
 #include "text/line_reader.h"
+#include "text/line_skip.h"
 
 namespace gx::testing {
 namespace {
@@ -83,9 +85,11 @@ struct BlockResult {
 };
 
 // Reads blocks of the sizes sizes gives in turn until the end or an error and two
-// reads past it, through a read-ahead of capacity bytes (0: directly).
+// reads past it, through a read-ahead of capacity bytes (0: directly), copied into the
+// block or, inPlace, left in the buffer where they lie whole in it.
 template <typename Sizes>
-std::vector<BlockResult> ReadBlocks(ScriptedFile& file, std::size_t capacity, Sizes sizes) {
+std::vector<BlockResult> ReadBlocks(ScriptedFile& file, std::size_t capacity, Sizes sizes,
+                                    bool inPlace = false) {
     Scripted = &file;
     ReadAheadBuffer buffer;
     SetReadAheadCapacity(buffer, capacity);
@@ -98,9 +102,15 @@ std::vector<BlockResult> ReadBlocks(ScriptedFile& file, std::size_t capacity, Si
     while (after < 3 && results.size() < 4 * file.Data.size() + 8) {
         const std::size_t size = sizes();
         std::size_t delivered = 0;
-        const int error = ReadThrough(buffer, ScriptedFd, block.data(), size, delivered, ScriptedRead);
+        const unsigned char* data = block.data();
+        const int error =
+            inPlace ? ReadInPlace(buffer, ScriptedFd, block.data(), size, data, delivered, ScriptedRead)
+                    : ReadThrough(buffer, ScriptedFd, block.data(), size, delivered, ScriptedRead);
         EXPECT_LE(delivered, size);
-        results.push_back({error, std::string(reinterpret_cast<const char*>(block.data()), delivered)});
+        if (data != block.data()) {  // in place: inside what the host gave
+            EXPECT_TRUE(data >= buffer.Data && data + delivered <= buffer.Data + buffer.End);
+        }
+        results.push_back({error, std::string(reinterpret_cast<const char*>(data), delivered)});
         if (error != 0 || delivered == 0) ++after;
     }
     ReleaseReadAhead(buffer, ScriptedFd);
@@ -166,6 +176,9 @@ TEST(ReadAhead, GivesTheBlocksADirectReadGivesAtEverySize) {
                         const auto got = ReadBlocks(ahead, capacity, sizesOf(seed));
                         ASSERT_EQ(got.size(), want.size());
                         ASSERT_TRUE(got == want) << "a block differs";
+                        ScriptedFile inPlace = Script(data, errorAt, interrupt);
+                        ASSERT_TRUE(ReadBlocks(inPlace, capacity, sizesOf(seed), true) == want)
+                            << "a block read in place differs";
                         const long page = sysconf(_SC_PAGESIZE);
                         for (const auto& [address, size] : ahead.Reads) {
                             ASSERT_EQ(address % static_cast<std::uintptr_t>(page), 0u);
@@ -232,22 +245,43 @@ public:
         Blocks.emplace_back(size, delivered);
         return error == 0 ? 0 : DosReadFault;
     }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* block, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        if (!InPlace) return DosHost::ReadBlockInPlace(handle, block, size, data, delivered);
+        // The caller's buffer holds nothing after a read in place: a reader that looks
+        // there instead of at the block it was given finds line ends and Ctrl-Z.
+        for (std::uint16_t i = 0; i < size; ++i) block[i] = i % 3 == 0 ? '\r' : '\x1A';
+        Scripted = &File;
+        std::size_t got = 0;
+        const int error = ReadInPlace(Buffer, handle, block, size, data, got, ScriptedRead);
+        delivered = static_cast<std::uint16_t>(got);
+        Blocks.emplace_back(size, delivered);
+        return error == 0 ? 0 : DosReadFault;
+    }
     std::uint16_t CloseFile(FileHandle handle) override {
         ReleaseReadAhead(Buffer, handle);
         return 0;
     }
     ~ReadAheadHost() override { std::free(Buffer.Data); }
+
+    bool InPlace = false;
 };
 
 struct LinesRead {
-    std::vector<std::string> Lines;
+    std::vector<std::string> Lines;  // every line delivered one by one
+    std::uint32_t Passed = 0;        // lines passed over in bulk
     std::vector<std::pair<std::uint16_t, std::uint16_t>> Blocks;
+    bool operator==(const LinesRead&) const = default;
 };
 
-LinesRead ReadLines(const std::string& data, std::size_t errorAt, std::size_t capacity) {
+// Reads every line as the scan does: with bulkPattern, the lines before the pattern's
+// next occurrence are passed over in bulk before each line read one by one.
+LinesRead ReadLines(const std::string& data, std::size_t errorAt, std::size_t capacity,
+                    bool inPlace = false, const BlockPattern* bulkPattern = nullptr) {
     ReadAheadHost host;
     host.File.Data = data;
     host.File.ErrorAt = errorAt;
+    host.InPlace = inPlace;
     SetReadAheadCapacity(host.Buffer, capacity);
     ScopedDosHost inForce(host);
     TextInput file;
@@ -256,8 +290,11 @@ LinesRead ReadLines(const std::string& data, std::size_t errorAt, std::size_t ca
     SetTextBuffer(file, buffer.data(), static_cast<std::uint16_t>(ProgramBlock));
     static LineBytes line;
     LinesRead result;
-    while (!AtTextEnd(file) && ReadTextLine(file, line))
+    for (;;) {
+        if (bulkPattern != nullptr) result.Passed += SkipLinesWithout(file, *bulkPattern);
+        if (AtTextEnd(file) || !ReadTextLine(file, line)) break;
         result.Lines.emplace_back(reinterpret_cast<const char*>(line.data()), file.LineLength);
+    }
     CloseTextInput(file);
     result.Blocks = host.Blocks;
     return result;
@@ -297,11 +334,17 @@ std::string SeamText(std::mt19937& random, std::size_t capacity, int variant) {
         }
     }
     fillTo(data.size() + random() % 5000);
+    for (int i = 0; i < 6; ++i) {  // a few lines for the bulk path to stop at
+        const std::size_t at = random() % (data.size() - 6);
+        data.replace(at, 6, "NEEDLE");
+    }
     return data;
 }
 
 TEST(ReadAhead, TheLineReaderGivesTheSameLinesAndStopsAtTheSameError) {
     std::mt19937 random(2718);
+    const Text needleText("NEEDLE");
+    const BlockPattern needle = PrepareBlockPattern(needleText, false);
     for (std::size_t capacity : ReadAheadSizes) {
         for (int variant = 0; variant < 4; ++variant) {
             std::string data = SeamText(random, capacity, variant);
@@ -321,6 +364,13 @@ TEST(ReadAhead, TheLineReaderGivesTheSameLinesAndStopsAtTheSameError) {
                 const LinesRead got = ReadLines(data, errorAt, capacity);
                 ASSERT_TRUE(got.Lines == want.Lines) << "a line differs";
                 ASSERT_TRUE(got.Blocks == want.Blocks) << "a block read differs";
+                ASSERT_TRUE(ReadLines(data, errorAt, capacity, true) == want) << "read in place";
+                // The scan's bulk path over blocks left in place: the same lines passed
+                // over and the same read one by one as over copied blocks.
+                const LinesRead bulk = ReadLines(data, errorAt, 0, false, &needle);
+                ASSERT_EQ(bulk.Passed + bulk.Lines.size(), want.Lines.size());
+                ASSERT_TRUE(ReadLines(data, errorAt, capacity, true, &needle) == bulk)
+                    << "the bulk path in place";
             }
         }
     }
@@ -352,6 +402,19 @@ protected:
         }
         return content;
     }
+    // The whole of handle read in blocks of size bytes left in place where they lie.
+    std::string ReadInPlaceToEnd(FileHandle handle, std::uint16_t size) {
+        std::string content;
+        std::vector<unsigned char> block(size);
+        for (;;) {
+            const unsigned char* data = nullptr;
+            std::uint16_t delivered = 0;
+            EXPECT_EQ(PosixDos().ReadBlockInPlace(handle, block.data(), size, data, delivered), 0);
+            if (delivered == 0) break;
+            content.append(reinterpret_cast<const char*>(data), delivered);
+        }
+        return content;
+    }
     void Append(const std::string& name, const std::string& more) {
         const int fd = open(Host(name).c_str(), O_WRONLY | O_APPEND);
         ASSERT_GE(fd, 0);
@@ -377,6 +440,9 @@ TEST_F(HostReadAhead, FilesAreReadWholeAroundEveryBoundary) {
                 const FileHandle handle = Open("data");
                 EXPECT_TRUE(Read(handle, size) == data);
                 EXPECT_EQ(PosixDos().CloseFile(handle), 0);
+                const FileHandle again = Open("data");
+                EXPECT_TRUE(ReadInPlaceToEnd(again, size) == data) << "in place";
+                EXPECT_EQ(PosixDos().CloseFile(again), 0);
             }
         }
     }
