@@ -10,9 +10,9 @@ namespace {
 
 // Asks the host for a whole buffer from the file's current position; the host may leave
 // the block where it holds it, which saves copying it. On an error the block is empty
-// and ReadFailed is set. A host that claims more bytes than were asked
-// for is held to the buffer's size, so the invariant ReadPosition <= FillEnd <=
-// BufferSize holds whatever it answers.
+// and ReadFailed is set. A host that claims more bytes than were asked for is held to
+// the buffer's size, so the invariant ReadPosition <= FillEnd <= BufferSize holds
+// whatever it answers.
 bool ReadBlock(TextInput& file) {
     std::uint16_t delivered = 0;
     const unsigned char* block = file.Buffer;

@@ -1,7 +1,8 @@
 #pragma once
 // The line reader: a read-only file read in whole blocks, into the caller's buffer or
-// left where the host holds them, cut into lines at CR. A LF right after the CR belongs to the line end; a LF
-// anywhere else is part of the line. Lines hold at most 1024 bytes, NUL-ended.
+// left where the host holds them, cut into lines at CR. A LF right after the CR
+// belongs to the line end; a LF anywhere else is part of the line. Lines hold at most
+// 1024 bytes, NUL-ended.
 
 #include <array>
 #include <cstdint>
