@@ -47,6 +47,13 @@ std::uint16_t DosHost::OpenFileReadLong(std::string_view name, FileHandle& handl
     return OpenFileRead(Text(name), handle);
 }
 
+std::uint16_t DosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                        std::uint16_t size, const unsigned char*& data,
+                                        std::uint16_t& delivered) {
+    data = buffer;
+    return ReadBlock(handle, buffer, size, delivered);
+}
+
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
     return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);
 }

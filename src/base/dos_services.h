@@ -89,6 +89,13 @@ public:
     /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
     virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
                                     std::uint16_t size, std::uint16_t& delivered) = 0;
+    /// Reads as ReadBlock does, the same bytes, but a host that holds them already may
+    /// leave them where they are: data points at the bytes delivered (into buffer or
+    /// into the host's own room), valid until the next read or close of the handle.
+    /// This one reads into buffer through ReadBlock.
+    virtual std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                           std::uint16_t size, const unsigned char*& data,
+                                           std::uint16_t& delivered);
     /// Closes the handle; 0 or a DOS error code.
     virtual std::uint16_t CloseFile(FileHandle handle) = 0;
     /// The value of variable (upper-cased, cut to 31), empty when absent.

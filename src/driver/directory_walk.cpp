@@ -76,6 +76,15 @@ void WalkHostDirectory() {
     }
 }
 
+// The full path of the entry name of the directory base, whose full path is fullBase.
+// It is fullBase followed by the name, which asks for the current directory once per
+// directory rather than once per name; a name holding ':' or '\\' could change how the
+// whole path reads, so it is resolved whole.
+Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
+    if (name.View().find_first_of(":\\") != std::string_view::npos) return FullPathName(base + name);
+    return fullBase + name;
+}
+
 }  // namespace
 
 namespace {
@@ -143,6 +152,7 @@ void WalkDirectory(const Text& directoryIn) {
     if (LastKey == EscKey) return;
 
     const Text base = AddBackslash(Text(directory));
+    const Text fullBase = FullPathName(base);
     SearchRecord record;
     std::uint16_t result = FindFirst(base + SearchSettings.FileMask, AttrAll, record);
     while (result == 0) {
@@ -150,7 +160,7 @@ void WalkDirectory(const Text& directoryIn) {
             // A name over 64 characters is passed over, as a subdirectory's path is.
             // Cut to 64 it could name another file of this directory, which would be
             // searched and counted twice, or list a name that is not there.
-            const Text name = FullPathName(base + record.Name);
+            const Text name = FullPathNameIn(base, fullBase, record.Name);
             if (name.Length() <= PathLimit) ScanFile(name);
         }
         if (LastKey == EscKey) return;

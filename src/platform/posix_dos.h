@@ -5,6 +5,7 @@
 // decisions are written down at the top of each part: posix_dos_paths.cpp,
 // posix_dos_search.cpp, posix_dos_files.cpp and posix_dos_environment.cpp.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
     Text EnvironmentValue(const Text& variable) override;
     bool SearchPathElement(std::uint16_t n, Text& element) override;
@@ -46,6 +49,9 @@ void SetBlockReadHook(void (*hook)());
 /// Called at every find first (nullptr: nothing), so that a walk that reads no file
 /// is still within reach of Ctrl-Break; start-up sets it.
 void SetDirectorySearchHook(void (*hook)());
+/// Bytes asked of the host at each read ahead of the block reads (0: blocks are read
+/// directly); 256 KB unless set. Takes effect for files opened while none is being read.
+void SetReadAheadSize(std::size_t bytes);
 
 /// A DOS path as the host path it names: names that exist are found ignoring ASCII
 /// case, the rest are kept as written; empty when the path can name nothing on this

@@ -9,6 +9,11 @@
 //   read from it written to it again, without end.
 // - A read fails with 6 on a bad handle and 30 on anything else; a read interrupted by
 //   a signal is tried again. Before every block read the hook set at start-up is called.
+// - The file opened while no other is being read gets the read-ahead buffer: the host
+//   is asked for 256 KB at a time and the blocks are handed out from there, as they
+//   would come from the file itself (see read_ahead.h), left in the read-ahead buffer
+//   where the caller allows it. A file opened beside it is read directly, so neither
+//   loses bytes to the other.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,11 +23,18 @@
 
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_paths.h"
+#include "platform/read_ahead.h"
 
 namespace gx {
 
 namespace {
+
+constexpr std::size_t DefaultReadAhead = 256 * 1024;
+
 void (*BlockReadHook)() = nullptr;  // start-up's wish at every block read
+ReadAheadBuffer HostReadAhead{.Capacity = DefaultReadAhead};
+
+long ReadOfHost(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
 
 // The regular file standard output writes to, asked once: it stays for the whole run.
 struct OutputFile {
@@ -48,6 +60,8 @@ bool IsStandardOutput(const struct stat& info) {
 }  // namespace
 
 void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
+
+void SetReadAheadSize(std::size_t bytes) { SetReadAheadCapacity(HostReadAhead, bytes); }
 
 bool PosixDosHost::FileExists(const Text& name) {
     if (UpToNul(name.View()).empty()) return false;
@@ -80,6 +94,7 @@ std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& 
         return DosAccessDenied;
     }
     handle = fd;
+    ClaimReadAhead(HostReadAhead, fd);
     return 0;
 }
 
@@ -88,18 +103,26 @@ std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
     // A long file writes nothing to the screen between its blocks: the hook lets the
     // screen send what the last writes changed once its frame is due.
     if (BlockReadHook != nullptr) BlockReadHook();
-    delivered = 0;
-    for (;;) {
-        const ssize_t got = read(handle, buffer, size);
-        if (got >= 0) {
-            delivered = static_cast<std::uint16_t>(got);
-            return 0;
-        }
-        if (errno != EINTR) return errno == EBADF ? DosInvalidHandle : DosReadFault;
-    }
+    std::size_t got = 0;
+    const int error = ReadThrough(HostReadAhead, handle, buffer, size, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    if (error == 0) return 0;
+    return error == EBADF ? DosInvalidHandle : DosReadFault;
+}
+
+std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                             std::uint16_t size, const unsigned char*& data,
+                                             std::uint16_t& delivered) {
+    if (BlockReadHook != nullptr) BlockReadHook();  // as before every block read
+    std::size_t got = 0;
+    const int error = ReadInPlace(HostReadAhead, handle, buffer, size, data, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    if (error == 0) return 0;
+    return error == EBADF ? DosInvalidHandle : DosReadFault;
 }
 
 std::uint16_t PosixDosHost::CloseFile(FileHandle handle) {
+    ReleaseReadAhead(HostReadAhead, handle);
     if (close(handle) == 0) return 0;
     if (errno == EBADF) return DosInvalidHandle;
     return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux

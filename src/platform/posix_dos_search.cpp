@@ -38,6 +38,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,7 +78,9 @@ struct Listing {
     std::size_t Next = 0;                 // the entry the next find next delivers
 };
 
-// Who the user is, for the read-only bit; taken at each find first.
+// Who the user is, for the read-only bit; asked at the first find first of a process
+// only: GX never changes its user or groups, and a child forked off (which may) asks
+// again.
 struct UserIdentity {
     uid_t User = 0;
     gid_t Group = 0;
@@ -98,11 +101,18 @@ struct KeptListing {
 };
 
 std::vector<Listing> Listings;     // HostSlot indexes these
-UserIdentity CurrentUser;          // read at each find first
+UserIdentity CurrentUser;          // read at the first find first
+bool UserIdentityRead = false;     // CurrentUser holds this process's ids
+bool ForkWatched = false;          // a forked child forgets them
 KeptListing LastSettledListing;    // the last listing read from a settled directory
 void (*DirectorySearchHook)() = nullptr;  // start-up's wish at every find first
 
+void ForgetUserIdentity() { UserIdentityRead = false; }
+
 void ReadUserIdentity() {
+    if (UserIdentityRead) return;
+    if (!ForkWatched) ForkWatched = pthread_atfork(nullptr, nullptr, ForgetUserIdentity) == 0;
+    UserIdentityRead = ForkWatched;
     CurrentUser.User = geteuid();
     CurrentUser.Group = getegid();
     CurrentUser.Groups.clear();

@@ -8,15 +8,18 @@ namespace gx {
 
 namespace {
 
-// Asks the host for a whole buffer from the file's current position. On an error the
-// buffer is empty and ReadFailed is set. A host that claims more bytes than were asked
-// for is held to the buffer's size, so the invariant ReadPosition <= FillEnd <=
-// BufferSize holds whatever it answers.
+// Asks the host for a whole buffer from the file's current position; the host may leave
+// the block where it holds it, which saves copying it. On an error the block is empty
+// and ReadFailed is set. A host that claims more bytes than were asked for is held to
+// the buffer's size, so the invariant ReadPosition <= FillEnd <= BufferSize holds
+// whatever it answers.
 bool ReadBlock(TextInput& file) {
     std::uint16_t delivered = 0;
-    const std::uint16_t error =
-        ActiveDosHost().ReadBlock(file.Handle, file.Buffer, file.BufferSize, delivered);
+    const unsigned char* block = file.Buffer;
+    const std::uint16_t error = ActiveDosHost().ReadBlockInPlace(file.Handle, file.Buffer,
+                                                                 file.BufferSize, block, delivered);
     file.ReadPosition = 0;
+    file.Block = error == 0 && block != nullptr ? block : file.Buffer;
     if (error != 0) {
         file.FillEnd = 0;
         file.ReadFailed = true;
@@ -56,6 +59,7 @@ bool OpenTextInputLong(TextInput& file, std::string_view name) {
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size) {
     file.Buffer = buffer;
     file.BufferSize = size;
+    file.Block = buffer;
     file.ReadPosition = 0;
     file.FillEnd = 0;
 }
@@ -79,7 +83,7 @@ bool AtTextEnd(TextInput& file) {
     if (file.ReadPosition == file.FillEnd) {
         if (!ReadBlock(file) || file.FillEnd == 0) return true;
     }
-    return file.Buffer[file.ReadPosition] == TextEndByte;
+    return file.Block[file.ReadPosition] == TextEndByte;
 }
 
 // The line is gathered from as many blocks as it spans. Only its first LineLimit bytes
@@ -92,7 +96,7 @@ bool ReadTextLine(TextInput& file, LineBytes& line) {
     if (file.ReadPosition >= file.FillEnd && !RefillBuffer(file)) return false;
     std::size_t count = 0;
     for (;;) {
-        const unsigned char* unread = file.Buffer + file.ReadPosition;
+        const unsigned char* unread = file.Block + file.ReadPosition;
         const std::size_t available = static_cast<std::size_t>(file.FillEnd - file.ReadPosition);
         if (available == 0) {
             // The last block read delivered nothing: the data has ended inside a line
@@ -116,10 +120,10 @@ bool ReadTextLine(TextInput& file, LineBytes& line) {
         }
         file.ReadPosition = static_cast<std::uint16_t>(file.ReadPosition + span + 1);
         if (file.ReadPosition < file.FillEnd) {
-            if (file.Buffer[file.ReadPosition] == LineFeedByte) ++file.ReadPosition;
+            if (file.Block[file.ReadPosition] == LineFeedByte) ++file.ReadPosition;
         } else if (ReadBlock(file)) {
             // The CR was the last byte of its block: its LF may open the next one.
-            if (file.FillEnd > 0 && file.Buffer[0] == LineFeedByte) file.ReadPosition = 1;
+            if (file.FillEnd > 0 && file.Block[0] == LineFeedByte) file.ReadPosition = 1;
         }
         // A failed read after the CR leaves ReadFailed set: the line is whole and is
         // delivered, and the caller's next end test ends the text.

@@ -1,7 +1,8 @@
 #pragma once
-// The line reader: a read-only file read in whole blocks into the caller's buffer,
-// cut into lines at CR. A LF right after the CR belongs to the line end; a LF
-// anywhere else is part of the line. Lines hold at most 1024 bytes, NUL-ended.
+// The line reader: a read-only file read in whole blocks, into the caller's buffer or
+// left where the host holds them, cut into lines at CR. A LF right after the CR
+// belongs to the line end; a LF anywhere else is part of the line. Lines hold at most
+// 1024 bytes, NUL-ended.
 
 #include <array>
 #include <cstdint>
@@ -31,8 +32,9 @@ struct TextInput {
     bool OpenForInput = false;              ///< only an open file can be read
     unsigned char* Buffer = nullptr;        ///< the caller's buffer, not owned
     std::uint16_t BufferSize = 0;           ///< bytes asked for by every block read
-    std::uint16_t ReadPosition = 0;         ///< index of the next unread byte
-    std::uint16_t FillEnd = 0;              ///< number of valid bytes in Buffer
+    const unsigned char* Block = nullptr;   ///< the block read last: in Buffer or the host's
+    std::uint16_t ReadPosition = 0;         ///< index of the next unread byte of Block
+    std::uint16_t FillEnd = 0;              ///< number of valid bytes in Block
     bool ReadFailed = false;                ///< a block read reported an error
     std::uint16_t LineLength = 0;           ///< bytes stored by the last ReadTextLine
 };

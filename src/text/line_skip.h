@@ -13,11 +13,11 @@
 
 namespace gx {
 
-/// The unread bytes of the file's buffer (FillEnd - ReadPosition of them).
+/// The unread bytes of the file's block (FillEnd - ReadPosition of them).
 inline const unsigned char* UnreadBytes(const TextInput& file) {
-    return file.Buffer + file.ReadPosition;
+    return file.Block + file.ReadPosition;
 }
-/// How many bytes of the file's buffer are not read yet.
+/// How many bytes of the file's block are not read yet.
 inline std::uint16_t UnreadCount(const TextInput& file) {
     return static_cast<std::uint16_t>(file.FillEnd - file.ReadPosition);
 }
