@@ -21,6 +21,7 @@
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
 #include "platform/batch_report.h"
+#include "platform/display_mode.h"
 #include "platform/window_kit.h"
 #include "text/host_lines.h"
 #include "text/line_skip.h"

@@ -5,6 +5,7 @@
 
 #include "driver/search_state.h"
 #include "platform/batch_report.h"
+#include "platform/display_mode.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
 #include "text/text_helpers.h"

@@ -4,6 +4,7 @@
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/batch_report.h"
+#include "platform/display_mode.h"
 #include "platform/window_kit.h"
 
 namespace gx {

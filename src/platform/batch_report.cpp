@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/display_mode.h"
 #include "platform/posix_dos.h"
 #include "platform/window_kit.h"
 

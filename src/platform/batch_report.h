@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/bounded_string.h"
-#include "platform/display_mode.h"
 
 namespace gx {
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/dos_mask.h"
 #include "base/dos_services.h"
 
 namespace gx {

@@ -9,6 +9,7 @@
 #include "platform/batch_report.h"
 #include "platform/command_tail.h"
 #include "platform/cp437.h"
+#include "platform/display_mode.h"
 #include "platform/posix_dos.h"
 #include "platform/terminal.h"
 #include "platform/window_kit.h"

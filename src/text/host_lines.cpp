@@ -30,10 +30,8 @@ GX_HOST_WIDE_TARGET std::size_t WideCountEnds(const unsigned char* t, std::size_
     std::size_t count = 0;
     for (; i + 64 <= to; i += 64) {
         const std::uint64_t crs = WideMask64(t + i, cr);
-        const std::uint64_t lfs = WideMask64(t + i, lf);
-        const std::uint64_t afterCrs = (crs << 1) | carry;
+        count += static_cast<std::size_t>(__builtin_popcountll(LineEndBits(crs, WideMask64(t + i, lf), carry)));
         carry = crs >> 63;
-        count += static_cast<std::size_t>(__builtin_popcountll(crs | (lfs & ~afterCrs)));
     }
     return count;
 }
@@ -233,10 +231,8 @@ std::size_t CountHostLineEnds(const unsigned char* t, std::size_t from, std::siz
         const __m128i lf = _mm_set1_epi8(static_cast<char>(Lf));
         for (; i + 64 <= to; i += 64) {
             const std::uint64_t crs = Mask64(t + i, cr);
-            const std::uint64_t lfs = Mask64(t + i, lf);
-            const std::uint64_t afterCrs = (crs << 1) | carry;
+            count += static_cast<std::size_t>(__builtin_popcountll(LineEndBits(crs, Mask64(t + i, lf), carry)));
             carry = crs >> 63;
-            count += static_cast<std::size_t>(__builtin_popcountll(crs | (lfs & ~afterCrs)));
         }
     }
 #endif

@@ -165,6 +165,16 @@ GX_HOST_WIDE_TARGET inline __m256i WidePassing(const unsigned char* at, const Wi
     return hits;
 }
 
+// The 64 starts whose bytes at first and at second pass the probes one and two, a bit
+// each.
+GX_HOST_WIDE_TARGET inline std::uint64_t WideCandidates(const unsigned char* first, const unsigned char* second,
+                                                        const WideProbe& one, const WideProbe& two) {
+    const __m256i low = _mm256_and_si256(WidePassing(first, one), WidePassing(second, two));
+    const __m256i high = _mm256_and_si256(WidePassing(first + 32, one), WidePassing(second + 32, two));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+}
+
 // NarrowScan in two 32-byte compares per probe and step, for processors with AVX2.
 GX_HOST_WIDE_TARGET std::size_t WideScan(const unsigned char* t, std::size_t& s, std::size_t last,
                                          std::size_t n, bool final, const HostPattern& p) {
@@ -173,11 +183,7 @@ GX_HOST_WIDE_TARGET std::size_t WideScan(const unsigned char* t, std::size_t& s,
     const unsigned char* first = t + p.First.At;
     const unsigned char* second = t + p.Second.At;
     for (; s + 64 <= last + 1; s += 64) {
-        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
-        const __m256i high =
-            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
-        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        std::uint64_t m = WideCandidates(first + s, second + s, one, two);
         for (; m != 0; m &= m - 1) {
             const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
             if (UsualMatchAt(t, at, n, final, p)) return at;
@@ -198,14 +204,9 @@ GX_HOST_WIDE_TARGET std::size_t WideScanCounting(const unsigned char* t, std::si
     const unsigned char* first = t + p.First.At;
     const unsigned char* second = t + p.Second.At;
     for (; s + 64 <= last + 1; s += 64) {
-        const __m256i low = _mm256_and_si256(WidePassing(first + s, one), WidePassing(second + s, two));
-        const __m256i high =
-            _mm256_and_si256(WidePassing(first + s + 32, one), WidePassing(second + s + 32, two));
-        std::uint64_t m = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32);
+        std::uint64_t m = WideCandidates(first + s, second + s, one, two);
         const std::uint64_t crs = WideMask64(t + s, cr);
-        const std::uint64_t lfs = WideMask64(t + s, lf);
-        const std::uint64_t ends = crs | (lfs & ~((crs << 1) | carry));
+        const std::uint64_t ends = LineEndBits(crs, WideMask64(t + s, lf), carry);
         for (; m != 0; m &= m - 1) {
             const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
             if (UsualMatchAt(t, s + bit, n, final, p)) {
@@ -265,7 +266,7 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
             m = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
             const __m512i x = _mm512_loadu_si512(t + at);
             crs = _mm512_cmpeq_epi8_mask(x, cr);
-            ends = crs | (_mm512_cmpeq_epi8_mask(x, lf) & ~((crs << 1) | after));
+            ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf), after);
             if (m != 0) break;
             count += static_cast<std::size_t>(__builtin_popcountll(ends));
             after = crs >> 63;

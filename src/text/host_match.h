@@ -90,8 +90,7 @@ HostMatch FindHostMatchCountingEnds(const unsigned char* text, std::size_t from,
 std::size_t CountHostLineEnds(const unsigned char* text, std::size_t from, std::size_t to);
 
 /// True when the pattern occurs at text[at], with its end in end; the plain rule, one
-/// character after another, with nothing filtered. For the reference in tests and for
-/// the starts near an odd form.
+/// character after another, with nothing filtered: for the starts near an odd form.
 bool HostMatchAt(const unsigned char* text, std::size_t at, std::size_t n, bool final,
                  const HostPattern& pattern, std::size_t& end);
 

@@ -32,6 +32,13 @@ inline bool HasWidestSteps() {
 }
 #endif
 
+/// The line ends among 64 bytes, a bit each, from their CR bits crs and LF bits lfs:
+/// every CR, and every LF that does not follow a CR (carry: the byte before the 64 was
+/// one).
+inline std::uint64_t LineEndBits(std::uint64_t crs, std::uint64_t lfs, std::uint64_t carry) {
+    return crs | (lfs & ~((crs << 1) | carry));
+}
+
 #if defined(__SSE2__)
 /// Bit i: t[i] == c, for the 64 bytes at t.
 inline std::uint64_t Mask64(const unsigned char* t, __m128i c) {

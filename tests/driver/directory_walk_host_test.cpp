@@ -20,14 +20,6 @@ protected:
         SetMatch("");
     }
     void Put(const std::string& relative, const std::string& contents = "") { tree.Write(relative, contents); }
-    std::vector<std::string> Listed() const {
-        std::vector<std::string> names;
-        for (std::size_t at = 0, end; at < tap.size(); at = end + 2) {
-            end = tap.find("\r\n", at);
-            names.push_back(tap.substr(at, end - at));
-        }
-        return names;
-    }
     // The DOS name of relative ('\\' between names) inside the tree.
     std::string Dos(const std::string& relative) const { return tree.DosPath("") + "\\" + relative; }
 };

@@ -13,17 +13,6 @@ protected:
         SetMatch("");  // names only: the stream lists every file the scan is handed
         dos.AddDirectory("C:\\WORK");
     }
-    // The names the scan listed, one per line.
-    std::vector<std::string> Listed() const {
-        std::vector<std::string> names;
-        std::size_t at = 0;
-        while (at < tap.size()) {
-            const std::size_t end = tap.find("\r\n", at);
-            names.push_back(tap.substr(at, end - at));
-            at = end + 2;
-        }
-        return names;
-    }
     void Walk(std::string_view directory) { WalkDirectory(Text(directory)); }
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/search_state.h"
 #include "platform/window_kit.h"
@@ -46,6 +47,19 @@ protected:
     static void DrawListWindow() {
         OpenWindow(ListWindow, 3, 5, 78, 21, WindowColors, WindowCleared);
         DrawWindow(ListWindow);
+    }
+
+    /// The names the scan listed, one a line, as the stream holds them when the match
+    /// string is empty.
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < tap.size();) {
+            const std::size_t end = tap.find("\r\n", at);
+            names.push_back(tap.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+        return names;
     }
 
     /// Columns first..last of a screen row.

@@ -17,17 +17,6 @@ protected:
         SearchSettings.Subdirectories = true;
         dos.AddDirectory("C:\\WORK");
     }
-    // The names the scan listed, one per line.
-    std::vector<std::string> Listed() const {
-        std::vector<std::string> names;
-        std::size_t at = 0;
-        while (at < tap.size()) {
-            const std::size_t end = tap.find("\r\n", at);
-            names.push_back(tap.substr(at, end - at));
-            at = end + 2;
-        }
-        return names;
-    }
 };
 
 TEST_F(HostTreeWalkTest, PathsPastDosLimitsAreWalkedWithUAndPassedOverWithout) {

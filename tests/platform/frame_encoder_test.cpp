@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -176,59 +177,85 @@ std::string WantedHostCell(const ScreenCells& cells, int row, int column, int co
     return {};
 }
 
+// Random numbers below n, from a seeded generator.
+using Below = std::function<int(int)>;
+
+// Encodes frames frames on a terminal of size, each after change(screen, below) and now
+// and then a move of the cursor, with a clear halfway as after a resize, and checks
+// that the diffs show on one emulator what a full repaint of the last screen shows on
+// another, cell by cell as wanted(screen, row, column) says. Then more(diffed,
+// repainted, screen) for what else a test compares.
+void ExpectDiffedFramesShowTheRepaint(
+    const TerminalSize& size, unsigned seed, int frames,
+    const std::function<void(VirtualScreen&, const Below&)>& change,
+    const std::function<std::string(const VirtualScreen&, int, int)>& wanted,
+    const std::function<void(const Emulator&, const Emulator&, const VirtualScreen&)>& more = {}) {
+    SCOPED_TRACE(std::to_string(size.Rows) + " x " + std::to_string(size.Columns));
+    std::mt19937 random(seed);
+    const Below below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Emulator diffed(size.Rows, size.Columns);
+    diffed.Feed(AutowrapOff);
+    auto out = std::make_unique<TerminalBytes>();
+    VirtualScreen screen;
+    ShownPicture shown;
+    for (int frame = 0; frame < frames; ++frame) {
+        change(screen, below);
+        if (below(3) == 0) screen.Cursor = ScreenCursor{1 + below(ScreenRows), 1 + below(ScreenColumns)};
+        if (frame == frames / 2) EncodeClear(shown, *out);  // as after a resize
+        EncodeFrame(screen, size, shown, *out);
+        diffed.Feed(out->View());
+        out->Length = 0;
+    }
+    Emulator repainted(size.Rows, size.Columns);
+    repainted.Feed(AutowrapOff);
+    ShownPicture nothingShown;
+    EncodeFrame(screen, size, nothingShown, *out);
+    repainted.Feed(out->View());
+
+    int differing = 0;
+    for (int row = 1; row <= size.Rows; ++row) {
+        for (int column = 1; column <= size.Columns; ++column) {
+            const std::string want = wanted(screen, row, column);
+            EXPECT_EQ(repainted.CellAt(row, column), want) << "repaint, row " << row << " column " << column;
+            if (diffed.CellAt(row, column) != want && ++differing <= 5) {
+                ADD_FAILURE() << "diffed, row " << row << " column " << column << ": "
+                              << diffed.CellAt(row, column) << ", want " << want;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    if (more) more(diffed, repainted, screen);
+}
+
 TEST(FrameEncoder, DiffedFramesShowWhatAFullRepaintShows) {
+    // Runs of cells in one colour, single cells, and now and then a whole row, anywhere
+    // on the screen (also beyond a smaller terminal), and the cursor anywhere, also off
+    // the terminal.
+    const auto change = [](VirtualScreen& screen, const Below& below) {
+        for (int change = below(5); change > 0; --change) {
+            const int start = below(ScreenCellCount);
+            const int length = below(4) == 0 ? ScreenColumns : 1 + below(12);
+            const auto attr = static_cast<std::uint8_t>(below(256));
+            for (int i = start; i < start + length && i < ScreenCellCount; ++i)
+                screen.Cells[i] = ScreenCell{static_cast<unsigned char>(below(256)), attr};
+        }
+    };
+    const auto wanted = [](const VirtualScreen& screen, int row, int column) {
+        return WantedCell(screen.Cells[CellIndex(row, column)]);
+    };
     const TerminalSize sizes[] = {{ScreenRows, ScreenColumns}, {11, 37}};
     for (const TerminalSize& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.Rows) + " x " + std::to_string(size.Columns));
-        std::mt19937 random(20240611);
-        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        Emulator diffed(size.Rows, size.Columns);
-        diffed.Feed(AutowrapOff);
-        auto out = std::make_unique<TerminalBytes>();
-        VirtualScreen screen;
-        ShownPicture shown;
-        for (int frame = 0; frame < 200; ++frame) {
-            // Runs of cells in one colour, single cells, and now and then a whole row,
-            // anywhere on the screen (also beyond a smaller terminal), and the cursor
-            // anywhere, also off the terminal.
-            for (int change = below(5); change > 0; --change) {
-                const int start = below(ScreenCellCount);
-                const int length = below(4) == 0 ? ScreenColumns : 1 + below(12);
-                const auto attr = static_cast<std::uint8_t>(below(256));
-                for (int i = start; i < start + length && i < ScreenCellCount; ++i)
-                    screen.Cells[i] = ScreenCell{static_cast<unsigned char>(below(256)), attr};
+        const auto sameCursor = [&size](const Emulator& diffed, const Emulator& repainted,
+                                        const VirtualScreen& screen) {
+            const bool cursorOnTerminal = screen.Cursor.Row <= size.Rows && screen.Cursor.Column <= size.Columns;
+            if (cursorOnTerminal) {
+                EXPECT_EQ(diffed.Cursor().row, screen.Cursor.Row - 1);
+                EXPECT_EQ(diffed.Cursor().col, screen.Cursor.Column - 1);
+                EXPECT_EQ(repainted.Cursor().row, diffed.Cursor().row);
+                EXPECT_EQ(repainted.Cursor().col, diffed.Cursor().col);
             }
-            if (below(3) == 0) screen.Cursor = ScreenCursor{1 + below(ScreenRows), 1 + below(ScreenColumns)};
-            if (frame == 100) EncodeClear(shown, *out);  // as after a resize
-            EncodeFrame(screen, size, shown, *out);
-            diffed.Feed(out->View());
-            out->Length = 0;
-        }
-        Emulator repainted(size.Rows, size.Columns);
-        repainted.Feed(AutowrapOff);
-        ShownPicture nothingShown;
-        EncodeFrame(screen, size, nothingShown, *out);
-        repainted.Feed(out->View());
-
-        int differing = 0;
-        for (int row = 1; row <= size.Rows; ++row) {
-            for (int column = 1; column <= size.Columns; ++column) {
-                const std::string want = WantedCell(screen.Cells[CellIndex(row, column)]);
-                EXPECT_EQ(repainted.CellAt(row, column), want) << "repaint, row " << row << " column " << column;
-                if (diffed.CellAt(row, column) != want && ++differing <= 5) {
-                    ADD_FAILURE() << "diffed, row " << row << " column " << column << ": "
-                                  << diffed.CellAt(row, column) << ", want " << want;
-                }
-            }
-        }
-        EXPECT_EQ(differing, 0);
-        const bool cursorOnTerminal = screen.Cursor.Row <= size.Rows && screen.Cursor.Column <= size.Columns;
-        if (cursorOnTerminal) {
-            EXPECT_EQ(diffed.Cursor().row, screen.Cursor.Row - 1);
-            EXPECT_EQ(diffed.Cursor().col, screen.Cursor.Column - 1);
-            EXPECT_EQ(repainted.Cursor().row, diffed.Cursor().row);
-            EXPECT_EQ(repainted.Cursor().col, diffed.Cursor().col);
-        }
+        };
+        ExpectDiffedFramesShowTheRepaint(size, 20240611, 200, change, wanted, sameCursor);
     }
 }
 
@@ -283,65 +310,38 @@ TEST(FrameEncoder, DiffedFramesOfTheHostsCharactersShowWhatAFullRepaintShows) {
     // Narrow and wide characters both widths agree on with the emulator.
     constexpr char32_t Narrow[] = {U'é', U'Σ', U'Я', U'…'};
     constexpr char32_t Wide[] = {U'中', U'文', U'ｗ', U'語'};
+    // Runs of glyphs, narrow characters or wide pairs, and now and then a half of a wide
+    // character alone, as a window over the other half leaves it.
+    const auto change = [&](VirtualScreen& screen, const Below& below) {
+        for (int change = below(6); change > 0; --change) {
+            const int row = 1 + below(ScreenRows);
+            int column = 1 + below(ScreenColumns);
+            const auto attr = static_cast<std::uint8_t>(below(256));
+            const int kind = below(5);
+            for (int n = 1 + below(10); n > 0 && column <= ScreenColumns; --n) {
+                ScreenCell& cell = screen.Cells[CellIndex(row, column)];
+                if (kind == 0) {
+                    cell = ScreenCell{static_cast<unsigned char>(below(256)), attr, CellKind::Glyph};
+                } else if (kind == 1) {
+                    cell = ScreenCell{Narrow[below(4)], attr, CellKind::Character};
+                } else if (kind == 2 && column < ScreenColumns) {
+                    cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
+                    screen.Cells[CellIndex(row, ++column)] = ScreenCell{0, attr, CellKind::WideTail};
+                } else if (kind == 3) {
+                    cell = ScreenCell{0, attr, CellKind::WideTail};
+                } else {
+                    cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
+                }
+                ++column;
+            }
+        }
+    };
     const TerminalSize sizes[] = {{ScreenRows, ScreenColumns}, {11, 37}};
     for (const TerminalSize& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.Rows) + " x " + std::to_string(size.Columns));
-        std::mt19937 random(20261221);
-        const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-        Emulator diffed(size.Rows, size.Columns);
-        diffed.Feed(AutowrapOff);
-        auto out = std::make_unique<TerminalBytes>();
-        VirtualScreen screen;
-        ShownPicture shown;
-        for (int frame = 0; frame < 300; ++frame) {
-            // Runs of glyphs, narrow characters or wide pairs, and now and then a half
-            // of a wide character alone, as a window over the other half leaves it.
-            for (int change = below(6); change > 0; --change) {
-                const int row = 1 + below(ScreenRows);
-                int column = 1 + below(ScreenColumns);
-                const auto attr = static_cast<std::uint8_t>(below(256));
-                const int kind = below(5);
-                for (int n = 1 + below(10); n > 0 && column <= ScreenColumns; --n) {
-                    ScreenCell& cell = screen.Cells[CellIndex(row, column)];
-                    if (kind == 0) {
-                        cell = ScreenCell{static_cast<unsigned char>(below(256)), attr, CellKind::Glyph};
-                    } else if (kind == 1) {
-                        cell = ScreenCell{Narrow[below(4)], attr, CellKind::Character};
-                    } else if (kind == 2 && column < ScreenColumns) {
-                        cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
-                        screen.Cells[CellIndex(row, ++column)] = ScreenCell{0, attr, CellKind::WideTail};
-                    } else if (kind == 3) {
-                        cell = ScreenCell{0, attr, CellKind::WideTail};
-                    } else {
-                        cell = ScreenCell{Wide[below(4)], attr, CellKind::WideHead};
-                    }
-                    ++column;
-                }
-            }
-            if (below(3) == 0) screen.Cursor = ScreenCursor{1 + below(ScreenRows), 1 + below(ScreenColumns)};
-            if (frame == 150) EncodeClear(shown, *out);
-            EncodeFrame(screen, size, shown, *out);
-            diffed.Feed(out->View());
-            out->Length = 0;
-        }
-        Emulator repainted(size.Rows, size.Columns);
-        repainted.Feed(AutowrapOff);
-        ShownPicture nothingShown;
-        EncodeFrame(screen, size, nothingShown, *out);
-        repainted.Feed(out->View());
-
-        int differing = 0;
-        for (int row = 1; row <= size.Rows; ++row) {
-            for (int column = 1; column <= size.Columns; ++column) {
-                const std::string want = WantedHostCell(screen.Cells, row, column, size.Columns);
-                EXPECT_EQ(repainted.CellAt(row, column), want) << "repaint, row " << row << " column " << column;
-                if (diffed.CellAt(row, column) != want && ++differing <= 5) {
-                    ADD_FAILURE() << "diffed, row " << row << " column " << column << ": "
-                                  << diffed.CellAt(row, column) << ", want " << want;
-                }
-            }
-        }
-        EXPECT_EQ(differing, 0);
+        const auto wanted = [&size](const VirtualScreen& screen, int row, int column) {
+            return WantedHostCell(screen.Cells, row, column, size.Columns);
+        };
+        ExpectDiffedFramesShowTheRepaint(size, 20261221, 300, change, wanted);
     }
 }
 

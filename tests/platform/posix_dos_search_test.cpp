@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/dos_mask.h"
 #include "base/dos_services.h"
 #include "platform/posix_dos_tree.h"
 #include "support/mounted_file_system.h"

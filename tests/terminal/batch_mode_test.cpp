@@ -48,26 +48,16 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int input = inputKind == BatchInput::DevNull ? devNull : in[0];
 
-    std::vector<std::string> argvText{spec.Program};
-    argvText.insert(argvText.end(), spec.Args.begin(), spec.Args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText = spec.Env;
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildArguments child(spec);
     signal(SIGPIPE, SIG_IGN);  // ours; the child gets the default back
 
     const pid_t pid = fork();
     if (pid == 0) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+        ResetSignalsInChild();
         if (setsid() < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
             (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0))
             _exit(126);
-        execve(argv[0], argv.data(), envp.data());
+        execve(child.Argv[0], child.Argv.data(), child.Envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -299,7 +289,7 @@ TEST(BatchMode, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
         SCOPED_TRACE(word);
         const BatchResult r = RunGxBatch(GxSetup{tree}, {word});
         ASSERT_TRUE(ExitedWith(r, 0));
-        EXPECT_EQ(r.Out, std::string(TitleText) + "\nCopyright (c) 1993-2026 The GX developers\n");
+        EXPECT_EQ(r.Out, std::string(TitleText) + "\n" + std::string(NoticeText) + "\n");
         EXPECT_EQ(r.Err, "");
     }
 }

@@ -21,6 +21,27 @@ inline constexpr int StandingMs = 300;
 inline constexpr std::string_view PromptText = "Hit any key to continue......";
 inline constexpr std::string_view TitleText = "Quennel Utilities Text Finder v 1.2";
 inline constexpr std::string_view IgnoreMissingText = "GXIGNORE.DAT does not exist on path... ignoring avoids";
+inline constexpr std::string_view NoticeText = "Copyright (c) 1993-2026 The GX developers";
+
+/// The usage text, a line an entry.
+inline const std::vector<std::string> UsageLines = {
+    "Usage: GX [Options] [d:][path\\][mask] MatchString",
+    "",
+    "Options:",
+    "   /C - Conduct a case sensitive text search",
+    "   /F - Show file names only",
+    "   /I - Include all file extensions in search",
+    "   /S - Search all subdirectories",
+    "",
+    "[d:][path\\][mask]:",
+    "   Perform text search only on files matching mask",
+    "",
+    "MatchString:",
+    "   When MatchString is empty, GX reports all files matching mask.",
+    "   To include spaces you must surrounded with quotes (\"\")",
+    "   To find special characters include numeric of character:",
+    "     #nnn - ASCII character nnn (decimal)",
+};
 
 /// The cp437 frame glyphs as the terminal shows them.
 inline constexpr char32_t TopLeft = U'\u2552';      // 213

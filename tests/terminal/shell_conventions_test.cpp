@@ -14,26 +14,6 @@
 namespace gxtest {
 namespace {
 
-const std::vector<std::string> UsageLines = {
-    "Usage: GX [Options] [d:][path\\][mask] MatchString",
-    "",
-    "Options:",
-    "   /C - Conduct a case sensitive text search",
-    "   /F - Show file names only",
-    "   /I - Include all file extensions in search",
-    "   /S - Search all subdirectories",
-    "",
-    "[d:][path\\][mask]:",
-    "   Perform text search only on files matching mask",
-    "",
-    "MatchString:",
-    "   When MatchString is empty, GX reports all files matching mask.",
-    "   To include spaces you must surrounded with quotes (\"\")",
-    "   To find special characters include numeric of character:",
-    "     #nnn - ASCII character nnn (decimal)",
-};
-constexpr std::string_view NoticeText = "Copyright (c) 1993-2026 The GX developers";
-
 // A compiled terminfo entry (made with tic) of a terminal that addresses the cursor and
 // has no colours: gxmono|GX test monochrome terminal, am, cols#80, lines#25,
 // cup=\E[%i%p1%d;%p2%dH, bold=\E[1m, rev=\E[7m,
@@ -63,6 +43,16 @@ std::string MakeTerminfo(const TempTree& tree) {
     tree.Write("ti/g/gxmono", std::string_view(reinterpret_cast<const char*>(MonoEntry), sizeof MonoEntry));
     tree.Write("ti/g/gxnocup", std::string_view(reinterpret_cast<const char*>(NoCursorEntry), sizeof NoCursorEntry));
     return "TERMINFO=" + tree.Path("ti");
+}
+
+// A run in tree with the environment entries env, where an entry "TERMINFO" stands for
+// the directory of the two entries above.
+GxSetup SetupWithEnv(const TempTree& tree, const std::vector<std::string>& env) {
+    GxSetup setup{tree};
+    setup.Env = env;
+    for (std::string& entry : setup.Env)
+        if (entry == "TERMINFO") entry = MakeTerminfo(tree);
+    return setup;
 }
 
 // ----------------------------------------------------------------------------- help
@@ -127,10 +117,7 @@ std::string ColourSequenceIn(const std::string& stream) {
 // The picture of `gx /n hello` at its final prompt, in a tree where one line matches.
 Picture SummaryPicture(const TempTree& tree, const std::vector<std::string>& env, std::string* stream) {
     tree.Write("w/a.txt", "say hello\r\n");
-    GxSetup setup{tree};
-    setup.Env = env;
-    for (std::string& entry : setup.Env)
-        if (entry == "TERMINFO") entry = MakeTerminfo(tree);
+    const GxSetup setup = SetupWithEnv(tree, env);
     TerminalRun run;
     std::string error;
     if (!StartGx(run, setup, {"/n", "hello"}, &error)) {
@@ -214,10 +201,7 @@ TEST(ShellConventions, ATerminalThatCannotAddressTheCursorGetsThePlainReport) {
         TempTree tree;
         tree.Write("w/a.txt", "first\r\nsay hello\r\n");
         tree.Write("w/b.txt", "\x1b[2Jhello\r\n");
-        GxSetup setup{tree};
-        setup.Env = env;
-        for (std::string& entry : setup.Env)
-            if (entry == "TERMINFO") entry = MakeTerminfo(tree);
+        const GxSetup setup = SetupWithEnv(tree, env);
         TerminalRun run;
         std::string error;
         ASSERT_TRUE(StartGx(run, setup, {"*.txt", "hello"}, &error)) << error;

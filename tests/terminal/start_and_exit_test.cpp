@@ -12,25 +12,6 @@
 namespace gxtest {
 namespace {
 
-const std::vector<std::string> UsageLines = {
-    "Usage: GX [Options] [d:][path\\][mask] MatchString",
-    "",
-    "Options:",
-    "   /C - Conduct a case sensitive text search",
-    "   /F - Show file names only",
-    "   /I - Include all file extensions in search",
-    "   /S - Search all subdirectories",
-    "",
-    "[d:][path\\][mask]:",
-    "   Perform text search only on files matching mask",
-    "",
-    "MatchString:",
-    "   When MatchString is empty, GX reports all files matching mask.",
-    "   To include spaces you must surrounded with quotes (\"\")",
-    "   To find special characters include numeric of character:",
-    "     #nnn - ASCII character nnn (decimal)",
-};
-
 // The screen of `gx x` in an empty directory at its final prompt: nothing listed, an
 // empty summary (no lines, so no speed line).
 void DrawEmptySearchAtPrompt(ExpectedScreen& e, const Picture& now) {

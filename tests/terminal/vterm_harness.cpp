@@ -316,6 +316,23 @@ struct TerminalRun::Callbacks {
 // ---------------------------------------------------------------------------------
 // The run
 
+ChildArguments::ChildArguments(const RunSpec& spec) : ArgText{spec.Program}, EnvText(spec.Env) {
+    ArgText.insert(ArgText.end(), spec.Args.begin(), spec.Args.end());
+    for (std::string& a : ArgText) Argv.push_back(a.data());
+    Argv.push_back(nullptr);
+    for (std::string& e : EnvText) Envp.push_back(e.data());
+    Envp.push_back(nullptr);
+}
+
+void ResetSignalsInChild() {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 TerminalRun::TerminalRun() = default;
 
 TerminalRun::~TerminalRun() {
@@ -385,32 +402,19 @@ bool TerminalRun::Start(const RunSpec& spec, std::string* error) {
     if (pipe2(report, O_CLOEXEC) != 0) return fail("pipe2");
 
     // Everything the child needs is made before fork: after it only async-signal-safe calls.
-    std::vector<std::string> argvText{spec.Program};
-    argvText.insert(argvText.end(), spec.Args.begin(), spec.Args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText = spec.Env;
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildArguments child(spec);
     const char* workDir = spec.WorkDir.empty() ? nullptr : spec.WorkDir.c_str();
 
     pid_ = fork();
     if (pid_ < 0) return fail("fork");
     if (pid_ == 0) {
-        struct sigaction dfl{};
-        dfl.sa_handler = SIG_DFL;
-        for (int s = 1; s < NSIG; ++s) sigaction(s, &dfl, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        ResetSignalsInChild();
         int err = 0;
         if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0 || dup2(input, 0) < 0 ||
             dup2(slave_, 1) < 0 || dup2(slave_, 2) < 0 || (workDir != nullptr && chdir(workDir) != 0)) {
             err = errno;
         } else {
-            execve(argv[0], argv.data(), envp.data());
+            execve(child.Argv[0], child.Argv.data(), child.Envp.data());
             err = errno;
         }
         ssize_t ignored = write(report[1], &err, sizeof err);

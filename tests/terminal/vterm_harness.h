@@ -79,6 +79,24 @@ struct RunSpec {
     int Columns = DefaultColumns;
 };
 
+/// The argument and environment vectors execve takes for spec, made before fork so that
+/// the child needs only async-signal-safe calls. Stays where it was made: the pointers
+/// are into its own strings.
+struct ChildArguments {
+    explicit ChildArguments(const RunSpec& spec);
+    ChildArguments(const ChildArguments&) = delete;
+    ChildArguments& operator=(const ChildArguments&) = delete;
+
+    std::vector<std::string> ArgText;
+    std::vector<std::string> EnvText;
+    std::vector<char*> Argv;  ///< program, arguments, null
+    std::vector<char*> Envp;  ///< environment, null
+};
+
+/// In the child after fork: every signal's disposition back to the default and none
+/// blocked, whatever the test process set for itself.
+void ResetSignalsInChild();
+
 /// How the child ended.
 struct ExitStatus {
     bool Running = true;
