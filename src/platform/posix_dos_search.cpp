@@ -387,6 +387,20 @@ void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::u
     }
 }
 
+// The directory last listed for names and kinds stays open until the next is, so that
+// the walk opens the files it found there by their names in it: the host then looks
+// up one name instead of every directory of the path again.
+struct ListedDirectory {
+    int Fd = -1;
+    std::string HostPath;  // as written: the path its files are named by
+} LastListedDirectory;
+
+void KeepListedDirectory(int fd, const std::string& hostPath) {
+    if (LastListedDirectory.Fd >= 0) close(LastListedDirectory.Fd);
+    LastListedDirectory.Fd = fd;
+    LastListedDirectory.HostPath = hostPath;
+}
+
 // True when entry of whole is one a search for mask with these attributes delivers.
 bool SearchDelivers(const Listing& whole, const ListingEntry& entry, std::string_view mask,
                     std::uint8_t attributes) {
@@ -456,8 +470,8 @@ std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view 
             LastNamesAndKinds.Valid = false;
             return error;
         }
+        KeepListedDirectory(fd, LastHostPathAsWritten());
         ReadNamesAndKinds(fd, dosDirectory);
-        close(fd);
         if (!LastNamesAndKinds.Valid) {
             // Not kept: the search takes the whole and drops in place what it does not
             // deliver, so a large directory is not held twice.
@@ -490,6 +504,10 @@ void SplitPattern(std::string_view pattern, std::string_view& directory, std::st
 }  // namespace
 
 void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
+
+int ListedDirectoryFd(std::string_view directory) {
+    return LastListedDirectory.Fd >= 0 && LastListedDirectory.HostPath == directory ? LastListedDirectory.Fd : -1;
+}
 
 void AskKindOfEveryEntry(bool on) {
     EveryEntryStated = on;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dos_services.h"
@@ -187,6 +188,56 @@ TEST_F(NamesAndKinds, ADirectoryListedAgainGivesWhatItHoldsNow) {
     ASSERT_EQ(rmdir(Host("d").c_str()), 0);
     SearchRecord record;
     EXPECT_EQ(FindFirst(all, AttrAll | SearchNamesAndKinds, record), DosPathNotFound);
+}
+
+// The open's DOS result and the bytes read, the file closed again at once.
+std::pair<std::uint16_t, std::string> Opened(const Text& name) {
+    FileHandle handle = InvalidFileHandle;
+    const std::uint16_t result = PosixDos().OpenFileRead(name, handle);
+    if (result != 0) return {result, ""};
+    unsigned char block[64];
+    std::uint16_t got = 0;
+    PosixDos().ReadBlock(handle, block, sizeof block, got);
+    PosixDos().CloseFile(handle);
+    return {0, std::string(reinterpret_cast<const char*>(block), got)};
+}
+
+// A file of the directory last listed is opened by its name in it, and that open
+// gives what an open by its whole path gives: every change of kind after the listing
+// refused without blocking, another spelling found, a file gone missing.
+TEST_F(NamesAndKinds, FilesOfTheListedDirectoryOpenAsByTheirWholePath) {
+    for (const char* name : {"a.txt", "fifo.txt", "zero.txt", "dir.txt", "gone.txt", "Mixed.Txt"})
+        MakeFile(std::string("t/") + name, name);
+    MakeDirectory("elsewhere");
+    ASSERT_EQ(FirstWords(Delivered(Dos("t") + "\\*.*", AttrAll | SearchNamesAndKinds)).size(), 6u);
+    ASSERT_EQ(unlink(Host("t/fifo.txt").c_str()), 0);
+    MakeFifo("t/fifo.txt");
+    ASSERT_EQ(unlink(Host("t/zero.txt").c_str()), 0);
+    MakeLink("/dev/zero", "t/zero.txt");
+    ASSERT_EQ(unlink(Host("t/dir.txt").c_str()), 0);
+    MakeDirectory("t/dir.txt");
+    ASSERT_EQ(unlink(Host("t/gone.txt").c_str()), 0);
+
+    const std::pair<Text, std::pair<std::uint16_t, std::string>> cases[] = {
+        {Dos("t/a.txt"), {0, "a.txt"}},
+        {Dos("t") + "\\A.TXT", {0, "a.txt"}},  // found ignoring case
+        {Dos("t") + "\\mixed.txt", {0, "Mixed.Txt"}},
+        {Dos("t/fifo.txt"), {DosAccessDenied, ""}},
+        {Dos("t/zero.txt"), {DosAccessDenied, ""}},
+        {Dos("t/dir.txt"), {DosAccessDenied, ""}},
+        {Dos("t/gone.txt"), {DosFileNotFound, ""}},
+        {Dos("t") + "\\.", {DosAccessDenied, ""}},
+        {Dos("t") + "\\..", {DosAccessDenied, ""}},
+        {Dos("t") + "\\a.txt\\", {0, "a.txt"}},  // an empty last name is passed over
+    };
+    alarm(20);  // a blocking open would hang here; the alarm ends the run
+    for (const bool listed : {true, false}) {
+        // Listed: t is the directory last listed; not: another one is.
+        Delivered((listed ? Dos("t") : Dos("elsewhere")) + "\\*.*", AttrAll | SearchNamesAndKinds);
+        for (const auto& [name, expected] : cases)
+            EXPECT_EQ(Opened(name), expected) << name.View() << (listed ? ", listed" : "");
+    }
+    alarm(0);
 }
 
 // The in-memory host leaves out what the real one leaves out.
