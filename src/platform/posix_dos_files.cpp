@@ -74,8 +74,9 @@ int OpenInListedDirectory(std::string_view name) {
     const std::size_t slash = TypedName.rfind('/');
     const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") return -1;
-    const int directoryFd =
-        ListedDirectoryFd(slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash));
+    const std::string_view directory =
+        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
+    const int directoryFd = ListedDirectoryFd(directory);
     return directoryFd < 0 ? -1 : openat(directoryFd, TypedName.c_str() + slash + 1, OpenFlags);
 }
 

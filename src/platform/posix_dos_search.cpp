@@ -280,9 +280,9 @@ void AddListingEntry(Listing& listing, int directoryFd, dev_t device, const char
     struct stat info {};
     std::uint8_t attribute = KindOfEntry(directoryFd, device, name, wantDirectories, info);
     if (attribute == 0) return;
-    const std::uint32_t size = attribute != AttrArchive   ? 0
-                               : info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu
-                                                           : static_cast<std::uint32_t>(info.st_size);
+    std::uint32_t size = 0;
+    if (attribute == AttrArchive)
+        size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
     if (hidden) attribute |= AttrHidden;
     if (!UserMayWrite(info)) attribute |= AttrReadOnly;
     AppendEntry(listing, name, length, attribute, DosPackedTime(info.st_mtime), size);
@@ -406,7 +406,8 @@ bool SearchDelivers(const Listing& whole, const ListingEntry& entry, std::string
                     std::uint8_t attributes) {
     if ((entry.Attribute & AttrHidden) != 0 && (attributes & AttrHidden) == 0) return false;
     if ((entry.Attribute & AttrDirectory) != 0 && (attributes & AttrDirectory) == 0) return false;
-    return MatchesDosMask(mask, std::string_view(whole.Names.data() + entry.NameOffset, entry.NameLength));
+    const std::string_view name(whole.Names.data() + entry.NameOffset, entry.NameLength);
+    return MatchesDosMask(mask, name);
 }
 
 // True when the kept names and kinds are those of the directory the pattern names as
@@ -506,7 +507,8 @@ void SplitPattern(std::string_view pattern, std::string_view& directory, std::st
 void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
 
 int ListedDirectoryFd(std::string_view directory) {
-    return LastListedDirectory.Fd >= 0 && LastListedDirectory.HostPath == directory ? LastListedDirectory.Fd : -1;
+    const ListedDirectory& listed = LastListedDirectory;
+    return listed.Fd >= 0 && listed.HostPath == directory ? listed.Fd : -1;
 }
 
 void AskKindOfEveryEntry(bool on) {

@@ -69,8 +69,9 @@ protected:
     }
 
     // For every mask and attribute argument, each search twice (afresh, then from what
-    // is kept when the directory is settled), with kinds from the entries and with every kind asked of the host: the
-    // names and kinds search gives what the full one does, minus what it leaves out.
+    // is kept when the directory is settled), with kinds from the entries and with every
+    // kind asked of the host: the search for names and kinds gives what the full one
+    // does, minus what it leaves out.
     void ExpectSameAsFullSearch(const std::string& relative) {
         const char* masks[] = {"*.*", "*", "*.TXT", "?*", "LINK*.*", ".*"};
         const std::uint8_t attributeCases[] = {AttrAll, 0, AttrDirectory, AttrHidden, AttrReadOnly};
@@ -83,7 +84,8 @@ protected:
                     AskKindOfEveryEntry(everyAsked);  // forgets the kept names: read afresh
                     for (int time = 0; time < 2; ++time)
                         EXPECT_EQ(Delivered(pattern, attributes | SearchNamesAndKinds), full)
-                            << mask << " with " << int(attributes) << (everyAsked ? ", every kind asked" : "")
+                            << mask << " with " << int(attributes)
+                            << (everyAsked ? ", every kind asked" : "")
                             << (time == 0 ? "" : ", again");
                 }
         }
