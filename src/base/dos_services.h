@@ -33,6 +33,11 @@ inline constexpr std::uint8_t AttrDirectory = 16;
 inline constexpr std::uint8_t AttrArchive = 32;
 /// All six bits: every kind of entry is delivered.
 inline constexpr std::uint8_t AttrAll = 63;
+/// Not a DOS bit: added to a search's attributes, it asks for names and kinds only, for
+/// a walk that uses nothing else. The same entries come in the same order with the same
+/// names and kind bits (directory, label, hidden, archive); the read-only bit is not
+/// set, and Time and Size are 0.
+inline constexpr std::uint8_t SearchNamesAndKinds = 128;
 
 /// Drive numbers: 1 is A, 3 is C; 0 stands for the current drive.
 inline constexpr std::uint8_t DriveC = 3;

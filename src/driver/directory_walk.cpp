@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t PathLimit = 64;  // DOS paths hold at most 64 characters
 constexpr std::string_view DriveLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+// The walk uses only an entry's name and whether it is a directory or a label.
+constexpr std::uint8_t WalkAttributes = AttrAll | SearchNamesAndKinds;
 
 Text Left(const Text& s, std::size_t n) {
     Text result(s);
@@ -54,7 +56,7 @@ void WalkHostDirectory() {
     const std::size_t base = WalkPath.Length();
     SearchRecord record;
     std::uint16_t result = DosPathNotFound;
-    if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), AttrAll, record);
+    if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsFileEntry(record) && AppendWhole(record.Name.View())) ScanHostFile(WalkPath.View());
@@ -64,7 +66,7 @@ void WalkHostDirectory() {
     }
     if (!SearchSettings.Subdirectories) return;
 
-    result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), AttrAll, record) : DosPathNotFound;
+    result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
@@ -154,7 +156,7 @@ void WalkDirectory(const Text& directoryIn) {
     const Text base = AddBackslash(Text(directory));
     const Text fullBase = FullPathName(base);
     SearchRecord record;
-    std::uint16_t result = FindFirst(base + SearchSettings.FileMask, AttrAll, record);
+    std::uint16_t result = FindFirst(base + SearchSettings.FileMask, WalkAttributes, record);
     while (result == 0) {
         if (IsFileEntry(record)) {
             // A name over 64 characters is passed over, as a subdirectory's path is.
@@ -168,7 +170,7 @@ void WalkDirectory(const Text& directoryIn) {
     }
     if (!SearchSettings.Subdirectories) return;
 
-    result = FindFirst(base + "*.*", AttrAll, record);
+    result = FindFirst(base + "*.*", WalkAttributes, record);
     while (result == 0) {
         if (IsSubdirectoryEntry(record)) {
             const Text subdirectory = base + record.Name;

@@ -48,6 +48,10 @@ void SetBlockReadHook(void (*hook)());
 /// Called at every find first (nullptr: nothing), so that a walk that reads no file
 /// is still within reach of Ctrl-Break; start-up sets it.
 void SetDirectorySearchHook(void (*hook)());
+/// For tests: on, a search for names and kinds asks the host about every entry, as it
+/// does where the directory gives no entry's type; off (the start value): only about
+/// links, directories and entries of no stated type.
+void AskKindOfEveryEntry(bool on);
 /// Bytes asked of the host at each read ahead of the block reads (0: blocks are read
 /// directly); 256 KB unless set. Takes effect for files opened while none is being read.
 void SetReadAheadSize(std::size_t bytes);

@@ -3,7 +3,10 @@
 // - A file exists for DOS when it is a regular file (a link to one counts): a
 //   directory, a FIFO, a device or a socket is no file GX could read. Files are opened
 //   for reading only, without blocking and without becoming the controlling terminal,
-//   and anything that is not a regular file at the moment of opening is refused.
+//   and anything that is not a regular file at the moment of opening is refused. A file
+//   named by an absolute path into the directory the walk listed last is opened by its
+//   own name in that directory, which the listing left open; when that fails, by its
+//   whole path, which says why.
 // - GX's own standard output is refused too, as grep does: a report written into a file
 //   of the tree it searches would otherwise be read while it grows, and every match
 //   read from it written to it again, without end.
@@ -20,6 +23,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_paths.h"
@@ -57,6 +62,24 @@ bool IsStandardOutput(const struct stat& info) {
            StandardOutputFile.Inode == info.st_ino;
 }
 
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+std::string TypedName;  // scratch: the name asked to open, as a host path as written
+
+// Opens name by its own name in the directory the walk last listed, still open, when
+// name is an absolute path into that directory: the host then looks up one name, not
+// the whole path again. -1 when it is not, or when that fails: the whole path is then
+// tried, and says why.
+int OpenInListedDirectory(std::string_view name) {
+    if (!AbsoluteHostPathAsWritten(name, TypedName)) return -1;
+    const std::size_t slash = TypedName.rfind('/');
+    const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return -1;
+    const std::string_view directory =
+        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
+    const int directoryFd = ListedDirectoryFd(directory);
+    return directoryFd < 0 ? -1 : openat(directoryFd, TypedName.c_str() + slash + 1, OpenFlags);
+}
+
 }  // namespace
 
 void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
@@ -82,12 +105,14 @@ std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
 std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
     handle = InvalidFileHandle;
     if (UpToNul(name).empty()) return DosFileNotFound;
-    int fd = -1;
-    const std::uint16_t error = TryOnHost(name, false, [&fd](const char* path) {
-        fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        return fd < 0 ? errno : 0;
-    });
-    if (error != 0) return error;
+    int fd = OpenInListedDirectory(name);
+    if (fd < 0) {
+        const std::uint16_t error = TryOnHost(name, false, [&fd](const char* path) {
+            fd = open(path, OpenFlags);
+            return fd < 0 ? errno : 0;
+        });
+        if (error != 0) return error;
+    }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
         close(fd);

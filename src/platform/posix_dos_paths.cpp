@@ -264,6 +264,15 @@ std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt a
     return DosErrorOf(result);
 }
 
+const std::string& LastHostPathAsWritten() { return TypedPath; }
+
+bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed) {
+    dos = UpToNul(dos);
+    const std::size_t drive = dos.size() >= 2 && dos[1] == ':' ? 2 : 0;
+    if (dos.size() <= drive || dos[drive] != '\\') return false;
+    return TypedHostPath(dos, typed) == 0;
+}
+
 std::string HostPathOf(const Text& dosPath) { return HostPathOf(dosPath.View()); }
 
 std::string HostPathOf(std::string_view dosPath) {

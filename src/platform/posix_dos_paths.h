@@ -4,6 +4,7 @@
 // posix_dos_paths.cpp); the rest are rules both kept listings follow.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -34,6 +35,17 @@ private:
     const void* Callable;
     int (*Invoke)(const void*, const char*);
 };
+
+/// The host path with names as written that the last TryOnHost began from.
+const std::string& LastHostPathAsWritten();
+
+/// Fills typed with the host path dos names, names as written, when dos is absolute (a
+/// drive's root or '\\' first), so that no working directory is asked; false otherwise.
+bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed);
+
+/// The open directory last listed for names and kinds, when directory (a host path
+/// with names as written) is the one it was listed as; -1 when it is not.
+int ListedDirectoryFd(std::string_view directory);
 
 /// Runs attempt on the host path dos names: first as written with remembered spellings
 /// put in, then, if that names nothing, with every name looked up ignoring case. 0 on

@@ -15,6 +15,15 @@
 //   listing costs a stat of every entry. An entry made, removed or renamed changes the
 //   directory and is seen; a change inside an entry after the listing (a file's size,
 //   time or mode) is not.
+// - A search with SearchNamesAndKinds among its attributes (the walk's) delivers the
+//   same entries with their names and kinds but no read-only bit, time or size, and so
+//   asks the host about no entry the directory gives as a regular file: only links (to
+//   follow them), directories (a mount point is one whose device differs from its
+//   directory's) and entries of no stated type. It reads the names and kinds of the
+//   whole directory, whatever the mask, and keeps them when the directory is settled:
+//   the next such search of the same directory, written the same way, asks the host
+//   only whether it is still the same directory, unchanged, without opening it. What
+//   that misses is what a kept listing misses: a change inside an entry.
 // - Attributes: 16 for a directory, 32 for a regular file (a symbolic link to one
 //   counts as one), plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
@@ -100,11 +109,26 @@ struct KeptListing {
     std::vector<char> Names;
 };
 
+// The names and kinds of every entry of the directory last listed for them, whatever
+// the mask, in byte order of the names; Valid when it was settled, so that the next
+// such search of the same directory, unchanged, is answered from it without opening it.
+struct KeptNamesAndKinds {
+    bool Valid = false;
+    std::string DosDirectory;  // the directory as the pattern wrote it
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    timespec Modified{};
+    Listing Whole;
+};
+
 std::vector<Listing> Listings;     // HostSlot indexes these
 UserIdentity CurrentUser;          // read at the first find first
 bool UserIdentityRead = false;     // CurrentUser holds this process's ids
 bool ForkWatched = false;          // a forked child forgets them
 KeptListing LastSettledListing;    // the last listing read from a settled directory
+KeptNamesAndKinds LastNamesAndKinds;  // the names and kinds last read, whole
+alignas(8) unsigned char DirectoryBlock[32768];  // the directory entries read at once
+bool EveryEntryStated = false;     // a test's wish: kinds asked of the host, as for DT_UNKNOWN
 void (*DirectorySearchHook)() = nullptr;  // start-up's wish at every find first
 
 void ForgetUserIdentity() { UserIdentityRead = false; }
@@ -207,43 +231,81 @@ bool CanBeDosName(const char* name, std::size_t length) {
     return true;
 }
 
+// The kind of entry name of the open directory, which lies on device, as a listing
+// delivers it: AttrDirectory, AttrArchive, or 0 for an entry not delivered. Asks the
+// host for the entry as it stands (no stat here sets off an automount), and for what
+// a link leads to.
+std::uint8_t KindOfEntry(int directoryFd, dev_t device, const char* name, bool wantDirectories,
+                         struct stat& info) {
+    if (fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return 0;
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && fstatat(directoryFd, name, &info, AT_NO_AUTOMOUNT) != 0) return 0;  // dangling
+    if (S_ISREG(info.st_mode)) return AttrArchive;
+    if (!S_ISDIR(info.st_mode)) return 0;
+    // A link to a directory would have /S search a tree twice, or go round a loop.
+    if (!wantDirectories || link) return 0;
+    if (info.st_dev != device && IsKernelFileSystemMount(directoryFd, name)) return 0;
+    return AttrDirectory;
+}
+
+// True when the entry name, of length bytes, is one no listing delivers whatever it is.
+bool NeverDelivered(const char* name, std::size_t length) {
+    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return true;
+    return length > Text::MaxLength || !CanBeDosName(name, length);
+}
+
+bool IsSpecialType(unsigned char type) {
+    return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
+
+void AppendEntry(Listing& listing, const char* name, std::size_t length, std::uint8_t attribute,
+                 std::uint32_t time, std::uint32_t size) {
+    listing.Entries.push_back({static_cast<std::uint32_t>(listing.Names.size()),
+                               static_cast<std::uint16_t>(length), attribute, time, size});
+    listing.Names.insert(listing.Names.end(), name, name + length);
+}
+
 // Adds the entry name of the open directory, which lies on device, to listing when it
 // is to be delivered.
 void AddListingEntry(Listing& listing, int directoryFd, dev_t device, const char* name,
                      unsigned char type, std::string_view mask, std::uint8_t attributes) {
     const std::size_t length = std::strlen(name);
-    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return;
-    if (length > Text::MaxLength || !CanBeDosName(name, length)) return;
+    if (NeverDelivered(name, length)) return;
     const bool hidden = name[0] == '.';
     if (hidden && (attributes & AttrHidden) == 0) return;
     const bool wantDirectories = (attributes & AttrDirectory) != 0;
     if (type == DT_DIR && !wantDirectories) return;
-    if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK) return;
+    if (IsSpecialType(type)) return;
     if (!MatchesDosMask(mask, std::string_view(name, length))) return;
-    // An automount point is looked at as it stands: no stat here sets off a mount.
     struct stat info {};
-    if (fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return;
-    const bool link = S_ISLNK(info.st_mode);
-    if (link && fstatat(directoryFd, name, &info, AT_NO_AUTOMOUNT) != 0) return;  // dangling
-    std::uint8_t attribute = 0;
+    std::uint8_t attribute = KindOfEntry(directoryFd, device, name, wantDirectories, info);
+    if (attribute == 0) return;
     std::uint32_t size = 0;
-    if (S_ISDIR(info.st_mode)) {
-        // A link to a directory would have /S search a tree twice, or go round a loop.
-        if (!wantDirectories || link) return;
-        if (info.st_dev != device && IsKernelFileSystemMount(directoryFd, name)) return;
-        attribute = AttrDirectory;
-    } else if (S_ISREG(info.st_mode)) {
-        attribute = AttrArchive;
+    if (attribute == AttrArchive)
         size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
-    } else {
-        return;
-    }
     if (hidden) attribute |= AttrHidden;
     if (!UserMayWrite(info)) attribute |= AttrReadOnly;
-    listing.Entries.push_back({static_cast<std::uint32_t>(listing.Names.size()),
-                               static_cast<std::uint16_t>(length), attribute,
-                               DosPackedTime(info.st_mtime), size});
-    listing.Names.insert(listing.Names.end(), name, name + length);
+    AppendEntry(listing, name, length, attribute, DosPackedTime(info.st_mtime), size);
+}
+
+// Adds the entry name of the open directory, which lies on device, to the names and
+// kinds of the whole directory when some search could deliver it: its kind comes from
+// the directory entry, and the host is asked only about links, directories (a
+// mount point is one whose device differs) and entries of no stated type.
+void AddNameAndKind(Listing& whole, int directoryFd, dev_t device, const char* name,
+                    unsigned char type) {
+    const std::size_t length = std::strlen(name);
+    if (NeverDelivered(name, length)) return;
+    if (EveryEntryStated) type = DT_UNKNOWN;
+    std::uint8_t attribute = AttrArchive;
+    if (IsSpecialType(type)) return;
+    if (type != DT_REG) {
+        struct stat info {};
+        attribute = KindOfEntry(directoryFd, device, name, true, info);
+        if (attribute == 0) return;
+    }
+    if (name[0] == '.') attribute |= AttrHidden;
+    AppendEntry(whole, name, length, attribute, 0, 0);
 }
 
 void SortListing(Listing& listing) {
@@ -325,6 +387,112 @@ void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::u
     }
 }
 
+// The directory last listed for names and kinds stays open until the next is, so that
+// the walk opens the files it found there by their names in it: the host then looks
+// up one name instead of every directory of the path again.
+struct ListedDirectory {
+    int Fd = -1;
+    std::string HostPath;  // as written: the path its files are named by
+} LastListedDirectory;
+
+void KeepListedDirectory(int fd, const std::string& hostPath) {
+    if (LastListedDirectory.Fd >= 0) close(LastListedDirectory.Fd);
+    LastListedDirectory.Fd = fd;
+    LastListedDirectory.HostPath = hostPath;
+}
+
+// True when entry of whole is one a search for mask with these attributes delivers.
+bool SearchDelivers(const Listing& whole, const ListingEntry& entry, std::string_view mask,
+                    std::uint8_t attributes) {
+    if ((entry.Attribute & AttrHidden) != 0 && (attributes & AttrHidden) == 0) return false;
+    if ((entry.Attribute & AttrDirectory) != 0 && (attributes & AttrDirectory) == 0) return false;
+    const std::string_view name(whole.Names.data() + entry.NameOffset, entry.NameLength);
+    return MatchesDosMask(mask, name);
+}
+
+// True when the kept names and kinds are those of the directory the pattern names as
+// dosDirectory, unchanged since: asked of the host by its path, without opening it.
+bool KeptNamesAndKindsFit(std::string_view dosDirectory) {
+    const KeptNamesAndKinds& kept = LastNamesAndKinds;
+    if (!kept.Valid || kept.DosDirectory != dosDirectory) return false;
+    struct stat info {};
+    const std::uint16_t error = TryOnHost(dosDirectory, true, [&info](const char* path) {
+        return stat(path, &info) == 0 ? 0 : errno;
+    });
+    return error == 0 && S_ISDIR(info.st_mode) && kept.Device == info.st_dev &&
+           kept.Inode == info.st_ino && kept.Modified.tv_sec == info.st_mtim.tv_sec &&
+           kept.Modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+// Reads the names and kinds of every entry of the open directory into the kept ones,
+// valid for later searches when the directory is settled and not too large to hold.
+// The entries are read straight from the host into one block: the directory stream
+// would ask the host about the directory once more on opening it.
+void ReadNamesAndKinds(int fd, std::string_view dosDirectory) {
+    KeptNamesAndKinds& kept = LastNamesAndKinds;
+    kept.Valid = false;
+    kept.Whole.Entries.clear();
+    kept.Whole.Names.clear();
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    for (;;) {
+        const long got = getdents64(fd, DirectoryBlock, sizeof DirectoryBlock);
+        if (got <= 0) break;  // the end, or an error that ends the listing as readdir's does
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(DirectoryBlock + at);
+            AddNameAndKind(kept.Whole, fd, info.st_dev, entry->d_name, entry->d_type);
+            at += entry->d_reclen;
+        }
+    }
+    SortListing(kept.Whole);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (!known || now.tv_sec - info.st_mtim.tv_sec < SettledSeconds) return;
+    if (kept.Whole.Entries.size() > KeptListingLimit) return;
+    kept.DosDirectory.assign(dosDirectory);
+    kept.Device = info.st_dev;
+    kept.Inode = info.st_ino;
+    kept.Modified = info.st_mtim;
+    kept.Valid = true;
+}
+
+// Fills listing with the names and kinds of the entries of the directory the pattern
+// names as dosDirectory that fit mask and attributes; 0 or the DOS error of opening it.
+std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view mask,
+                                std::uint8_t attributes, Listing& listing) {
+    Listing& whole = LastNamesAndKinds.Whole;
+    if (!KeptNamesAndKindsFit(dosDirectory)) {
+        int fd = -1;
+        const std::uint16_t error = TryOnHost(dosDirectory, true, [&fd](const char* path) {
+            fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+            return fd < 0 ? errno : 0;
+        });
+        if (error != 0) {
+            LastNamesAndKinds.Valid = false;
+            return error;
+        }
+        KeepListedDirectory(fd, LastHostPathAsWritten());
+        ReadNamesAndKinds(fd, dosDirectory);
+        if (!LastNamesAndKinds.Valid) {
+            // Not kept: the search takes the whole and drops in place what it does not
+            // deliver, so a large directory is not held twice.
+            std::swap(listing.Entries, whole.Entries);
+            std::swap(listing.Names, whole.Names);
+            std::erase_if(listing.Entries, [&](const ListingEntry& entry) {
+                return !SearchDelivers(listing, entry, mask, attributes);
+            });
+            whole.Entries.clear();
+            whole.Names.clear();
+            return 0;
+        }
+    }
+    for (const ListingEntry& entry : whole.Entries)
+        if (SearchDelivers(whole, entry, mask, attributes))
+            AppendEntry(listing, whole.Names.data() + entry.NameOffset, entry.NameLength,
+                        entry.Attribute, 0, 0);
+    return 0;
+}
+
 // Splits a search pattern into the directory (with its drive and last '\') and mask.
 void SplitPattern(std::string_view pattern, std::string_view& directory, std::string_view& mask) {
     const std::size_t drive = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
@@ -337,6 +505,16 @@ void SplitPattern(std::string_view pattern, std::string_view& directory, std::st
 }  // namespace
 
 void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
+
+int ListedDirectoryFd(std::string_view directory) {
+    const ListedDirectory& listed = LastListedDirectory;
+    return listed.Fd >= 0 && listed.HostPath == directory ? listed.Fd : -1;
+}
+
+void AskKindOfEveryEntry(bool on) {
+    EveryEntryStated = on;
+    LastNamesAndKinds.Valid = false;
+}
 
 std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attributes,
                                       SearchRecord& record) {
@@ -351,6 +529,16 @@ std::uint16_t PosixDosHost::FindFirstLong(std::string_view pattern, std::uint8_t
     const std::string_view cut = UpToNul(pattern);
     std::string_view directoryPart, mask;
     SplitPattern(cut, directoryPart, mask);
+
+    if ((attributes & SearchNamesAndKinds) != 0) {
+        Listing& listing = TakeListing(record);
+        const std::uint16_t error = ListNamesAndKinds(directoryPart, mask, attributes, listing);
+        if (error != 0) {
+            FreeListing(record);
+            return error == DosFileNotFound ? DosPathNotFound : error;
+        }
+        return DeliverNext(listing, record);
+    }
 
     DIR* directory = nullptr;
     const std::uint16_t error = TryOnHost(directoryPart, true, [&directory](const char* path) {

@@ -78,12 +78,14 @@ bool MemoryDosHost::IsDirectory(const std::string& fullPath) const {
     return entry != nullptr && (entry->Attribute & AttrDirectory) != 0;
 }
 
-std::uint16_t MemoryDosHost::FindFirst(const Text& pattern, std::uint8_t, SearchRecord& record) {
-    // Every kind of entry is listed, whatever the attributes asked: the walk asks for all.
+std::uint16_t MemoryDosHost::FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) {
+    // Every kind of entry is listed, whatever the attributes asked: the walk asks for all
+    // (names and kinds only, which leaves out what it does not use).
     Patterns.emplace_back(pattern.View());
     const auto [directory, mask] = Split(FullPath(pattern.View()));
     if (!IsDirectory(directory)) return DosPathNotFound;
     Listing listing;
+    listing.NamesAndKinds = (attributes & SearchNamesAndKinds) != 0;
     const std::string parent = Upper(directory);
     for (std::size_t i = 0; i < Files.size(); ++i) {
         const auto [entryParent, name] = Split(FullPath(Files[i].Path));
@@ -102,9 +104,10 @@ std::uint16_t MemoryDosHost::FindNext(SearchRecord& record) {
     Listing& listing = listings_[static_cast<std::size_t>(record.HostSlot)];
     if (listing.Next >= listing.Found.size()) return DosNoMoreFiles;
     const Entry& entry = Files[listing.Found[listing.Next++]];
-    record.Attribute = entry.Attribute;
+    record.Attribute = static_cast<std::uint8_t>(
+        listing.NamesAndKinds ? entry.Attribute & ~AttrReadOnly : entry.Attribute);
     record.Time = 0;
-    record.Size = static_cast<std::uint32_t>(entry.Contents.size());
+    record.Size = listing.NamesAndKinds ? 0 : static_cast<std::uint32_t>(entry.Contents.size());
     record.Name = Text(Split(FullPath(entry.Path)).second);
     return 0;
 }

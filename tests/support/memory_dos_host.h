@@ -7,7 +7,8 @@
 //
 // Entries are listed in the order they were added (not sorted), so a test can tell the
 // walk's own order from the host's. Masks are matched by the program's own rule
-// (MatchesDosMask). Paths are completed as DOS completes them (a drive's current
+// (MatchesDosMask); a search with SearchNamesAndKinds delivers no read-only bit, time or
+// size, as the real host's. Paths are completed as DOS completes them (a drive's current
 // directory, the current drive) and compared ignoring ASCII case.
 
 #include <cstdint>
@@ -113,6 +114,7 @@ private:
     struct Listing {
         std::vector<std::size_t> Found;  // places in Files
         std::size_t Next = 0;
+        bool NamesAndKinds = false;      // no read-only bit, time or size delivered
     };
     std::vector<Listing> listings_;
     std::vector<OpenedFile> opens_;

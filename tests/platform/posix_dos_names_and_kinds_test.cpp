@@ -1,0 +1,260 @@
+// The walk's search for names and kinds against the full search, on trees that hold
+// what a disk may: links to directories, files and nowhere, FIFOs, sockets, devices,
+// hidden and read-only entries, names no DOS name can be and kernel mount points. It
+// delivers what the full search does, minus the read-only bit, time and size, whether
+// the kinds come from the directory entries or are all asked of the host (as where the
+// directory gives none), and whether the directory is read afresh or its kept names
+// are used again.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/dos_services.h"
+#include "platform/posix_dos_tree.h"
+#include "support/memory_dos_host.h"
+#include "support/mounted_file_system.h"
+
+namespace gx::testing {
+namespace {
+
+// Each entry a search delivers: name, attribute, size and time.
+std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::string> found;
+    SearchRecord record;
+    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
+         result = FindNext(record)) {
+        found.push_back(std::string(record.Name.View()) + " " + std::to_string(record.Attribute) +
+                        " " + std::to_string(record.Size) + " " + std::to_string(record.Time));
+    }
+    return found;
+}
+
+std::vector<std::string> FirstWords(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) words.push_back(line.substr(0, line.find(' ')));
+    return words;
+}
+
+// What the full search delivers as a search for names and kinds gives it.
+std::vector<std::string> AsNamesAndKinds(const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::string> found;
+    SearchRecord record;
+    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
+         result = FindNext(record)) {
+        found.push_back(std::string(record.Name.View()) + " " +
+                        std::to_string(record.Attribute & ~AttrReadOnly) + " 0 0");
+    }
+    return found;
+}
+
+// Turns the seam on for one scope, so that every entry's kind is asked of the host.
+class EveryEntryAsked {
+public:
+    explicit EveryEntryAsked(bool on) { AskKindOfEveryEntry(on); }
+    ~EveryEntryAsked() { AskKindOfEveryEntry(false); }
+    EveryEntryAsked(const EveryEntryAsked&) = delete;
+    EveryEntryAsked& operator=(const EveryEntryAsked&) = delete;
+};
+
+class NamesAndKinds : public HostTreeTest {
+protected:
+    // Sets the modification time of the directory relative to seconds ago: settled.
+    void Age(const std::string& relative, int seconds) {
+        const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host(relative).c_str(), times, 0), 0);
+    }
+
+    // For every mask and attribute argument, each search twice (afresh, then from what
+    // is kept when the directory is settled), with kinds from the entries and with every
+    // kind asked of the host: the search for names and kinds gives what the full one
+    // does, minus what it leaves out.
+    void ExpectSameAsFullSearch(const std::string& relative) {
+        const char* masks[] = {"*.*", "*", "*.TXT", "?*", "LINK*.*", ".*"};
+        const std::uint8_t attributeCases[] = {AttrAll, 0, AttrDirectory, AttrHidden, AttrReadOnly};
+        for (const bool everyAsked : {false, true}) {
+            const EveryEntryAsked seam(everyAsked);
+            for (const char* mask : masks)
+                for (const std::uint8_t attributes : attributeCases) {
+                    const Text pattern = Dos(relative) + "\\" + mask;
+                    const std::vector<std::string> full = AsNamesAndKinds(pattern, attributes);
+                    AskKindOfEveryEntry(everyAsked);  // forgets the kept names: read afresh
+                    for (int time = 0; time < 2; ++time)
+                        EXPECT_EQ(Delivered(pattern, attributes | SearchNamesAndKinds), full)
+                            << mask << " with " << int(attributes)
+                            << (everyAsked ? ", every kind asked" : "")
+                            << (time == 0 ? "" : ", again");
+                }
+        }
+    }
+};
+
+TEST_F(NamesAndKinds, HostileEntriesAreDeliveredAsTheFullSearchDeliversThem) {
+    MakeDirectory("t/dir");
+    MakeDirectory("t/.dotdir");
+    MakeFile("t/file.txt");
+    MakeFile("t/.dotfile");
+    MakeFile("t/locked.txt", "x", 0444);
+    MakeFile("t/.locked", "x", 0444);
+    MakeLink("dir", "t/linkdir");
+    MakeLink("file.txt", "t/linkfile.txt");
+    MakeLink("nowhere", "t/dangling");
+    MakeLink("linkfile.txt", "t/linklink.txt");  // a link to a link to a file
+    MakeLink("linkdir", "t/linklinkdir");
+    MakeLink("/dev/null", "t/linknull");
+    MakeFifo("t/fifo");
+    MakeLink("fifo", "t/linkfifo");
+    MakeSocket("t/socket");
+    for (const char* odd : {"back\\slash", "cr\rname", "lf\nname", "bs\bname", "bel\aname"}) {
+        MakeFile(std::string("t/") + odd);   // passed over, files and directories alike
+        MakeDirectory(std::string("t/d") + odd);
+    }
+    MakeFile("t/esc\x1bname");  // shows as its glyph: delivered
+    MakeFile("t/tab\tname");
+    MakeFile("t/" + std::string(255, 'n'));
+    ASSERT_EQ(FirstWords(Delivered(Dos("t") + "\\*.*", AttrAll | SearchNamesAndKinds)),
+              (std::vector<std::string>{".dotdir", ".dotfile", ".locked", "dir", "esc\x1bname",
+                                        "file.txt", "linkfile.txt", "linklink.txt", "locked.txt",
+                                        std::string(255, 'n'), "tab\tname"}));
+    ExpectSameAsFullSearch("t");  // a fresh directory: read again every time
+    Age("t", 3600);
+    ExpectSameAsFullSearch("t");  // settled: kept and used again
+}
+
+TEST_F(NamesAndKinds, KernelMountPointsAreLeftOutAsByTheFullSearch) {
+    MakeDirectory("m/proc");
+    MakeDirectory("m/tmp");
+    MakeDirectory("m/plain");
+    MakeFile("m/f.txt");
+    MakeLink("plain", "m/linked");
+    // Unmounted at the end of the test, before the tree is removed.
+    const gxtest::MountedFileSystem proc("proc", Host("m/proc"));
+    const gxtest::MountedFileSystem tmp("tmpfs", Host("m/tmp"));  // it holds files
+    for (const auto* mounted : {&proc, &tmp})
+        if (!mounted->Refusal().empty()) GTEST_SKIP() << "skipped, mounting was refused: " << mounted->Refusal();
+    MakeFile("m/tmp/t.txt");
+    ASSERT_EQ(FirstWords(Delivered(Dos("m") + "\\*.*", AttrAll | SearchNamesAndKinds)),
+              (std::vector<std::string>{"f.txt", "plain", "tmp"}));
+    ExpectSameAsFullSearch("m");
+    Age("m", 3600);
+    ExpectSameAsFullSearch("m");
+    ExpectSameAsFullSearch("m/proc/sys");  // inside one, its entries come
+}
+
+// Kept names are used again only for the same directory, unchanged: every change of its
+// entries is seen, and so is another directory put in its place.
+TEST_F(NamesAndKinds, ADirectoryListedAgainGivesWhatItHoldsNow) {
+    MakeDirectory("d/sub");
+    MakeDirectory("e");
+    MakeFile("d/a.txt");
+    MakeFile("d/b.c");
+    MakeFile("e/other.txt");
+    Age("d", 3600);
+    Age("e", 3600);
+    const Text all = Dos("d") + "\\*.*";
+    const auto names = [](const Text& pattern) {
+        return FirstWords(Delivered(pattern, AttrAll | SearchNamesAndKinds));
+    };
+    using List = std::vector<std::string>;
+    EXPECT_EQ(names(Dos("d") + "\\*.TXT"), (List{"a.txt"}));
+    EXPECT_EQ(names(all), (List{"a.txt", "b.c", "sub"}));  // another mask, the same names
+    EXPECT_EQ(names(Dos("e") + "\\*.*"), (List{"other.txt"}));
+    EXPECT_EQ(names(all), (List{"a.txt", "b.c", "sub"}));
+
+    MakeFile("d/new");
+    Age("d", 3000);
+    EXPECT_EQ(names(all), (List{"a.txt", "b.c", "new", "sub"}));
+    ASSERT_EQ(unlink(Host("d/a.txt").c_str()), 0);
+    Age("d", 2400);
+    EXPECT_EQ(names(all), (List{"b.c", "new", "sub"}));
+    ASSERT_EQ(rmdir(Host("d/sub").c_str()), 0);
+    MakeFile("d/sub");  // a directory become a file
+    Age("d", 1800);
+    EXPECT_EQ(Delivered(all, AttrDirectory | SearchNamesAndKinds)[2],
+              "sub " + std::to_string(AttrArchive) + " 0 0");
+
+    // Another directory in its place, its time the same as the old one's.
+    ASSERT_EQ(rename(Host("d").c_str(), Host("old").c_str()), 0);
+    MakeDirectory("d");
+    MakeFile("d/z.txt");
+    struct stat old {};
+    ASSERT_EQ(stat(Host("old").c_str(), &old), 0);
+    const timespec times[2] = {old.st_mtim, old.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, Host("d").c_str(), times, 0), 0);
+    EXPECT_EQ(names(all), (List{"z.txt"}));
+
+    ASSERT_EQ(unlink(Host("d/z.txt").c_str()), 0);
+    ASSERT_EQ(rmdir(Host("d").c_str()), 0);
+    SearchRecord record;
+    EXPECT_EQ(FindFirst(all, AttrAll | SearchNamesAndKinds, record), DosPathNotFound);
+}
+
+// The open's DOS result and the bytes read, the file closed again at once.
+std::pair<std::uint16_t, std::string> Opened(const Text& name) {
+    FileHandle handle = InvalidFileHandle;
+    const std::uint16_t result = PosixDos().OpenFileRead(name, handle);
+    if (result != 0) return {result, ""};
+    unsigned char block[64];
+    std::uint16_t got = 0;
+    PosixDos().ReadBlock(handle, block, sizeof block, got);
+    PosixDos().CloseFile(handle);
+    return {0, std::string(reinterpret_cast<const char*>(block), got)};
+}
+
+// A file of the directory last listed is opened by its name in it, and that open
+// gives what an open by its whole path gives: every change of kind after the listing
+// refused without blocking, another spelling found, a file gone missing.
+TEST_F(NamesAndKinds, FilesOfTheListedDirectoryOpenAsByTheirWholePath) {
+    for (const char* name : {"a.txt", "fifo.txt", "zero.txt", "dir.txt", "gone.txt", "Mixed.Txt"})
+        MakeFile(std::string("t/") + name, name);
+    MakeDirectory("elsewhere");
+    ASSERT_EQ(FirstWords(Delivered(Dos("t") + "\\*.*", AttrAll | SearchNamesAndKinds)).size(), 6u);
+    ASSERT_EQ(unlink(Host("t/fifo.txt").c_str()), 0);
+    MakeFifo("t/fifo.txt");
+    ASSERT_EQ(unlink(Host("t/zero.txt").c_str()), 0);
+    MakeLink("/dev/zero", "t/zero.txt");
+    ASSERT_EQ(unlink(Host("t/dir.txt").c_str()), 0);
+    MakeDirectory("t/dir.txt");
+    ASSERT_EQ(unlink(Host("t/gone.txt").c_str()), 0);
+
+    const std::pair<Text, std::pair<std::uint16_t, std::string>> cases[] = {
+        {Dos("t/a.txt"), {0, "a.txt"}},
+        {Dos("t") + "\\A.TXT", {0, "a.txt"}},  // found ignoring case
+        {Dos("t") + "\\mixed.txt", {0, "Mixed.Txt"}},
+        {Dos("t/fifo.txt"), {DosAccessDenied, ""}},
+        {Dos("t/zero.txt"), {DosAccessDenied, ""}},
+        {Dos("t/dir.txt"), {DosAccessDenied, ""}},
+        {Dos("t/gone.txt"), {DosFileNotFound, ""}},
+        {Dos("t") + "\\.", {DosAccessDenied, ""}},
+        {Dos("t") + "\\..", {DosAccessDenied, ""}},
+        {Dos("t") + "\\a.txt\\", {0, "a.txt"}},  // an empty last name is passed over
+    };
+    alarm(20);  // a blocking open would hang here; the alarm ends the run
+    for (const bool listed : {true, false}) {
+        // Listed: t is the directory last listed; not: another one is.
+        Delivered((listed ? Dos("t") : Dos("elsewhere")) + "\\*.*", AttrAll | SearchNamesAndKinds);
+        for (const auto& [name, expected] : cases)
+            EXPECT_EQ(Opened(name), expected) << name.View() << (listed ? ", listed" : "");
+    }
+    alarm(0);
+}
+
+// The in-memory host leaves out what the real one leaves out.
+TEST(NamesAndKindsInMemory, NoReadOnlyBitTimeOrSize) {
+    MemoryDosHost host;
+    host.AddDirectory("C:\\WORK");
+    host.AddFile("C:\\WORK\\LOCKED.TXT", "12345", AttrArchive | AttrReadOnly);
+    host.AddFile("C:\\WORK\\.HID", "1", AttrArchive | AttrHidden);
+    host.AddDirectory("C:\\WORK\\SUB");
+    const ScopedDosHost inForce(host);
+    EXPECT_EQ(Delivered("C:\\WORK\\*.*", AttrAll),
+              (std::vector<std::string>{"LOCKED.TXT 33 5 0", ".HID 34 1 0", "SUB 16 0 0"}));
+    EXPECT_EQ(Delivered("C:\\WORK\\*.*", AttrAll | SearchNamesAndKinds),
+              (std::vector<std::string>{"LOCKED.TXT 32 0 0", ".HID 34 0 0", "SUB 16 0 0"}));
+}
+
+}  // namespace
+}  // namespace gx::testing
