@@ -233,6 +233,18 @@ GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, co
     return hits;
 }
 
+// WidestPassing for the bytes at at[0..available-1] alone (all 64 when available is
+// 64 or more); the bytes past them are not read.
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingMasked(const unsigned char* at, std::size_t available,
+                                                           const WidestProbe& v) {
+    const __mmask64 within = available >= 64 ? ~__mmask64{0} : (__mmask64{1} << available) - 1;
+    const __m512i x = _mm512_maskz_loadu_epi8(within, at);
+    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
+    for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
+    return hits & within;
+}
+
 // WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
 // entries tested per probe (1 for most, or the most either probe holds). The loop over
 // steps without a candidate holds no call, so that all it needs stays in registers.
@@ -262,16 +274,50 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
         std::uint64_t m = 0;
         std::uint64_t ends = 0;
         std::uint64_t crs = 0;
+        // LineEndBits in mask registers: the masks need not go through the general
+        // registers but for the count.
+        __mmask64 afterMask = after;
         for (; at + 64 <= last + 1; at += 64) {
-            m = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __mmask64 candidates = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
             const __m512i x = _mm512_loadu_si512(t + at);
-            crs = _mm512_cmpeq_epi8_mask(x, cr);
-            ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf), after);
-            if (m != 0) break;
-            count += static_cast<std::size_t>(__builtin_popcountll(ends));
-            after = crs >> 63;
+            const __mmask64 crMask = _mm512_cmpeq_epi8_mask(x, cr);
+            const __mmask64 paired = _kor_mask64(_kshiftli_mask64(crMask, 1), afterMask);
+            const __mmask64 endMask = _kor_mask64(crMask, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired), x, lf));
+            if (!_ktestz_mask64_u8(candidates, candidates)) {
+                m = candidates;
+                crs = crMask;
+                ends = endMask;
+                break;
+            }
+            count += static_cast<std::size_t>(__builtin_popcountll(endMask));
+            afterMask = _kshiftri_mask64(crMask, 63);
         }
-        if (at + 64 > last + 1) break;
+        after = afterMask;
+        if (at + 64 > last + 1) {
+            if (at > last) break;
+            // The last starts, fewer than 64: masked loads read no byte from n on, and
+            // the bits past the last start are dropped, so the byte-by-byte tail is
+            // left only the line ends of the bytes after it.
+            const std::size_t left = last + 1 - at;
+            const std::uint64_t startBits = (std::uint64_t{1} << left) - 1;
+            m = WidestPassingMasked<Count>(first + at, n - (at + p.First.At), one) &
+                WidestPassingMasked<Count>(second + at, n - (at + p.Second.At), two) & startBits;
+            const __m512i x = _mm512_maskz_loadu_epi8(startBits, t + at);
+            crs = _mm512_cmpeq_epi8_mask(x, cr) & startBits;
+            ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf) & startBits, after);
+            for (; m != 0; m &= m - 1) {
+                const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+                if (UsualMatchAt(t, at + bit, n, final, p)) {
+                    s = at;
+                    lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                    return at + bit;
+                }
+            }
+            count += static_cast<std::size_t>(__builtin_popcountll(ends));
+            after = (crs >> (left - 1)) & 1;
+            at = last + 1;
+            break;
+        }
         for (; m != 0; m &= m - 1) {
             const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
             if (UsualMatchAt(t, at + bit, n, final, p)) {
