@@ -536,7 +536,7 @@ HostMatch FindHostMatchCountingEnds(const unsigned char* t, std::size_t from, st
         if (at == NoHostMatch) {
             // The starts the steps left, and the rest of the line ends counted on from
             // s, where an LF may still belong to the CR before.
-            at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
+            if (s <= n - p.UsualLength) at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
             const std::size_t stop = at == NoHostMatch ? n : at;
             ends += CountHostLineEnds(t, s, stop);
             if (carry != 0 && s < stop && t[s] == 10) --ends;
