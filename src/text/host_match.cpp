@@ -225,12 +225,18 @@ struct WidestProbe {
     __m512i Value[4];
     __m512i Fold[4];
 };
+// The bytes of x that pass a probe of Count entries; Count 0 stands for one entry
+// without a fold, compared as it is.
 template <int Count>
-GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
-    const __m512i x = _mm512_loadu_si512(at);
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingBytes(__m512i x, const WidestProbe& v) {
+    if constexpr (Count == 0) return _mm512_cmpeq_epi8_mask(x, v.Value[0]);
     __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
     for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
     return hits;
+}
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
+    return WidestPassingBytes<Count>(_mm512_loadu_si512(at), v);
 }
 
 // WidestPassing for the bytes at at[0..available-1] alone (all 64 when available is
@@ -239,14 +245,12 @@ template <int Count>
 GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingMasked(const unsigned char* at, std::size_t available,
                                                            const WidestProbe& v) {
     const __mmask64 within = available >= 64 ? ~__mmask64{0} : (__mmask64{1} << available) - 1;
-    const __m512i x = _mm512_maskz_loadu_epi8(within, at);
-    __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
-    for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
-    return hits & within;
+    return WidestPassingBytes<Count>(_mm512_maskz_loadu_epi8(within, at), v) & within;
 }
 
 // WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
-// entries tested per probe (1 for most, or the most either probe holds). The loop over
+// entries tested per probe (1 for most, or the most either probe holds; 0 for one entry
+// without a fold, as with case kept). The loop over
 // steps without a candidate holds no call, so that all it needs stays in registers.
 template <int Count>
 GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
@@ -277,6 +281,24 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
         // LineEndBits in mask registers: the masks need not go through the general
         // registers but for the count.
         __mmask64 afterMask = after;
+        // Two steps at a time while neither has a candidate; a pair with one is gone
+        // over again one step at a time below.
+        for (; at + 128 <= last + 1; at += 128) {
+            const __mmask64 low = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __mmask64 high =
+                WidestPassing<Count>(first + at + 64, one) & WidestPassing<Count>(second + at + 64, two);
+            if (!_ktestz_mask64_u8(_kor_mask64(low, high), _kor_mask64(low, high))) break;
+            const __m512i x0 = _mm512_loadu_si512(t + at);
+            const __m512i x1 = _mm512_loadu_si512(t + at + 64);
+            const __mmask64 cr0 = _mm512_cmpeq_epi8_mask(x0, cr);
+            const __mmask64 cr1 = _mm512_cmpeq_epi8_mask(x1, cr);
+            const __mmask64 paired0 = _kor_mask64(_kshiftli_mask64(cr0, 1), afterMask);
+            const __mmask64 paired1 = _kor_mask64(_kshiftli_mask64(cr1, 1), _kshiftri_mask64(cr0, 63));
+            const __mmask64 ends0 = _kor_mask64(cr0, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired0), x0, lf));
+            const __mmask64 ends1 = _kor_mask64(cr1, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired1), x1, lf));
+            count += static_cast<std::size_t>(__builtin_popcountll(ends0) + __builtin_popcountll(ends1));
+            afterMask = _kshiftri_mask64(cr1, 63);
+        }
         for (; at + 64 <= last + 1; at += 64) {
             const __mmask64 candidates = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
             const __m512i x = _mm512_loadu_si512(t + at);
@@ -340,7 +362,10 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, 
                                                         std::size_t n, bool final, const HostPattern& p,
                                                         std::uint64_t& carry, std::size_t& lineEnds) {
     switch (std::max(p.First.Count, p.Second.Count)) {
-        case 1: return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
+        case 1:
+            if (p.First.Fold[0] == 0 && p.Second.Fold[0] == 0)
+                return WidestScanCounting<0>(t, s, last, n, final, p, carry, lineEnds);
+            return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
         case 2: return WidestScanCounting<2>(t, s, last, n, final, p, carry, lineEnds);
         default: return WidestScanCounting<4>(t, s, last, n, final, p, carry, lineEnds);
     }
