@@ -250,8 +250,8 @@ GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingMasked(const unsigned char* 
 
 // WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
 // entries tested per probe (1 for most, or the most either probe holds; 0 for one entry
-// without a fold, as with case kept). The loop over
-// steps without a candidate holds no call, so that all it needs stays in registers.
+// without a fold, as with case kept). The loop over steps without a candidate holds no
+// call, so that all it needs stays in registers.
 template <int Count>
 GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
                                                      std::size_t n, bool final, const HostPattern& p,
