@@ -376,14 +376,15 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, 
 std::size_t ScanUsual(const unsigned char* t, std::size_t from, std::size_t last, std::size_t n,
                       bool final, const HostPattern& p) {
     std::size_t s = from;
+    // The vector steps are set up only where a whole step is left.
 #if defined(GX_HOST_WIDE)
-    if (StepLimit >= 32 && HasWideSteps()) {
+    if (StepLimit >= 32 && s + 64 <= last + 1 && HasWideSteps()) {
         const std::size_t at = WideScan(t, s, last, n, final, p);
         if (at != NoHostMatch) return at;
     }
 #endif
 #if defined(__SSE2__)
-    if (StepLimit >= 16) {
+    if (StepLimit >= 16 && s + 64 <= last + 1) {
         const std::size_t at = NarrowScan(t, s, last, n, final, p);
         if (at != NoHostMatch) return at;
     }
