@@ -262,6 +262,15 @@ void StreamBytes(Window& w, std::string_view bytes) {
 // StreamByte puts it, controls acting as they do there.
 void StreamHostText(Window& w, std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
+        // An ASCII byte is a glyph of its own: a run of them goes as StreamBytes puts
+        // it (the progress numbers are written so for every 256 lines).
+        std::size_t ascii = at;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        if (ascii != at) {
+            StreamBytes(w, bytes.substr(at, ascii - at));
+            at = ascii;
+            continue;
+        }
         const ShownChar c = NextShownChar(bytes, at);
         at += c.Length;
         if (c.Kind == ShownKind::Glyph) {

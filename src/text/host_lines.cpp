@@ -92,7 +92,7 @@ void CaptureWindow(HostLineScan& s, std::size_t upTo) {
     const std::uint64_t to = std::min(s.WindowTo, OffsetOf(s, upTo));
     if (s.WindowFill >= to) return;
     const std::size_t from = static_cast<std::size_t>(s.WindowFill - s.BufferOrigin);
-    std::memcpy(s.Window + (s.WindowFill - s.WindowFrom), s.Buffer + from,
+    std::memcpy(s.Window + (s.WindowFill - s.WindowFrom), s.Data + from,
                 static_cast<std::size_t>(to - s.WindowFill));
     s.WindowFill = to;
 }
@@ -108,7 +108,7 @@ void BeginMatch(HostLineScan& s, const HostMatch& m) {
         const std::uint64_t kept = OffsetOf(s, s.Start);
         if (kept > s.LineStart) start = std::max(start, kept - s.LineStart);
         while (start < matchStart &&
-               (s.Buffer[static_cast<std::size_t>(s.LineStart + start - s.BufferOrigin)] & 0xC0) == 0x80)
+               (s.Data[static_cast<std::size_t>(s.LineStart + start - s.BufferOrigin)] & 0xC0) == 0x80)
             ++start;
     }
     s.WindowFrom = s.LineStart + start;
@@ -127,41 +127,86 @@ void BeginMatch(HostLineScan& s, const HostMatch& m) {
 // Passes the line end at t[e]; the next line starts after it.
 void PassLineEnd(HostLineScan& s, std::size_t e) {
     std::size_t next = e + 1;
-    if (s.Buffer[e] == Cr && next < s.End && s.Buffer[next] == Lf) ++next;
+    if (s.Data[e] == Cr && next < s.End && s.Data[next] == Lf) ++next;
     s.Pos = s.SearchFrom = next;
     s.LineStart = OffsetOf(s, next);
 }
 
+// Keeps the first bytes of the current line, up to HostShownLimit, as its head, for
+// when its start leaves the bytes at hand: the head grows with the line until full.
+void KeepHead(HostLineScan& s) {
+    if (s.HeadLine != s.LineStart) {
+        s.HeadLine = s.LineStart;
+        s.HeadLength = 0;
+    }
+    const std::uint64_t lineSoFar = OffsetOf(s, s.End) - s.LineStart;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(lineSoFar, HostShownLimit));
+    if (s.HeadLength >= want) return;
+    const std::size_t from = static_cast<std::size_t>(s.LineStart + s.HeadLength - s.BufferOrigin);
+    std::memcpy(s.Head + s.HeadLength, s.Data + from, want - s.HeadLength);
+    s.HeadLength = want;
+}
+
+// True when a match could start in the carry, or so near the block's start that the
+// lead shown before it reaches into the carry; the carry lies at Buffer[from..
+// HostCarryRoom) and the block at block, delivered bytes. Such a block is searched
+// after the carry in Buffer; any other block where it lies. The starts tried are
+// rounded up to whole vector steps (the answer for the later ones is not used), so that
+// none is left to the byte-by-byte tail.
+bool SeamHoldsMatch(HostLineScan& s, std::size_t from, const unsigned char* block, std::size_t delivered,
+                    const HostPattern& p) {
+    const std::size_t starts = HostCarryRoom + HostShownLead;  // the starts up to here are told
+    const std::size_t needed = starts + p.LongestSpan + 4u;    // by the bytes up to here
+    const std::size_t tried = (needed - p.UsualLength + 1u - from + 63u) / 64u * 64u;
+    const std::size_t n = from + tried + p.UsualLength - 1u;
+    if (delivered < n - HostCarryRoom) return true;  // too few bytes to tell: searched the usual way
+    std::memcpy(s.Buffer + HostCarryRoom, block, n - HostCarryRoom);
+    const HostMatch m = FindHostMatch(s.Buffer, from, n, false, p);
+    return m.Start != NoHostMatch && m.Start < starts;
+}
+
 // Reads the next block after the end of the line read so far (the part of it a match
-// or the shown text may need). False when the read fails.
+// or the shown text may need). The block is left where the host holds it when the
+// scan needs nothing of what came before it but the head and the line's counts; else
+// it is searched after the carry in Buffer. False when the read fails.
 bool Refill(HostLineScan& s, TextInput& file, const HostPattern& p) {
-    const bool afterCr = OffsetOf(s, s.End) > 0 && s.Buffer[s.End - 1] == Cr;
+    const bool afterCr = OffsetOf(s, s.End) > 0 && s.Data[s.End - 1] == Cr;
     std::size_t keep = 0;
     if (!s.Matched) {
         const std::uint64_t lineSoFar = OffsetOf(s, s.End) - s.LineStart;
         keep = static_cast<std::size_t>(std::min<std::uint64_t>(lineSoFar, CarryKeep(p)));
-        if (lineSoFar > keep && s.HeadLine != s.LineStart) {
-            const std::size_t lineIndex = static_cast<std::size_t>(s.LineStart - s.BufferOrigin);
-            s.HeadLength = std::min<std::size_t>(HostShownLimit, s.End - lineIndex);
-            std::memcpy(s.Head, s.Buffer + lineIndex, s.HeadLength);
-            s.HeadLine = s.LineStart;
-        }
+        if (lineSoFar != 0) KeepHead(s);
     }
-    std::memmove(s.Buffer + HostCarryRoom - keep, s.Buffer + s.End - keep, keep);
-    s.BufferOrigin = OffsetOf(s, s.End) - HostCarryRoom;
+    std::memmove(s.Buffer + HostCarryRoom - keep, s.Data + s.End - keep, keep);
+    const std::uint64_t blockOrigin = OffsetOf(s, s.End);
+    s.Data = s.Buffer;
+    s.BufferOrigin = blockOrigin - HostCarryRoom;
     s.Start = s.Pos = s.SearchFrom = HostCarryRoom - keep;
     s.End = HostCarryRoom;
+    const unsigned char* block = nullptr;
     std::uint16_t delivered = 0;
-    if (ActiveDosHost().ReadBlock(file.Handle, s.Buffer + HostCarryRoom,
-                                  static_cast<std::uint16_t>(HostBlockSize), delivered) != 0) {
+    if (ActiveDosHost().ReadBlockInPlace(file.Handle, s.Buffer + HostCarryRoom,
+                                         static_cast<std::uint16_t>(HostBlockSize), block, delivered) != 0) {
         file.ReadFailed = true;
         return false;
     }
-    s.End = HostCarryRoom + std::min<std::size_t>(delivered, HostBlockSize);
+    const std::size_t got = std::min<std::size_t>(delivered, HostBlockSize);
     s.TextEnded = delivered == 0;
-    if (afterCr && s.End > HostCarryRoom && s.Buffer[HostCarryRoom] == Lf) {
+    if (block != nullptr && block != s.Buffer + HostCarryRoom) {
+        // A block left in place must hold the carry the next block needs.
+        if (got >= CarryKeep(p) && (keep == 0 || !SeamHoldsMatch(s, s.Start, block, got, p))) {
+            s.Data = block;
+            s.BufferOrigin = blockOrigin;
+            s.Start = s.Pos = s.SearchFrom = 0;
+        } else {
+            std::memcpy(s.Buffer + HostCarryRoom, block, got);
+        }
+    }
+    s.End = static_cast<std::size_t>(blockOrigin - s.BufferOrigin) + got;
+    const std::size_t first = static_cast<std::size_t>(blockOrigin - s.BufferOrigin);
+    if (afterCr && s.End > first && s.Data[first] == Lf) {
         // The LF belongs to the CR that ended the block before: the line starts after it.
-        s.Pos = s.SearchFrom = HostCarryRoom + 1;
+        s.Pos = s.SearchFrom = first + 1;
         s.LineStart = OffsetOf(s, s.Pos);
     }
     return true;
@@ -247,6 +292,7 @@ std::size_t CountHostLineEnds(const unsigned char* t, std::size_t from, std::siz
 }
 
 void StartHostScan(HostLineScan& s) {
+    s.Data = s.Buffer;
     s.Start = s.Pos = s.SearchFrom = s.End = HostCarryRoom;
     s.BufferOrigin = std::uint64_t{0} - HostCarryRoom;  // offset 0 at the first block's start (modulo 2^64)
     s.LineStart = 0;
@@ -279,7 +325,7 @@ HostScanStep ScanHostLines(HostLineScan& s, TextInput& file, const HostPattern& 
             continue;
         }
         if (s.Matched) {
-            const std::size_t e = NextLineEnd(s.Buffer, s.Pos, s.End);
+            const std::size_t e = NextLineEnd(s.Data, s.Pos, s.End);
             CaptureWindow(s, e);
             if (e == s.End) {
                 s.Pos = s.End;
@@ -294,11 +340,11 @@ HostScanStep ScanHostLines(HostLineScan& s, TextInput& file, const HostPattern& 
         // The bytes from SearchFrom to Pos are the carried end of the current line and
         // hold no line end, so the ends are counted from where the search starts.
         std::size_t ends = 0;
-        const HostMatch m = FindHostMatchCountingEnds(s.Buffer, s.SearchFrom, s.End, s.TextEnded, p, ends);
+        const HostMatch m = FindHostMatchCountingEnds(s.Data, s.SearchFrom, s.End, s.TextEnded, p, ends);
         const std::size_t stop = m.Start == NoHostMatch ? s.End : m.Start;
         if (ends != 0) {
             step.PassedLines += static_cast<std::uint32_t>(ends);
-            s.LineStart = OffsetOf(s, LastLineEnd(s.Buffer, s.Pos, stop) + 1);
+            s.LineStart = OffsetOf(s, LastLineEnd(s.Data, s.Pos, stop) + 1);
         }
         s.Pos = stop;
         if (m.Start != NoHostMatch) BeginMatch(s, m);

@@ -50,19 +50,22 @@ struct HostScanStep {
     bool Ended = false;             ///< no line is left (the text ended, or a read failed)
 };
 
-/// The scan of one file; fixed buffers only.
+/// The scan of one file; fixed buffers only. The bytes at hand are Data[Start..End):
+/// the carry and the block in Buffer, or a block left where the host holds it.
 struct HostLineScan {
     unsigned char Buffer[HostCarryRoom + HostBlockSize];
+    const unsigned char* Data = Buffer;  ///< Buffer, or the host's block (valid until its next read)
     std::size_t Start = HostCarryRoom;  ///< the first byte kept
     std::size_t Pos = HostCarryRoom;    ///< the next byte whose line end is not counted
     std::size_t SearchFrom = HostCarryRoom;
     std::size_t End = HostCarryRoom;    ///< one past the last byte read
-    std::uint64_t BufferOrigin = 0;     ///< file offset of Buffer[0], modulo 2^64
+    std::uint64_t BufferOrigin = 0;     ///< file offset of Data[0], modulo 2^64
     std::uint64_t LineStart = 0;        ///< file offset of the current line's first byte
     bool TextEnded = false;             ///< the last read delivered nothing: the data is final
     bool Matched = false;               ///< the current line holds a match
     bool Done = false;
-    // The first bytes of the current line, kept when its start leaves the buffer.
+    // The first bytes of the current line (up to HostShownLimit of them, as far as read),
+    // kept when the line runs on past a block.
     unsigned char Head[HostShownLimit];
     std::size_t HeadLength = 0;
     std::uint64_t HeadLine = ~std::uint64_t{0};  ///< LineStart the head belongs to

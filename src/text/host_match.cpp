@@ -225,17 +225,33 @@ struct WidestProbe {
     __m512i Value[4];
     __m512i Fold[4];
 };
+// The bytes of x that pass a probe of Count entries; Count 0 stands for one entry
+// without a fold, compared as it is.
 template <int Count>
-GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
-    const __m512i x = _mm512_loadu_si512(at);
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingBytes(__m512i x, const WidestProbe& v) {
+    if constexpr (Count == 0) return _mm512_cmpeq_epi8_mask(x, v.Value[0]);
     __mmask64 hits = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[0]), v.Value[0]);
     for (int i = 1; i < Count; ++i) hits |= _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, v.Fold[i]), v.Value[i]);
     return hits;
 }
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassing(const unsigned char* at, const WidestProbe& v) {
+    return WidestPassingBytes<Count>(_mm512_loadu_si512(at), v);
+}
+
+// WidestPassing for the bytes at at[0..available-1] alone (all 64 when available is
+// 64 or more); the bytes past them are not read.
+template <int Count>
+GX_HOST_WIDEST_TARGET inline __mmask64 WidestPassingMasked(const unsigned char* at, std::size_t available,
+                                                           const WidestProbe& v) {
+    const __mmask64 within = available >= 64 ? ~__mmask64{0} : (__mmask64{1} << available) - 1;
+    return WidestPassingBytes<Count>(_mm512_maskz_loadu_epi8(within, at), v) & within;
+}
 
 // WideScanCounting in one 64-byte compare per probe entry and step, for AVX-512BW; Count
-// entries tested per probe (1 for most, or the most either probe holds). The loop over
-// steps without a candidate holds no call, so that all it needs stays in registers.
+// entries tested per probe (1 for most, or the most either probe holds; 0 for one entry
+// without a fold, as with case kept). The loop over steps without a candidate holds no
+// call, so that all it needs stays in registers.
 template <int Count>
 GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std::size_t& s, std::size_t last,
                                                      std::size_t n, bool final, const HostPattern& p,
@@ -262,16 +278,68 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
         std::uint64_t m = 0;
         std::uint64_t ends = 0;
         std::uint64_t crs = 0;
-        for (; at + 64 <= last + 1; at += 64) {
-            m = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
-            const __m512i x = _mm512_loadu_si512(t + at);
-            crs = _mm512_cmpeq_epi8_mask(x, cr);
-            ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf), after);
-            if (m != 0) break;
-            count += static_cast<std::size_t>(__builtin_popcountll(ends));
-            after = crs >> 63;
+        // LineEndBits in mask registers: the masks need not go through the general
+        // registers but for the count.
+        __mmask64 afterMask = after;
+        // Two steps at a time while neither has a candidate; a pair with one is gone
+        // over again one step at a time below.
+        for (; at + 128 <= last + 1; at += 128) {
+            const __mmask64 low = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __mmask64 high =
+                WidestPassing<Count>(first + at + 64, one) & WidestPassing<Count>(second + at + 64, two);
+            if (!_ktestz_mask64_u8(_kor_mask64(low, high), _kor_mask64(low, high))) break;
+            const __m512i x0 = _mm512_loadu_si512(t + at);
+            const __m512i x1 = _mm512_loadu_si512(t + at + 64);
+            const __mmask64 cr0 = _mm512_cmpeq_epi8_mask(x0, cr);
+            const __mmask64 cr1 = _mm512_cmpeq_epi8_mask(x1, cr);
+            const __mmask64 paired0 = _kor_mask64(_kshiftli_mask64(cr0, 1), afterMask);
+            const __mmask64 paired1 = _kor_mask64(_kshiftli_mask64(cr1, 1), _kshiftri_mask64(cr0, 63));
+            const __mmask64 ends0 = _kor_mask64(cr0, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired0), x0, lf));
+            const __mmask64 ends1 = _kor_mask64(cr1, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired1), x1, lf));
+            count += static_cast<std::size_t>(__builtin_popcountll(ends0) + __builtin_popcountll(ends1));
+            afterMask = _kshiftri_mask64(cr1, 63);
         }
-        if (at + 64 > last + 1) break;
+        for (; at + 64 <= last + 1; at += 64) {
+            const __mmask64 candidates = WidestPassing<Count>(first + at, one) & WidestPassing<Count>(second + at, two);
+            const __m512i x = _mm512_loadu_si512(t + at);
+            const __mmask64 crMask = _mm512_cmpeq_epi8_mask(x, cr);
+            const __mmask64 paired = _kor_mask64(_kshiftli_mask64(crMask, 1), afterMask);
+            const __mmask64 endMask = _kor_mask64(crMask, _mm512_mask_cmpeq_epi8_mask(_knot_mask64(paired), x, lf));
+            if (!_ktestz_mask64_u8(candidates, candidates)) {
+                m = candidates;
+                crs = crMask;
+                ends = endMask;
+                break;
+            }
+            count += static_cast<std::size_t>(__builtin_popcountll(endMask));
+            afterMask = _kshiftri_mask64(crMask, 63);
+        }
+        after = afterMask;
+        if (at + 64 > last + 1) {
+            if (at > last) break;
+            // The last starts, fewer than 64: masked loads read no byte from n on, and
+            // the bits past the last start are dropped, so the byte-by-byte tail is
+            // left only the line ends of the bytes after it.
+            const std::size_t left = last + 1 - at;
+            const std::uint64_t startBits = (std::uint64_t{1} << left) - 1;
+            m = WidestPassingMasked<Count>(first + at, n - (at + p.First.At), one) &
+                WidestPassingMasked<Count>(second + at, n - (at + p.Second.At), two) & startBits;
+            const __m512i x = _mm512_maskz_loadu_epi8(startBits, t + at);
+            crs = _mm512_cmpeq_epi8_mask(x, cr) & startBits;
+            ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf) & startBits, after);
+            for (; m != 0; m &= m - 1) {
+                const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
+                if (UsualMatchAt(t, at + bit, n, final, p)) {
+                    s = at;
+                    lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+                    return at + bit;
+                }
+            }
+            count += static_cast<std::size_t>(__builtin_popcountll(ends));
+            after = (crs >> (left - 1)) & 1;
+            at = last + 1;
+            break;
+        }
         for (; m != 0; m &= m - 1) {
             const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
             if (UsualMatchAt(t, at + bit, n, final, p)) {
@@ -294,7 +362,10 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, 
                                                         std::size_t n, bool final, const HostPattern& p,
                                                         std::uint64_t& carry, std::size_t& lineEnds) {
     switch (std::max(p.First.Count, p.Second.Count)) {
-        case 1: return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
+        case 1:
+            if (p.First.Fold[0] == 0 && p.Second.Fold[0] == 0)
+                return WidestScanCounting<0>(t, s, last, n, final, p, carry, lineEnds);
+            return WidestScanCounting<1>(t, s, last, n, final, p, carry, lineEnds);
         case 2: return WidestScanCounting<2>(t, s, last, n, final, p, carry, lineEnds);
         default: return WidestScanCounting<4>(t, s, last, n, final, p, carry, lineEnds);
     }
@@ -305,14 +376,15 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCountingFor(const unsigned char* t, 
 std::size_t ScanUsual(const unsigned char* t, std::size_t from, std::size_t last, std::size_t n,
                       bool final, const HostPattern& p) {
     std::size_t s = from;
+    // The vector steps are set up only where a whole step is left.
 #if defined(GX_HOST_WIDE)
-    if (StepLimit >= 32 && HasWideSteps()) {
+    if (StepLimit >= 32 && s + 64 <= last + 1 && HasWideSteps()) {
         const std::size_t at = WideScan(t, s, last, n, final, p);
         if (at != NoHostMatch) return at;
     }
 #endif
 #if defined(__SSE2__)
-    if (StepLimit >= 16) {
+    if (StepLimit >= 16 && s + 64 <= last + 1) {
         const std::size_t at = NarrowScan(t, s, last, n, final, p);
         if (at != NoHostMatch) return at;
     }
@@ -490,7 +562,7 @@ HostMatch FindHostMatchCountingEnds(const unsigned char* t, std::size_t from, st
         if (at == NoHostMatch) {
             // The starts the steps left, and the rest of the line ends counted on from
             // s, where an LF may still belong to the CR before.
-            at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
+            if (s <= n - p.UsualLength) at = ScanUsual(t, s, n - p.UsualLength, n, final, p);
             const std::size_t stop = at == NoHostMatch ? n : at;
             ends += CountHostLineEnds(t, s, stop);
             if (carry != 0 && s < stop && t[s] == 10) --ends;

@@ -229,6 +229,72 @@ TEST(HostLines, SeededTextsMatchTheReference) {
     LimitHostVectorSteps(64);
 }
 
+// Serves every block where the host holds it, in storage of the block's own size made
+// afresh at each read (so that a byte read past it, or kept from the block before, is
+// caught under the sanitizers), with the scan's own buffer filled with line ends and
+// matches that no right answer holds.
+class InPlaceHost : public MemoryDosHost {
+public:
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        std::vector<unsigned char> block(size);
+        const std::uint16_t error = ReadBlock(handle, block.data(), size, delivered);
+        for (std::uint16_t i = 0; i < size; ++i) buffer[i] = "\nneedle\r"[i % 8];
+        Held = std::make_unique<unsigned char[]>(delivered + std::size_t{1});
+        std::memcpy(Held.get(), block.data(), delivered);
+        data = Held.get();
+        return error;
+    }
+    std::unique_ptr<unsigned char[]> Held;
+};
+
+TEST(HostLines, BlocksLeftInPlaceGiveTheSameLines) {
+    // Matches on every side of the seams, in lines that start before, inside or after
+    // the carry, so that the carry, the lead and the head are all needed across them.
+    std::vector<std::string> texts;
+    for (const LineCase& c : LineCases()) texts.push_back(c.Data);
+    for (std::size_t lineStart : {0u, 150u, 7900u, 8150u, 8190u}) {
+        for (std::size_t at = 8192 - 40; at <= 8192 + 60; at += 3) {
+            if (at < lineStart) continue;
+            texts.push_back(Repeat('a', lineStart == 0 ? 0 : lineStart - 1) + (lineStart == 0 ? "" : "\n") +
+                            Repeat('m', at - lineStart) + "NeeDle" + Repeat('z', 300) + "\r\nneedle\n");
+        }
+    }
+    // Lines of a few hundred bytes read in blocks of about as many: the head of a line
+    // is gathered over several blocks.
+    for (std::size_t length : {40u, 130u, 260u, 700u}) {
+        std::string text;
+        for (std::size_t k = 0; k < 30; ++k) {
+            const std::size_t at = k * 37 % length;
+            text += Repeat('m', at) + "needle" + Repeat('n', length - at) + (k % 3 == 0 ? "\r\n" : "\n");
+        }
+        texts.push_back(text);
+    }
+    struct Reads {
+        std::uint32_t Seed;
+        std::vector<std::uint16_t> Deliveries;
+    };
+    const Reads reads[] = {{0, {}}, {1, {}}, {7, {}}, {0, {97, 61, 130}}, {0, {45, 300, 52}}};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& data = texts[i];
+        for (bool ignoreCase : {true, false}) {
+            const reference::ScanReport expected = reference::Scan(data, "needle", ignoreCase);
+            for (std::size_t r = 0; r < std::size(reads); ++r) {
+                for (std::size_t steps : {64u, 32u, 16u, 0u}) {
+                    LimitHostVectorSteps(steps);
+                    InPlaceHost host;
+                    host.AddFile(FileName, data);
+                    host.ShortReadSeed = reads[r].Seed;
+                    host.Deliveries = reads[r].Deliveries;
+                    EXPECT_EQ(ScanServed(host, "needle", ignoreCase), expected)
+                        << "text " << i << ", case " << ignoreCase << ", reads " << r << ", steps " << steps;
+                }
+            }
+        }
+    }
+    LimitHostVectorSteps(64);
+}
+
 // A file that is one line of 1 GB without a line end, made as it is read: the scan
 // holds only its fixed buffers, so the line is searched whole without being kept.
 class GiantLineHost : public MemoryDosHost {
