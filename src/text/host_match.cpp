@@ -94,6 +94,22 @@ bool UsualMatchAt(const unsigned char* t, std::size_t at, std::size_t n, bool fi
     return true;
 }
 
+// The first of the candidate starts m (bit k standing for step + k) where the match
+// string lies whole, as its offset in the step; 64 when none does.
+unsigned FirstWholeMatch(const unsigned char* t, std::size_t step, std::uint64_t m, std::size_t n, bool final,
+                         const HostPattern& p) {
+    for (; m != 0; m &= m - 1) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctzll(m));
+        if (UsualMatchAt(t, step + bit, n, final, p)) return bit;
+    }
+    return 64;
+}
+
+// The line ends of a step's mask ends that stand before its offset bit.
+std::size_t EndsBefore(std::uint64_t ends, unsigned bit) {
+    return static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
+}
+
 #if defined(__SSE2__)
 // The starts of one 16-byte step whose byte at x passes probe: broadcasts made once.
 struct NarrowProbe {
@@ -133,10 +149,8 @@ std::size_t NarrowScan(const unsigned char* t, std::size_t& s, std::size_t last,
             const __m128i both = _mm_and_si128(Passing(first + s + 16 * k, one), Passing(second + s + 16 * k, two));
             m |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(both))) << (16 * k);
         }
-        for (; m != 0; m &= m - 1) {
-            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
-            if (UsualMatchAt(t, at, n, final, p)) return at;
-        }
+        const unsigned bit = FirstWholeMatch(t, s, m, n, final, p);
+        if (bit != 64) return s + bit;
     }
     return NoHostMatch;
 }
@@ -184,10 +198,8 @@ GX_HOST_WIDE_TARGET std::size_t WideScan(const unsigned char* t, std::size_t& s,
     const unsigned char* second = t + p.Second.At;
     for (; s + 64 <= last + 1; s += 64) {
         std::uint64_t m = WideCandidates(first + s, second + s, one, two);
-        for (; m != 0; m &= m - 1) {
-            const std::size_t at = s + static_cast<std::size_t>(__builtin_ctzll(m));
-            if (UsualMatchAt(t, at, n, final, p)) return at;
-        }
+        const unsigned bit = FirstWholeMatch(t, s, m, n, final, p);
+        if (bit != 64) return s + bit;
     }
     return NoHostMatch;
 }
@@ -207,12 +219,10 @@ GX_HOST_WIDE_TARGET std::size_t WideScanCounting(const unsigned char* t, std::si
         std::uint64_t m = WideCandidates(first + s, second + s, one, two);
         const std::uint64_t crs = WideMask64(t + s, cr);
         const std::uint64_t ends = LineEndBits(crs, WideMask64(t + s, lf), carry);
-        for (; m != 0; m &= m - 1) {
-            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
-            if (UsualMatchAt(t, s + bit, n, final, p)) {
-                lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
-                return s + bit;
-            }
+        const unsigned bit = FirstWholeMatch(t, s, m, n, final, p);
+        if (bit != 64) {
+            lineEnds += EndsBefore(ends, bit);
+            return s + bit;
         }
         lineEnds += static_cast<std::size_t>(__builtin_popcountll(ends));
         carry = crs >> 63;
@@ -327,26 +337,22 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
             const __m512i x = _mm512_maskz_loadu_epi8(startBits, t + at);
             crs = _mm512_cmpeq_epi8_mask(x, cr) & startBits;
             ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf) & startBits, after);
-            for (; m != 0; m &= m - 1) {
-                const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
-                if (UsualMatchAt(t, at + bit, n, final, p)) {
-                    s = at;
-                    lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
-                    return at + bit;
-                }
+            const unsigned bit = FirstWholeMatch(t, at, m, n, final, p);
+            if (bit != 64) {
+                s = at;
+                lineEnds += count + EndsBefore(ends, bit);
+                return at + bit;
             }
             count += static_cast<std::size_t>(__builtin_popcountll(ends));
             after = (crs >> (left - 1)) & 1;
             at = last + 1;
             break;
         }
-        for (; m != 0; m &= m - 1) {
-            const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(m));
-            if (UsualMatchAt(t, at + bit, n, final, p)) {
-                s = at;
-                lineEnds += count + static_cast<std::size_t>(__builtin_popcountll(ends & ((std::uint64_t{1} << bit) - 1)));
-                return at + bit;
-            }
+        const unsigned bit = FirstWholeMatch(t, at, m, n, final, p);
+        if (bit != 64) {
+            s = at;
+            lineEnds += count + EndsBefore(ends, bit);
+            return at + bit;
         }
         count += static_cast<std::size_t>(__builtin_popcountll(ends));
         after = crs >> 63;

@@ -21,24 +21,6 @@
 namespace gx::testing {
 namespace {
 
-// Each entry a search delivers: name, attribute, size and time.
-std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
-    std::vector<std::string> found;
-    SearchRecord record;
-    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
-         result = FindNext(record)) {
-        found.push_back(std::string(record.Name.View()) + " " + std::to_string(record.Attribute) +
-                        " " + std::to_string(record.Size) + " " + std::to_string(record.Time));
-    }
-    return found;
-}
-
-std::vector<std::string> FirstWords(const std::vector<std::string>& lines) {
-    std::vector<std::string> words;
-    for (const std::string& line : lines) words.push_back(line.substr(0, line.find(' ')));
-    return words;
-}
-
 // What the full search delivers as a search for names and kinds gives it.
 std::vector<std::string> AsNamesAndKinds(const Text& pattern, std::uint8_t attributes) {
     std::vector<std::string> found;

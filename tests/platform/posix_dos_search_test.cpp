@@ -219,24 +219,6 @@ TEST_F(DosSearch, NestedSearchesEachResumeTheirOwnPlace) {
     }
 }
 
-// Everything a search delivers: each entry's name, attribute, size and time.
-std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
-    std::vector<std::string> found;
-    SearchRecord record;
-    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
-         result = FindNext(record)) {
-        found.push_back(std::string(record.Name.View()) + " " + std::to_string(record.Attribute) +
-                        " " + std::to_string(record.Size) + " " + std::to_string(record.Time));
-    }
-    return found;
-}
-
-std::vector<std::string> FirstWords(const std::vector<std::string>& lines) {
-    std::vector<std::string> words;
-    for (const std::string& line : lines) words.push_back(line.substr(0, line.find(' ')));
-    return words;
-}
-
 // A directory listed again while unchanged is delivered as a fresh listing of it would
 // be; every change of its entries is seen, and a listing is never lent to another mask,
 // other attributes or another user.

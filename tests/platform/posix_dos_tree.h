@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/dos_services.h"
 #include "platform/posix_dos.h"
 #include "support/memory_dos_host.h"
 #include "support/temp_tree.h"
@@ -41,5 +43,24 @@ protected:
     void MakeSocket(const std::string& relative) { tree_.MakeSocket(relative); }
     void MakeLink(const std::string& target, const std::string& relative) { tree_.MakeLink(target, relative); }
 };
+
+// Everything a search delivers: each entry's name, attribute, size and time, one a line.
+inline std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::string> found;
+    SearchRecord record;
+    for (std::uint16_t result = FindFirst(pattern, attributes, record); result == 0;
+         result = FindNext(record)) {
+        found.push_back(std::string(record.Name.View()) + " " + std::to_string(record.Attribute) +
+                        " " + std::to_string(record.Size) + " " + std::to_string(record.Time));
+    }
+    return found;
+}
+
+// The first word of each line: the names of what Delivered gives.
+inline std::vector<std::string> FirstWords(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) words.push_back(line.substr(0, line.find(' ')));
+    return words;
+}
 
 }  // namespace gx::testing
