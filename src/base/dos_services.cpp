@@ -47,12 +47,16 @@ std::uint16_t DosHost::OpenFileReadLong(std::string_view name, FileHandle& handl
     return OpenFileRead(Text(name), handle);
 }
 
-std::uint16_t DosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+std::uint16_t DosFileReader::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
                                         std::uint16_t size, const unsigned char*& data,
                                         std::uint16_t& delivered) {
     data = buffer;
     return ReadBlock(handle, buffer, size, delivered);
 }
+
+ThreadFileReader* DosHost::NewThreadReader() { return nullptr; }
+
+bool DosHost::MakeReadyForReader(std::string_view, HostPathText&) { return false; }
 
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
     return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);

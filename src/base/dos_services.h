@@ -67,10 +67,39 @@ struct DosVersionNumber {
     std::uint8_t Minor = 0;
 };
 
-/// Everything GX asks of DOS. The real one runs on the host; tests replace it.
-class DosHost {
+/// The reads of a file already open, and its close: all a file's reader asks of the
+/// host. Every DosHost is one; a host whose files may be read on other threads gives
+/// each such thread a reader of its own (DosHost::NewThreadReader).
+class DosFileReader {
 public:
-    virtual ~DosHost() = default;
+    virtual ~DosFileReader() = default;
+    /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
+    virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
+                                    std::uint16_t size, std::uint16_t& delivered) = 0;
+    /// Reads as ReadBlock does, the same bytes, but a host that holds them already may
+    /// leave them where they are: data points at the bytes delivered (into buffer or
+    /// into the host's own room), valid until the next read or close of the handle.
+    /// This one reads into buffer through ReadBlock.
+    virtual std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                           std::uint16_t size, const unsigned char*& data,
+                                           std::uint16_t& delivered);
+    /// Closes the handle; 0 or a DOS error code.
+    virtual std::uint16_t CloseFile(FileHandle handle) = 0;
+};
+
+/// A reader that works on a thread of its own, beside the host's thread: it opens the
+/// files its host made ready for it (DosHost::MakeReadyForReader), reads and closes
+/// them, and touches nothing the host's own calls use.
+class ThreadFileReader : public DosFileReader {
+public:
+    /// Opens the file ready names, as the host's OpenFileReadLong would open the name it
+    /// was made ready from; 0 or a DOS error code.
+    virtual std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) = 0;
+};
+
+/// Everything GX asks of DOS. The real one runs on the host; tests replace it.
+class DosHost : public DosFileReader {
+public:
     /// Starts a search for pattern (cut to 79 bytes); 0 when an entry lies in record.
     virtual std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
                                     SearchRecord& record) = 0;
@@ -91,18 +120,15 @@ public:
     /// Opens name, however long, for reading only (the host's own paths, /U); 0 or a DOS
     /// error code. This one asks OpenFileRead with the name cut.
     virtual std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle);
-    /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
-    virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
-                                    std::uint16_t size, std::uint16_t& delivered) = 0;
-    /// Reads as ReadBlock does, the same bytes, but a host that holds them already may
-    /// leave them where they are: data points at the bytes delivered (into buffer or
-    /// into the host's own room), valid until the next read or close of the handle.
-    /// This one reads into buffer through ReadBlock.
-    virtual std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
-                                           std::uint16_t size, const unsigned char*& data,
-                                           std::uint16_t& delivered);
-    /// Closes the handle; 0 or a DOS error code.
-    virtual std::uint16_t CloseFile(FileHandle handle) = 0;
+    /// A reader for one more thread, its own for the rest of the run (never deleted: it
+    /// may still be reading when the program ends); nullptr when this host reads files
+    /// on its own thread only. This one has none.
+    virtual ThreadFileReader* NewThreadReader();
+    /// Fills ready with what a thread reader needs to open name (as OpenFileReadLong
+    /// takes it) from another thread, as the host would open it now; false when that
+    /// cannot be said here, and the file is then opened on the host's own thread. This
+    /// one says false.
+    virtual bool MakeReadyForReader(std::string_view name, HostPathText& ready);
     /// The value of variable (upper-cased, cut to 31), empty when absent.
     virtual Text EnvironmentValue(const Text& variable) = 0;
     /// Element n (from 1) of PATH in DOS form, read from the whole of PATH however long

@@ -1,9 +1,11 @@
 // The walk over directories. Each visit keeps its own search record and its own copy
 // of the directory text, so every level of the descent keeps its place in its own
-// directory. The walk writes nothing itself; all output comes from the file scan.
+// directory. The walk writes nothing itself; all output comes from the file scan, on
+// this thread or, when readers run, from their records in the walk's order.
 #include "driver/directory_walk.h"
 
 #include "driver/file_scan.h"
+#include "driver/parallel_scan.h"
 #include "driver/search_state.h"
 #include "base/dos_services.h"
 #include "text/match_engine.h"
@@ -64,6 +66,7 @@ void WalkHostDirectory() {
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
+    HandQueuedToReaders();
     if (!SearchSettings.Subdirectories) return;
 
     result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
@@ -168,6 +171,7 @@ void WalkDirectory(const Text& directoryIn) {
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
+    HandQueuedToReaders();
     if (!SearchSettings.Subdirectories) return;
 
     result = FindFirst(base + "*.*", WalkAttributes, record);

@@ -1,6 +1,8 @@
 // The scan of one file. The per-line path is kept to the line reader, one memchr for
 // a NUL, the search and the counters: nothing is allocated or copied per line, and the
 // screen is written only at the start of a file, at every 256th line and at matches.
+// In batch mode no screen is drawn, so none is written: the matches and names go to the
+// report, and the counts are kept (the progress text alone was a tenth of the time).
 //
 // Most lines hold no match, and a line can only hold one where the raw bytes of its
 // block do. So before each line the unread part of the block is searched once as a
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "base/shown_text.h"
+#include "driver/parallel_scan.h"
 #include "driver/path_elision.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
@@ -40,11 +43,9 @@ constexpr std::int32_t LargestNumberLimit = 1'000'000'000;
 // Stands for "above every 32-bit number": once reached, the width no longer grows.
 constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
 
-unsigned char BlockBuffer[ScanBlockSize];  // the one block buffer, given to every file in turn
-LineBytes LineBuffer;                      // the one line buffer, every line read into it
-TextInput ScanInput;                       // the one file open at a time
+ScanRoom MainRoom;                         // the room of every file scanned on this thread
 bool BlockScan = true;                     // lines without a match are passed over in bulk
-std::uint16_t BlockSize = ScanBlockSize;   // how much of BlockBuffer a file is read through
+std::uint16_t BlockSize = ScanBlockSize;   // how much of a room's block a file is read through
 std::string_view ProgressName;             // the name of the file being scanned, as given
 HostPathText ShownName;                    // /U: that name as the progress text shows it
 std::size_t ShownNameCells = 0;            // /U: the cells it takes
@@ -56,11 +57,11 @@ std::int32_t OneMore(std::int32_t count) {
 
 // The bytes of the line just read ahead of its first NUL; the reader gave the count
 // stored, so only that much is looked at.
-std::uint16_t SearchedLength() {
-    const std::uint16_t stored = ScanInput.LineLength;
-    const void* nul = std::memchr(LineBuffer.data(), 0, stored);
+std::uint16_t SearchedLength(const ScanRoom& room) {
+    const std::uint16_t stored = room.Input.LineLength;
+    const void* nul = std::memchr(room.Line.data(), 0, stored);
     if (nul == nullptr) return stored;
-    return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - LineBuffer.data());
+    return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - room.Line.data());
 }
 
 // The offset of the first occurrence of the match string in text[0..n-1], or NoMatch.
@@ -71,16 +72,17 @@ std::uint16_t FirstOccurrence(const unsigned char* text, std::uint16_t n) {
 }
 
 // True when the line just read holds the match string.
-bool LineMatches(std::uint16_t length) {
-    return FirstOccurrence(LineBuffer.data(), length) != NoMatch;
+bool LineMatches(const ScanRoom& room) {
+    return FirstOccurrence(room.Line.data(), SearchedLength(room)) != NoMatch;
 }
 
 // Counts count lines passed over after lineNumber, as the line-by-line path counts
 // them, with the progress number shown at every multiple of 256 among them, in order.
-void CountPassedLines(std::uint16_t count, std::int32_t& lineNumber) {
+void CountPassedLines(std::uint32_t count, std::int32_t& lineNumber) {
     const std::uint32_t from = static_cast<std::uint32_t>(lineNumber);
-    for (std::uint32_t step = 256u - (from & 0xFFu); step <= count; step += 256u)
-        ShowLineNumber(static_cast<std::int32_t>(from + step), true);
+    if (!BatchMode())
+        for (std::uint32_t step = 256u - (from & 0xFFu); step <= count; step += 256u)
+            ShowLineNumber(static_cast<std::int32_t>(from + step), true);
     lineNumber = static_cast<std::int32_t>(from + count);
     SearchTotals.LinesSearched =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(SearchTotals.LinesSearched) + count);
@@ -110,12 +112,6 @@ const BlockPattern& CurrentBlockPattern() {
     return Prepared.Pattern;
 }
 
-// Passes over the whole lines of the unread block that end before the match string's
-// first occurrence in it (all of them when it has none).
-void PassLinesWithoutMatch(const BlockPattern& pattern, std::int32_t& lineNumber) {
-    const std::uint16_t passed = SkipLinesWithout(ScanInput, pattern);
-    if (passed != 0) CountPassedLines(passed, lineNumber);
-}
 
 // The cells a progress text may take on its row: the list window's width but one, so
 // that the cursor stays on the row after it and the number can be erased there.
@@ -154,9 +150,11 @@ void WriteProgressName(std::string_view name, std::size_t numberCells) {
 // line's bytes as kept. False when Esc at the pause ends the file.
 bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
-    if (BatchMode())
+    if (BatchMode()) {
         ReportMatchLine(name, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()), reported.size(),
                         SearchSettings.ShowLines);
+        return true;  // no pause: nobody is there to see the match
+    }
     ShowLineNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
@@ -172,9 +170,7 @@ bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& sho
     return true;
 }
 
-// The host's own text (/U): its scan's buffers, and the match string prepared for it
-// once, as the bulk path's is.
-HostLineScan HostScan;
+// The match string prepared for the host's own text (/U), once, as the bulk path's is.
 struct PreparedHostPattern {
     bool Valid = false;
     Text Match;
@@ -196,81 +192,119 @@ const HostPattern& CurrentHostPattern() {
 
 // The open file read as the host's own text: lines end at LF, CR or CR LF and are
 // searched whole however long; the lines without a match are counted in bulk as the
-// scan passes them, with the same progress numbers and counts as the DOS path gives.
-// False when Esc at a pause ends the file.
-bool ScanHostText(std::string_view name) {
-    const HostPattern& pattern = CurrentHostPattern();
-    StartHostScan(HostScan);
+// scan passes them. False when events says stop.
+bool ScanHostText(ScanRoom& room, const HostPattern& pattern, ScanEvents& events) {
+    StartHostScan(room.Host);
     std::int32_t lineNumber = 0;
     for (;;) {
-        const HostScanStep step = ScanHostLines(HostScan, ScanInput, pattern);
+        const HostScanStep step = ScanHostLines(room.Host, room.Input, pattern);
         // A step passes the lines of at most one block and the line after it.
-        if (step.PassedLines != 0) CountPassedLines(static_cast<std::uint16_t>(step.PassedLines), lineNumber);
+        if (step.PassedLines != 0) {
+            lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + step.PassedLines);
+            if (!events.Lines(static_cast<std::uint32_t>(step.PassedLines))) return false;
+        }
         if (step.MatchingLine) {
-            SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
             lineNumber = OneMore(lineNumber);
-            if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
-            const Text shown = HostShownText(HostScan);
-            if (!ReportMatch(name, lineNumber, shown, shown.View())) return false;
+            if (!events.Lines(1)) return false;
+            const Text shown = HostShownText(room.Host);
+            if (!events.Match(lineNumber, shown, shown.View())) return false;
         }
         if (step.Ended) return true;
     }
 }
 
-// Searches the file just opened as ScanInput, shown as name.
+// The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
+// False when events says stop.
+bool ScanDosText(ScanRoom& room, const BlockPattern& pattern, ScanEvents& events) {
+    std::int32_t lineNumber = 0;
+    for (;;) {
+        if (BlockScan) {
+            // The whole lines of the unread block that end before the match string's
+            // first occurrence in it (all of them when it has none) are passed over.
+            const std::uint16_t passed = SkipLinesWithout(room.Input, pattern);
+            if (passed != 0) {
+                lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
+                if (!events.Lines(passed)) return false;
+            }
+        }
+        if (AtTextEnd(room.Input) || !ReadTextLine(room.Input, room.Line)) return true;
+        lineNumber = OneMore(lineNumber);
+        if (!events.Lines(1)) return false;
+        if (!LineMatches(room)) continue;
+        const std::string_view kept(reinterpret_cast<const char*>(room.Line.data()), room.Input.LineLength);
+        if (!events.Match(lineNumber, LineToText(room.Line), kept)) return false;
+    }
+}
+
+// Searches the file just opened in MainRoom, shown as name, on this thread.
 void ScanOpenFile(std::string_view name) {
+    SetTextBuffer(MainRoom.Input, MainRoom.Block, BlockSize);
+    BeginFileOnScreen(name);
+    ScreenEvents events(name);
+    // Esc: the file is not counted, its lines and matches so far are.
+    const bool whole = ScanLines(MainRoom, PrepareScanPatterns(), events);
+    CloseTextInput(MainRoom.Input);
+    EndFileOnScreen(whole);
+}
+
+}  // namespace
+
+ScanPatterns PrepareScanPatterns() {
+    if (SearchSettings.HostText) return ScanPatterns{.Host = &CurrentHostPattern()};
+    return ScanPatterns{.Dos = &CurrentBlockPattern()};
+}
+
+bool ScanLines(ScanRoom& room, const ScanPatterns& patterns, ScanEvents& events) {
+    if (patterns.Host != nullptr) return ScanHostText(room, *patterns.Host, events);
+    return ScanDosText(room, *patterns.Dos, events);
+}
+
+std::uint16_t ScanBlockBytes() { return BlockSize; }
+
+void BeginFileOnScreen(std::string_view name) {
     ProgressName = name;
-    SetTextBuffer(ScanInput, BlockBuffer, BlockSize);
+    if (BatchMode()) return;
     ProgressLine.NumberWidth = 3;
     ProgressLine.NumberLimit = 10;
     ClearProgress();
     WriteProgressName(name, 3);
     ShowLineNumber(0, false);
-
-    if (SearchSettings.HostText) {
-        // Esc: the file is not counted, its lines and matches so far are.
-        const bool whole = ScanHostText(name);
-        CloseTextInput(ScanInput);
-        ProgressName = {};
-        if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
-        return;
-    }
-    const BlockPattern& pattern = CurrentBlockPattern();
-    std::int32_t lineNumber = 0;
-    for (;;) {
-        if (BlockScan) PassLinesWithoutMatch(pattern, lineNumber);
-        if (AtTextEnd(ScanInput) || !ReadTextLine(ScanInput, LineBuffer)) break;
-        SearchTotals.LinesSearched = OneMore(SearchTotals.LinesSearched);
-        lineNumber = OneMore(lineNumber);
-        if ((lineNumber & 0xFF) == 0) ShowLineNumber(lineNumber, true);
-        if (!LineMatches(SearchedLength())) continue;
-        const std::string_view kept(reinterpret_cast<const char*>(LineBuffer.data()), ScanInput.LineLength);
-        if (!ReportMatch(name, lineNumber, LineToText(LineBuffer), kept)) {
-            // Esc: the file is not counted, its lines and matches so far are.
-            CloseTextInput(ScanInput);
-            ProgressName = {};
-            return;
-        }
-    }
-    CloseTextInput(ScanInput);
-    ProgressName = {};
-    SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
 }
 
-}  // namespace
+bool ScreenEvents::Lines(std::uint32_t count) {
+    CountPassedLines(count, LineNumber);
+    return true;
+}
+
+bool ScreenEvents::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
+    return ReportMatch(Name, lineNumber, shown, reported);
+}
+
+void EndFileOnScreen(bool whole) {
+    ProgressName = {};
+    if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+}
+
+void ScanFileHere(std::string_view name, bool longName) {
+    const bool opened = longName ? OpenTextInputLong(MainRoom.Input, name) : OpenTextInput(MainRoom.Input, Text(name));
+    if (opened) ScanOpenFile(name);
+}
 
 void ScanFile(const Text& fullName) {
     Text name(fullName);
     name.Cut(NameLimit);
     if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
     if (SearchSettings.MatchString.Empty()) {
-        if (BatchMode()) ReportName(name.View());
+        if (BatchMode()) {
+            ReportName(name.View());
+            return;
+        }
         WriteText(name);
         WriteLine();
         return;
     }
-    if (!OpenTextInput(ScanInput, name)) return;
-    ScanOpenFile(name.View());
+    if (QueueForReaders(name.View(), false)) return;
+    ScanFileHere(name.View(), false);
 }
 
 void ScanHostFile(std::string_view name) {
@@ -279,14 +313,17 @@ void ScanHostFile(std::string_view name) {
     const Text ownName(name.substr(slash == std::string_view::npos ? 0 : slash + 1));
     if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(ownName))) return;
     if (SearchSettings.MatchString.Empty()) {
-        if (BatchMode()) ReportName(name);
+        if (BatchMode()) {
+            ReportName(name);
+            return;
+        }
         ShapeShownName(name, 0);
         WriteText(ShownName.View());
         WriteLine();
         return;
     }
-    if (!OpenTextInputLong(ScanInput, name)) return;
-    ScanOpenFile(name);
+    if (QueueForReaders(name, true)) return;
+    ScanFileHere(name, true);
 }
 
 void UseBlockScan(bool on) { BlockScan = on; }

@@ -1,10 +1,12 @@
 // GX: the entry and the main sequence, from start-up to the exit code.
 #include "driver/command_line.h"
 #include "driver/directory_walk.h"
+#include "driver/parallel_scan.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "driver/summary.h"
 #include "base/dos_services.h"
+#include "platform/background_threads.h"
 #include "platform/batch_report.h"
 #include "platform/program.h"
 #include "platform/window_kit.h"
@@ -56,11 +58,13 @@ bool IsRelativePath(const Text& path) {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
+    StartReaders(ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors()));
     if (SearchSettings.HostText) {
         WalkHostTree(SearchSettings.SearchPath);
     } else {
         WalkDirectory(SearchSettings.SearchPath);
     }
+    FinishReaders();
     // Two's complement: a walk past midnight gives a negative duration.
     SearchTotals.ElapsedMs = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));

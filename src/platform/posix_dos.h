@@ -31,6 +31,8 @@ public:
     std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                                    const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
+    ThreadFileReader* NewThreadReader() override;
+    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
     Text EnvironmentValue(const Text& variable) override;
     bool SearchPathElement(std::uint16_t n, Text& element) override;
     Text ProgramPath() override;

@@ -17,6 +17,10 @@
 //   would come from the file itself (see read_ahead.h), left in the read-ahead buffer
 //   where the caller allows it. A file opened beside it is read directly, so neither
 //   loses bytes to the other.
+// - Files may also be read on other threads, each with a reader of its own: the walk's
+//   thread makes a file of the directory it just listed ready as that directory's
+//   opened path and the file's name, and the reader opens it with the same flags and
+//   checks and reads it through a read-ahead buffer of its own.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +29,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_paths.h"
@@ -41,28 +46,109 @@ ReadAheadBuffer HostReadAhead{.Capacity = DefaultReadAhead};
 
 long ReadOfHost(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
 
-// The regular file standard output writes to, asked once: it stays for the whole run.
+// The regular file standard output writes to: it stays for the whole run.
 struct OutputFile {
-    bool Known = false;
     bool Regular = false;
     dev_t Device = 0;
     ino_t Inode = 0;
-} StandardOutputFile;
+};
 
-// True when info is that of the file standard output writes to.
+OutputFile AskStandardOutput() {
+    struct stat output {};
+    OutputFile file;
+    file.Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
+    file.Device = output.st_dev;
+    file.Inode = output.st_ino;
+    return file;
+}
+
+// True when info is that of the file standard output writes to. Asked once, by
+// whichever thread opens a file first.
 bool IsStandardOutput(const struct stat& info) {
-    if (!StandardOutputFile.Known) {
-        struct stat output {};
-        StandardOutputFile.Known = true;
-        StandardOutputFile.Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
-        StandardOutputFile.Device = output.st_dev;
-        StandardOutputFile.Inode = output.st_ino;
-    }
-    return StandardOutputFile.Regular && StandardOutputFile.Device == info.st_dev &&
-           StandardOutputFile.Inode == info.st_ino;
+    static const OutputFile standardOutput = AskStandardOutput();
+    return standardOutput.Regular && standardOutput.Device == info.st_dev &&
+           standardOutput.Inode == info.st_ino;
 }
 
 constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The checks after every open: only a regular file that is not standard output is
+// read. 0, or the DOS error with fd closed.
+std::uint16_t AcceptOpened(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
+        close(fd);
+        return DosAccessDenied;
+    }
+    return 0;
+}
+
+std::uint16_t DosReadError(int error) {
+    if (error == 0) return 0;
+    return error == EBADF ? DosInvalidHandle : DosReadFault;
+}
+
+// A block read, a block read in place and a close of a file read through buffer.
+std::uint16_t ReadBlockThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::uint16_t size,
+                               std::uint16_t& delivered) {
+    std::size_t got = 0;
+    const int error = ReadThrough(buffer, fd, block, size, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    return DosReadError(error);
+}
+
+std::uint16_t ReadBlockInPlaceThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block,
+                                      std::uint16_t size, const unsigned char*& data,
+                                      std::uint16_t& delivered) {
+    std::size_t got = 0;
+    const int error = ReadInPlace(buffer, fd, block, size, data, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    return DosReadError(error);
+}
+
+std::uint16_t CloseReadThrough(ReadAheadBuffer& buffer, int fd) {
+    ReleaseReadAhead(buffer, fd);
+    if (close(fd) == 0) return 0;
+    if (errno == EBADF) return DosInvalidHandle;
+    return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux
+}
+
+// A reader of its own for a thread that reads files beside the host's thread: the same
+// open and checks, the same read-ahead in a buffer of its own, and no block-read hook,
+// which belongs to the host's thread.
+class PosixThreadReader final : public ThreadFileReader {
+public:
+    explicit PosixThreadReader(std::size_t readAhead) : ReadAhead{.Capacity = readAhead} {
+        ReadyName.reserve(HostPathText::MaxLength + 1);
+    }
+    std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override {
+        handle = InvalidFileHandle;
+        ReadyName.assign(ready);
+        const int fd = open(ReadyName.c_str(), OpenFlags);
+        if (fd < 0) return DosErrorOf(errno);
+        if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
+        handle = fd;
+        ClaimReadAhead(ReadAhead, fd);
+        return 0;
+    }
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        return ReadBlockThrough(ReadAhead, handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return ReadBlockInPlaceThrough(ReadAhead, handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return CloseReadThrough(ReadAhead, handle); }
+    void SetReadAhead(std::size_t bytes) { SetReadAheadCapacity(ReadAhead, bytes); }
+
+private:
+    ReadAheadBuffer ReadAhead;
+    std::string ReadyName;  // the ready name, NUL-ended for the host
+};
+
+// Every thread reader made, so that a new read-ahead size reaches them too.
+std::vector<PosixThreadReader*> ThreadReaders;
 std::string TypedName;  // scratch: the name asked to open, as a host path as written
 
 // Opens name by its own name in the directory the walk last listed, still open, when
@@ -84,7 +170,35 @@ int OpenInListedDirectory(std::string_view name) {
 
 void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
 
-void SetReadAheadSize(std::size_t bytes) { SetReadAheadCapacity(HostReadAhead, bytes); }
+void SetReadAheadSize(std::size_t bytes) {
+    SetReadAheadCapacity(HostReadAhead, bytes);
+    for (PosixThreadReader* reader : ThreadReaders) reader->SetReadAhead(bytes);
+}
+
+ThreadFileReader* PosixDosHost::NewThreadReader() {
+    ThreadReaders.push_back(new PosixThreadReader(HostReadAhead.Capacity));
+    return ThreadReaders.back();
+}
+
+// A file of the directory the walk listed last is made ready as that directory's path
+// as it was opened and the file's own name, which any thread can open; the file the
+// host would open by its own name there.
+bool PosixDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+    if (!AbsoluteHostPathAsWritten(name, TypedName)) return false;
+    const std::size_t slash = TypedName.rfind('/');
+    const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return false;
+    const std::string_view directory =
+        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
+    const std::string* opened = ListedDirectoryOpenedAs(directory);
+    if (opened == nullptr || opened->empty()) return false;
+    const bool joined = opened->back() == '/';
+    if (opened->size() + (joined ? 0 : 1) + leaf.size() > HostPathText::MaxLength) return false;
+    ready.Assign(*opened);
+    if (!joined) ready.Append('/');
+    ready.Append(leaf);
+    return true;
+}
 
 bool PosixDosHost::FileExists(const Text& name) {
     if (UpToNul(name.View()).empty()) return false;
@@ -113,11 +227,7 @@ std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& 
         });
         if (error != 0) return error;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
-        close(fd);
-        return DosAccessDenied;
-    }
+    if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
     handle = fd;
     ClaimReadAhead(HostReadAhead, fd);
     return 0;
@@ -128,29 +238,16 @@ std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
     // A long file writes nothing to the screen between its blocks: the hook lets the
     // screen send what the last writes changed once its frame is due.
     if (BlockReadHook != nullptr) BlockReadHook();
-    std::size_t got = 0;
-    const int error = ReadThrough(HostReadAhead, handle, buffer, size, got, ReadOfHost);
-    delivered = static_cast<std::uint16_t>(got);
-    if (error == 0) return 0;
-    return error == EBADF ? DosInvalidHandle : DosReadFault;
+    return ReadBlockThrough(HostReadAhead, handle, buffer, size, delivered);
 }
 
 std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
                                              std::uint16_t size, const unsigned char*& data,
                                              std::uint16_t& delivered) {
     if (BlockReadHook != nullptr) BlockReadHook();  // as before every block read
-    std::size_t got = 0;
-    const int error = ReadInPlace(HostReadAhead, handle, buffer, size, data, got, ReadOfHost);
-    delivered = static_cast<std::uint16_t>(got);
-    if (error == 0) return 0;
-    return error == EBADF ? DosInvalidHandle : DosReadFault;
+    return ReadBlockInPlaceThrough(HostReadAhead, handle, buffer, size, data, delivered);
 }
 
-std::uint16_t PosixDosHost::CloseFile(FileHandle handle) {
-    ReleaseReadAhead(HostReadAhead, handle);
-    if (close(handle) == 0) return 0;
-    if (errno == EBADF) return DosInvalidHandle;
-    return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux
-}
+std::uint16_t PosixDosHost::CloseFile(FileHandle handle) { return CloseReadThrough(HostReadAhead, handle); }
 
 }  // namespace gx

@@ -59,21 +59,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A host error as the DOS error code a caller sees.
-std::uint16_t DosErrorOf(int error) {
-    switch (error) {
-        case ENOENT: return DosFileNotFound;
-        case ENOTDIR: return DosPathNotFound;
-        case EMFILE:
-        case ENFILE: return DosTooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR: return DosAccessDenied;
-        case EBADF: return DosInvalidHandle;
-        default: return DosReadFault;
-    }
-}
-
 struct ViewHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -97,6 +82,7 @@ FoldListing LastFoldListing;        // the last listing read for folding
 std::string TypedPath;              // scratch: the host path with names as written
 std::string RememberedPath;         // scratch: TypedPath with remembered spellings put in
 std::string FoldedPath;             // scratch: TypedPath with every name looked up
+const std::string* LastOpenedPath = &RememberedPath;  // the host path last tried
 
 // Fills typed with the absolute host path that dos names, its names as written.
 // 0, or DosPathNotFound when the path can name nothing on this host (another drive,
@@ -243,6 +229,20 @@ std::uint16_t LookUpFolded(const std::string& typed, std::string& folded, bool l
 
 }  // namespace
 
+std::uint16_t DosErrorOf(int error) {
+    switch (error) {
+        case ENOENT: return DosFileNotFound;
+        case ENOTDIR: return DosPathNotFound;
+        case EMFILE:
+        case ENFILE: return DosTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR: return DosAccessDenied;
+        case EBADF: return DosInvalidHandle;
+        default: return DosReadFault;
+    }
+}
+
 std::string_view UpToNul(std::string_view text) {
     const std::size_t nul = text.find('\0');
     return nul == std::string_view::npos ? text : text.substr(0, nul);
@@ -252,12 +252,14 @@ std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt a
     if (const std::uint16_t error = TypedHostPath(dos, TypedPath)) return error;
     WithRememberedSpelling(TypedPath, RememberedPath);
     int result = attempt(RememberedPath.c_str());
+    LastOpenedPath = &RememberedPath;
     if (result == 0) return 0;
     if (result == ENOENT || result == ENOTDIR) {
         if (const std::uint16_t missing = LookUpFolded(TypedPath, FoldedPath, namesDirectory))
             return missing;
         if (FoldedPath != RememberedPath) {
             result = attempt(FoldedPath.c_str());
+            LastOpenedPath = &FoldedPath;
             if (result == 0) return 0;
         }
     }
@@ -265,6 +267,8 @@ std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt a
 }
 
 const std::string& LastHostPathAsWritten() { return TypedPath; }
+
+const std::string& LastHostPathTried() { return *LastOpenedPath; }
 
 bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed) {
     dos = UpToNul(dos);

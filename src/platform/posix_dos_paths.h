@@ -36,8 +36,13 @@ private:
     int (*Invoke)(const void*, const char*);
 };
 
+/// A host error as the DOS error code a caller sees.
+std::uint16_t DosErrorOf(int error);
+
 /// The host path with names as written that the last TryOnHost began from.
 const std::string& LastHostPathAsWritten();
+/// The host path the last TryOnHost tried last: the one it succeeded on, when it did.
+const std::string& LastHostPathTried();
 
 /// Fills typed with the host path dos names, names as written, when dos is absolute (a
 /// drive's root or '\\' first), so that no working directory is asked; false otherwise.
@@ -46,6 +51,9 @@ bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed);
 /// The open directory last listed for names and kinds, when directory (a host path
 /// with names as written) is the one it was listed as; -1 when it is not.
 int ListedDirectoryFd(std::string_view directory);
+/// The host path that directory last listed for names and kinds was opened by, when
+/// directory (names as written) is the one it was listed as; nullptr when it is not.
+const std::string* ListedDirectoryOpenedAs(std::string_view directory);
 
 /// Runs attempt on the host path dos names: first as written with remembered spellings
 /// put in, then, if that names nothing, with every name looked up ignoring case. 0 on

@@ -393,12 +393,14 @@ void ReadListing(Listing& listing, DIR* directory, std::string_view mask, std::u
 struct ListedDirectory {
     int Fd = -1;
     std::string HostPath;  // as written: the path its files are named by
+    std::string OpenedAs;  // the host path it was opened by
 } LastListedDirectory;
 
-void KeepListedDirectory(int fd, const std::string& hostPath) {
+void KeepListedDirectory(int fd, const std::string& hostPath, const std::string& openedAs) {
     if (LastListedDirectory.Fd >= 0) close(LastListedDirectory.Fd);
     LastListedDirectory.Fd = fd;
     LastListedDirectory.HostPath = hostPath;
+    LastListedDirectory.OpenedAs = openedAs;
 }
 
 // True when entry of whole is one a search for mask with these attributes delivers.
@@ -471,7 +473,7 @@ std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view 
             LastNamesAndKinds.Valid = false;
             return error;
         }
-        KeepListedDirectory(fd, LastHostPathAsWritten());
+        KeepListedDirectory(fd, LastHostPathAsWritten(), LastHostPathTried());
         ReadNamesAndKinds(fd, dosDirectory);
         if (!LastNamesAndKinds.Valid) {
             // Not kept: the search takes the whole and drops in place what it does not
@@ -509,6 +511,11 @@ void SetDirectorySearchHook(void (*hook)()) { DirectorySearchHook = hook; }
 int ListedDirectoryFd(std::string_view directory) {
     const ListedDirectory& listed = LastListedDirectory;
     return listed.Fd >= 0 && listed.HostPath == directory ? listed.Fd : -1;
+}
+
+const std::string* ListedDirectoryOpenedAs(std::string_view directory) {
+    const ListedDirectory& listed = LastListedDirectory;
+    return listed.Fd >= 0 && listed.HostPath == directory ? &listed.OpenedAs : nullptr;
 }
 
 void AskKindOfEveryEntry(bool on) {

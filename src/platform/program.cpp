@@ -30,6 +30,8 @@ void AtBlockRead() {
 
 }  // namespace
 
+void TendScreenAndBreak() { AtBlockRead(); }
+
 void StartPlatform(int argc, char** argv) {
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());

@@ -11,6 +11,10 @@ namespace gx {
 /// force; call first.
 void StartPlatform(int argc, char** argv);
 
+/// What a block read does on the program's thread, for a wait on other threads' reads:
+/// the picture held back goes out once its frame is due, and Ctrl-Break is acted on.
+void TendScreenAndBreak();
+
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);
 

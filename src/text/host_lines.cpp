@@ -185,7 +185,7 @@ bool Refill(HostLineScan& s, TextInput& file, const HostPattern& p) {
     s.End = HostCarryRoom;
     const unsigned char* block = nullptr;
     std::uint16_t delivered = 0;
-    if (ActiveDosHost().ReadBlockInPlace(file.Handle, s.Buffer + HostCarryRoom,
+    if (file.Reader->ReadBlockInPlace(file.Handle, s.Buffer + HostCarryRoom,
                                          static_cast<std::uint16_t>(HostBlockSize), block, delivered) != 0) {
         file.ReadFailed = true;
         return false;

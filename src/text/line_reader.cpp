@@ -16,8 +16,8 @@ namespace {
 bool ReadBlock(TextInput& file) {
     std::uint16_t delivered = 0;
     const unsigned char* block = file.Buffer;
-    const std::uint16_t error = ActiveDosHost().ReadBlockInPlace(file.Handle, file.Buffer,
-                                                                 file.BufferSize, block, delivered);
+    const std::uint16_t error =
+        file.Reader->ReadBlockInPlace(file.Handle, file.Buffer, file.BufferSize, block, delivered);
     file.ReadPosition = 0;
     file.Block = error == 0 && block != nullptr ? block : file.Buffer;
     if (error != 0) {
@@ -38,22 +38,38 @@ bool DeliverLine(TextInput& file, LineBytes& line, std::size_t count) {
 
 }  // namespace
 
-bool OpenTextInput(TextInput& file, const Text& name) {
+namespace {
+
+// The file open as handle, read and closed through reader, or left closed on an error.
+bool StartInput(TextInput& file, DosFileReader& reader, std::uint16_t error, FileHandle handle) {
     file = TextInput{};
-    FileHandle handle = InvalidFileHandle;
-    if (ActiveDosHost().OpenFileRead(name, handle) != 0) return false;
+    if (error != 0) return false;
     file.Handle = handle;
+    file.Reader = &reader;
     file.OpenForInput = true;
     return true;
 }
 
-bool OpenTextInputLong(TextInput& file, std::string_view name) {
-    file = TextInput{};
+}  // namespace
+
+bool OpenTextInput(TextInput& file, const Text& name) {
     FileHandle handle = InvalidFileHandle;
-    if (ActiveDosHost().OpenFileReadLong(name, handle) != 0) return false;
-    file.Handle = handle;
-    file.OpenForInput = true;
-    return true;
+    DosHost& host = ActiveDosHost();
+    const std::uint16_t error = host.OpenFileRead(name, handle);
+    return StartInput(file, host, error, handle);
+}
+
+bool OpenTextInputLong(TextInput& file, std::string_view name) {
+    FileHandle handle = InvalidFileHandle;
+    DosHost& host = ActiveDosHost();
+    const std::uint16_t error = host.OpenFileReadLong(name, handle);
+    return StartInput(file, host, error, handle);
+}
+
+bool OpenReadyTextInput(TextInput& file, ThreadFileReader& reader, std::string_view ready) {
+    FileHandle handle = InvalidFileHandle;
+    const std::uint16_t error = reader.OpenReadyFile(ready, handle);
+    return StartInput(file, reader, error, handle);
 }
 
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size) {
@@ -132,7 +148,7 @@ bool ReadTextLine(TextInput& file, LineBytes& line) {
 }
 
 void CloseTextInput(TextInput& file) {
-    if (file.OpenForInput) ActiveDosHost().CloseFile(file.Handle);
+    if (file.OpenForInput) file.Reader->CloseFile(file.Handle);
     file.OpenForInput = false;
     file.Handle = InvalidFileHandle;
 }

@@ -29,6 +29,7 @@ using LineBytes = std::array<unsigned char, LineLimit + 1>;
 /// Invariant: ReadPosition <= FillEnd <= BufferSize.
 struct TextInput {
     FileHandle Handle = InvalidFileHandle;  ///< the host's handle of the open file
+    DosFileReader* Reader = nullptr;        ///< who reads and closes it: the host, or a thread's reader
     bool OpenForInput = false;              ///< only an open file can be read
     unsigned char* Buffer = nullptr;        ///< the caller's buffer, not owned
     std::uint16_t BufferSize = 0;           ///< bytes asked for by every block read
@@ -44,6 +45,9 @@ bool OpenTextInput(TextInput& file, const Text& name);
 /// Opens name, however long, for reading only (the host's own paths, /U); false
 /// leaves the file closed.
 bool OpenTextInputLong(TextInput& file, std::string_view name);
+/// Opens the file ready names for reading only through reader, a thread's own (see
+/// ThreadFileReader); false leaves the file closed.
+bool OpenReadyTextInput(TextInput& file, ThreadFileReader& reader, std::string_view ready);
 /// Gives the file the caller's buffer and empties it.
 void SetTextBuffer(TextInput& file, unsigned char* buffer, std::uint16_t size);
 /// True when the text has ended (also for a file not open); may read a block but

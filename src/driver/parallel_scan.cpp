@@ -1,0 +1,456 @@
+// The readers and the queue they share with the screen's thread.
+//
+// The queue is a ring of 64 slots, and three counts that only grow say where it stands:
+// the files queued by the screen's thread, those handed over to the readers, and those
+// the readers claimed. A file's record is a run of events in its slot's ring of bytes:
+// counts of lines, and matches with what is shown and reported of them. Its reader
+// writes events ahead of what it committed and commits them with one store; the
+// screen's thread shows what is committed and marks it taken with another, so neither
+// waits for the other while there is room and something to show. A reader whose file
+// holds 16 KB not yet shown waits. A long file's progress is committed every 128 counts
+// of lines, so that its number still grows on the screen while it is read.
+//
+// A hand-off costs most when it puts a thread to sleep and wakes it again: a thread
+// with nothing to do spins a while before it sleeps, and whoever makes work for a
+// sleeping thread wakes it under the lock, which only sleeping threads wait on.
+#include "driver/parallel_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/dos_services.h"
+#include "driver/file_scan.h"
+#include "driver/search_state.h"
+#include "platform/background_threads.h"
+#include "platform/program.h"
+
+namespace gx {
+
+namespace {
+
+constexpr std::size_t SlotCount = 64;           // files queued ahead of the screen at most
+constexpr std::size_t EventRoom = 16 * 1024;    // bytes of one file's record held at once
+constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
+constexpr std::uint64_t QueueBatch = 16;        // files handed to the readers at once
+constexpr unsigned ReaderLimit = 64;
+constexpr unsigned SpinLimit = 1024;            // looks at a value before sleeping on it
+constexpr std::uint64_t NoFile = ~std::uint64_t{0};
+// How long a sleeping thread sleeps at most: the screen's thread then tends the screen
+// and looks for Ctrl-Break, as it would at a block read of its own.
+constexpr auto TendInterval = std::chrono::milliseconds(20);
+
+enum class EventKind : std::uint8_t {
+    Lines,  // a count of lines
+    Match,  // lines counted, then a match; its shown and reported bytes follow
+    Wrap,   // the rest of the ring's room is passed over
+};
+
+struct EventHead {
+    EventKind Kind = EventKind::Lines;
+    std::uint16_t ShownLength = 0;
+    std::uint16_t ReportedLength = 0;
+    std::uint32_t Lines = 0;
+    std::int32_t LineNumber = 0;
+};
+
+// A file's state: open, and whole (its record complete, or no record: not opened).
+constexpr std::uint8_t FileOpened = 1;
+constexpr std::uint8_t FileDone = 2;
+
+struct FileSlot {
+    // Set by the screen's thread before the file is handed over.
+    HostPathText Name;
+    HostPathText Ready;  // what its reader opens; empty: opened here, at its turn
+    bool LongName = false;
+    std::atomic<std::uint8_t> State{0};        // set by its reader
+    std::atomic<std::uint64_t> Committed{0};   // bytes of the record committed, by its reader
+    std::atomic<std::uint64_t> Taken{0};       // bytes of the record shown, by the screen's thread
+    unsigned char Events[EventRoom];           // the record: byte n at n % EventRoom
+};
+
+struct ReaderShare {
+    std::array<FileSlot, SlotCount> Slots;
+    std::uint64_t Shown = 0;                   // the next file to show (the screen's thread)
+    std::uint64_t Queued = 0;                  // files queued (the screen's thread)
+    std::atomic<std::uint64_t> HandedOver{0};  // files the readers may claim
+    std::atomic<std::uint64_t> Claimed{0};     // the next file a reader claims
+    std::atomic<bool> Stop{false};
+    // Sleeping and waking.
+    std::mutex Lock;
+    std::condition_variable ReadersWake;  // files handed over, or stop
+    std::condition_variable RoomWake;     // a record taken, or stop
+    std::condition_variable ScreenWake;   // the file the screen waits for changed
+    std::atomic<unsigned> IdleReaders{0};
+    std::atomic<unsigned> RoomWaiters{0};
+    std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
+    // The run.
+    bool Running = false;
+    ScanPatterns Patterns;
+    DosHost* ReadersHost = nullptr;
+    std::vector<ThreadFileReader*> Readers;
+    std::vector<std::unique_ptr<ScanRoom>> Rooms;
+};
+
+// Never destroyed: a reader may still be reading when Ctrl-Break ends the program.
+ReaderShare& Share() {
+    static auto* share = new ReaderShare;
+    return *share;
+}
+
+FileSlot& SlotOf(std::uint64_t index) { return Share().Slots[index % SlotCount]; }
+
+// Wakes the screen's thread when it sleeps on file index; called after every store
+// the screen's thread may be waiting for.
+void WakeScreenFor(ReaderShare& share, std::uint64_t index) {
+    if (share.ScreenWaitsFor.load() != index) return;
+    std::lock_guard lock(share.Lock);
+    share.ScreenWake.notify_one();
+}
+
+// What a reader's scan tells, written into its file's record.
+class RecordedEvents final : public ScanEvents {
+public:
+    RecordedEvents(ReaderShare& share, std::uint64_t index)
+        : Shared(share), Index(index), Slot(SlotOf(index)) {}
+
+    bool Lines(std::uint32_t count) override {
+        Pending += count;
+        if (++Counts == CountsPerCommit) {
+            Counts = 0;
+            if (!WritePendingLines()) return false;
+            Commit();
+        }
+        return !Shared.Stop.load(std::memory_order_relaxed);
+    }
+
+    bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override {
+        const std::size_t size = sizeof(EventHead) + shown.Length() + reported.size();
+        unsigned char* at = Place(size);
+        if (at == nullptr) return false;
+        EventHead head;
+        head.Kind = EventKind::Match;
+        head.ShownLength = static_cast<std::uint16_t>(shown.Length());
+        head.ReportedLength = static_cast<std::uint16_t>(reported.size());
+        head.Lines = Pending;
+        head.LineNumber = lineNumber;
+        std::memcpy(at, &head, sizeof head);
+        std::memcpy(at + sizeof head, shown.Bytes(), shown.Length());
+        std::memcpy(at + sizeof head + shown.Length(), reported.data(), reported.size());
+        Written += size;
+        Pending = 0;
+        return !Shared.Stop.load(std::memory_order_relaxed);
+    }
+
+    // The record made whole: the lines counted last, then the end.
+    void Finish() {
+        if (!WritePendingLines()) return;
+        Commit();
+        Slot.State.store(FileOpened | FileDone);
+        WakeScreenFor(Shared, Index);
+    }
+
+private:
+    // Writes the lines counted since the last event as an event of their own.
+    bool WritePendingLines() {
+        if (Pending == 0) return true;
+        unsigned char* at = Place(sizeof(EventHead));
+        if (at == nullptr) return false;
+        EventHead head;
+        head.Lines = Pending;
+        std::memcpy(at, &head, sizeof head);
+        Written += sizeof head;
+        Pending = 0;
+        return true;
+    }
+
+    void Commit() {
+        Slot.Committed.store(Written);
+        WakeScreenFor(Shared, Index);
+    }
+
+    // Where the next size bytes go, whole before the room's end; nullptr at a stop.
+    unsigned char* Place(std::size_t size) {
+        const std::size_t offset = Written % EventRoom;
+        if (EventRoom - offset < size) {
+            if (!WaitForRoom(EventRoom - offset)) return nullptr;
+            if (EventRoom - offset >= sizeof(EventHead)) {
+                EventHead wrap;
+                wrap.Kind = EventKind::Wrap;
+                std::memcpy(Slot.Events + offset, &wrap, sizeof wrap);
+            }
+            Written += EventRoom - offset;
+        }
+        if (!WaitForRoom(size)) return nullptr;
+        return Slot.Events + Written % EventRoom;
+    }
+
+    // Waits until size more bytes fit beside those not yet shown; false at a stop.
+    bool WaitForRoom(std::size_t size) {
+        const auto fits = [this, size] { return Written + size - Slot.Taken.load() <= EventRoom; };
+        if (fits()) return true;
+        Commit();  // what is written can be shown, which makes the room
+        Shared.RoomWaiters.fetch_add(1);
+        {
+            std::unique_lock lock(Shared.Lock);
+            while (!Shared.Stop.load() && !fits()) Shared.RoomWake.wait_for(lock, TendInterval);
+        }
+        Shared.RoomWaiters.fetch_sub(1);
+        return !Shared.Stop.load();
+    }
+
+    ReaderShare& Shared;
+    std::uint64_t Index;
+    FileSlot& Slot;
+    std::uint64_t Written = 0;  // bytes of the record written, committed or not
+    std::uint32_t Pending = 0;  // lines counted and not yet written
+    std::uint32_t Counts = 0;   // line counts since the last commit
+};
+
+// Opens, reads and searches file index in room, as its reader.
+void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader, std::uint64_t index) {
+    FileSlot& slot = SlotOf(index);
+    const bool opened = !slot.Ready.Empty() && OpenReadyTextInput(room.Input, reader, slot.Ready.View());
+    slot.State.store(opened ? FileOpened : FileDone);
+    WakeScreenFor(share, index);
+    if (!opened) return;
+    SetTextBuffer(room.Input, room.Block, ScanBlockBytes());
+    RecordedEvents events(share, index);
+    ScanLines(room, share.Patterns, events);
+    CloseTextInput(room.Input);
+    events.Finish();
+}
+
+void ReaderBody(unsigned number) {
+    ReaderShare& share = Share();
+    ScanRoom& room = *share.Rooms[number];
+    ThreadFileReader& reader = *share.Readers[number];
+    unsigned spins = 0;
+    for (;;) {
+        std::uint64_t index = share.Claimed.load(std::memory_order_relaxed);
+        if (index < share.HandedOver.load()) {
+            if (share.Claimed.compare_exchange_weak(index, index + 1)) {
+                ReadQueuedFile(share, room, reader, index);
+                spins = 0;
+            }
+            continue;
+        }
+        if (share.Stop.load()) return;
+        if (++spins < SpinLimit) {
+            RelaxWhileSpinning(spins);
+            continue;
+        }
+        share.IdleReaders.fetch_add(1);
+        {
+            std::unique_lock lock(share.Lock);
+            while (!share.Stop.load() && share.Claimed.load() >= share.HandedOver.load())
+                share.ReadersWake.wait(lock);
+        }
+        share.IdleReaders.fetch_sub(1);
+        spins = 0;
+    }
+}
+
+// Waits until ready() says file index has more to show: spinning a while, then
+// sleeping, and tending the screen and Ctrl-Break between sleeps.
+template <typename Ready>
+void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready) {
+    for (unsigned spin = 0; spin < SpinLimit; ++spin) {
+        if (ready()) return;
+        RelaxWhileSpinning(spin);
+    }
+    for (;;) {
+        {
+            std::unique_lock lock(share.Lock);
+            share.ScreenWaitsFor.store(index);
+            if (!ready()) share.ScreenWake.wait_for(lock, TendInterval);
+            share.ScreenWaitsFor.store(NoFile);
+        }
+        if (ready()) return;
+        TendScreenAndBreak();
+    }
+}
+
+// Shows the events of slot's record from..to; false when Esc at a pause ended the file.
+bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, ScreenEvents& screen) {
+    while (from < to) {
+        const std::size_t offset = from % EventRoom;
+        EventHead head;
+        if (EventRoom - offset >= sizeof head) std::memcpy(&head, slot.Events + offset, sizeof head);
+        if (EventRoom - offset < sizeof head || head.Kind == EventKind::Wrap) {
+            from += EventRoom - offset;
+            continue;
+        }
+        const unsigned char* at = slot.Events + offset + sizeof head;
+        from += sizeof head;
+        if (head.Lines != 0) screen.Lines(head.Lines);
+        if (head.Kind != EventKind::Match) continue;
+        Text shown;
+        shown.Assign(at, head.ShownLength);
+        const std::string_view reported(reinterpret_cast<const char*>(at + head.ShownLength), head.ReportedLength);
+        from += head.ShownLength + head.ReportedLength;
+        if (!screen.Match(head.LineNumber, shown, reported)) return false;
+    }
+    return true;
+}
+
+// Shows the record of the oldest file not yet shown, waiting for its reader as needed;
+// a file its reader could not be given is scanned here.
+void ShowNextFile() {
+    ReaderShare& share = Share();
+    const std::uint64_t index = share.Shown;
+    FileSlot& slot = SlotOf(index);
+    // Even a file without a ready name waits for its reader to pass it, so that no
+    // reader looks at the slot once it is used again.
+    WaitForFile(share, index, [&slot] { return slot.State.load() != 0; });
+    if (slot.Ready.Empty()) {
+        ScanFileHere(slot.Name.View(), slot.LongName);
+        ++share.Shown;
+        return;
+    }
+    if ((slot.State.load() & FileOpened) == 0) {
+        ++share.Shown;
+        return;
+    }
+    BeginFileOnScreen(slot.Name.View());
+    ScreenEvents screen(slot.Name.View());
+    std::uint64_t taken = 0;
+    bool whole = true;
+    for (;;) {
+        WaitForFile(share, index,
+                    [&slot, taken] { return (slot.State.load() & FileDone) != 0 || slot.Committed.load() > taken; });
+        // Done first: once it is, what is committed is the whole record.
+        const bool done = (slot.State.load() & FileDone) != 0;
+        const std::uint64_t to = slot.Committed.load();
+        const bool going = ShowEvents(slot, taken, to, screen);
+        taken = to;
+        slot.Taken.store(taken);
+        if (share.RoomWaiters.load() != 0) {
+            std::lock_guard lock(share.Lock);
+            share.RoomWake.notify_all();
+        }
+        TendScreenAndBreak();
+        if (!going) {
+            whole = false;  // Esc: the file is not counted, its lines and matches so far are
+            break;
+        }
+        if (done) break;
+    }
+    EndFileOnScreen(whole);
+    ++share.Shown;
+}
+
+// Shows the files at the head of the queue that their readers are done with.
+void ShowDoneFiles() {
+    ReaderShare& share = Share();
+    while (share.Shown < share.HandedOver.load(std::memory_order_relaxed) && LastKey != EscKey &&
+           (SlotOf(share.Shown).State.load() & FileDone) != 0)
+        ShowNextFile();
+}
+
+void StopReaders() {
+    ReaderShare& share = Share();
+    {
+        std::lock_guard lock(share.Lock);
+        share.Stop.store(true);
+        share.ReadersWake.notify_all();
+        share.RoomWake.notify_all();
+    }
+    JoinBackgroundThreads();
+    share.Running = false;
+}
+
+}  // namespace
+
+unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors) {
+    unsigned wanted = 0;
+    bool number = !setting.empty() && setting.size() <= 4;
+    for (const char c : setting) {
+        if (c < '0' || c > '9') number = false;
+        if (number) wanted = wanted * 10 + static_cast<unsigned>(c - '0');
+    }
+    // Beside the walk's thread, as many readers as processors up to four; above that
+    // three for every four: idle readers spin for the next file, and with every
+    // processor spinning the walk, which feeds them all, was slowed by half.
+    if (!number) wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
+    return std::min(wanted, ReaderLimit);
+}
+
+bool StartReaders(unsigned threads) {
+    ReaderShare& share = Share();
+    if (threads <= 1 || SearchSettings.MatchString.Empty() || share.Running) return false;
+    DosHost& host = ActiveDosHost();
+    if (share.ReadersHost != &host) {
+        share.Readers.clear();  // another host's readers are its own; they stay with it
+        share.ReadersHost = &host;
+    }
+    while (share.Readers.size() < threads) {
+        ThreadFileReader* reader = host.NewThreadReader();
+        if (reader == nullptr) break;
+        share.Readers.push_back(reader);
+    }
+    while (share.Rooms.size() < share.Readers.size()) share.Rooms.push_back(std::make_unique<ScanRoom>());
+    const unsigned usable = std::min<unsigned>(threads, static_cast<unsigned>(share.Readers.size()));
+    if (usable == 0) return false;
+    share.Patterns = PrepareScanPatterns();
+    share.Shown = share.Queued = 0;
+    share.HandedOver.store(0);
+    share.Claimed.store(0);
+    share.Stop.store(false);
+    share.Running = StartBackgroundThreads(usable, ReaderBody) != 0;
+    return share.Running;
+}
+
+bool QueueForReaders(std::string_view name, bool longName) {
+    ReaderShare& share = Share();
+    if (!share.Running) return false;
+    if (share.Queued - share.Shown == SlotCount) {
+        HandQueuedToReaders();
+        ShowNextFile();
+        if (LastKey == EscKey) return true;
+    }
+    FileSlot& slot = SlotOf(share.Queued);
+    slot.Name.Assign(name);
+    slot.LongName = longName;
+    if (!ActiveDosHost().MakeReadyForReader(name, slot.Ready)) slot.Ready.Clear();
+    slot.State.store(0, std::memory_order_relaxed);
+    slot.Committed.store(0, std::memory_order_relaxed);
+    slot.Taken.store(0, std::memory_order_relaxed);
+    ++share.Queued;
+    if (share.Queued - share.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) HandQueuedToReaders();
+    return true;
+}
+
+void HandQueuedToReaders() {
+    ReaderShare& share = Share();
+    if (!share.Running) return;
+    const std::uint64_t before = share.HandedOver.load(std::memory_order_relaxed);
+    if (before != share.Queued) {
+        share.HandedOver.store(share.Queued);
+        // As many sleeping readers are woken as there are files for them: a reader woken
+        // for nothing costs two switches.
+        const std::uint64_t waking = std::min<std::uint64_t>(share.Queued - before, share.IdleReaders.load());
+        if (waking != 0) {
+            std::lock_guard lock(share.Lock);
+            for (std::uint64_t i = 0; i < waking; ++i) share.ReadersWake.notify_one();
+        }
+    }
+    ShowDoneFiles();
+}
+
+void FinishReaders() {
+    ReaderShare& share = Share();
+    if (!share.Running) return;
+    HandQueuedToReaders();
+    while (share.Shown < share.Queued && LastKey != EscKey) ShowNextFile();
+    StopReaders();
+}
+
+}  // namespace gx

@@ -1,0 +1,19 @@
+#pragma once
+// Threads that work beside the program's own: they take no signals, which stay with the
+// program's thread, whose key wait and screen look for them.
+
+namespace gx {
+
+/// How many CPUs this process may run on (at least 1).
+unsigned UsableProcessors();
+/// Runs body(0) .. body(n - 1) on n new threads with every signal blocked, n = count
+/// unless the host could not make that many; answers n.
+unsigned StartBackgroundThreads(unsigned count, void (*body)(unsigned index));
+/// Waits until every thread started has returned from its body.
+void JoinBackgroundThreads();
+/// For the round-th look at a value another thread writes: the processor is told that
+/// this thread spins, and after the first rounds the CPU is offered to any other
+/// thread that waits for it, which may be the one that writes the value.
+void RelaxWhileSpinning(unsigned round);
+
+}  // namespace gx
