@@ -58,6 +58,8 @@ ThreadFileReader* DosHost::NewThreadReader() { return nullptr; }
 
 bool DosHost::MakeReadyForReader(std::string_view, HostPathText&) { return false; }
 
+void DosHost::ListAhead(unsigned) {}
+
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
     return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);
 }

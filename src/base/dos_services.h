@@ -129,6 +129,12 @@ public:
     /// cannot be said here, and the file is then opened on the host's own thread. This
     /// one says false.
     virtual bool MakeReadyForReader(std::string_view name, HostPathText& ready);
+    /// With threads > 0, lets the host list ahead, on that many threads of its own, the
+    /// directories a walk will search next: once a search for names and kinds lists a
+    /// directory, its subdirectories that are not hidden; a later such search of one of
+    /// them takes the listing made ahead as if it had read the directory then. With 0,
+    /// no more, and what was listed ahead is dropped. This one lists nothing ahead.
+    virtual void ListAhead(unsigned threads);
     /// The value of variable (upper-cased, cut to 31), empty when absent.
     virtual Text EnvironmentValue(const Text& variable) = 0;
     /// Element n (from 1) of PATH in DOS form, read from the whole of PATH however long

@@ -94,6 +94,7 @@ struct ReaderShare {
     // The run.
     bool Running = false;
     ScanPatterns Patterns;
+    ThreadGroup Threads;
     DosHost* ReadersHost = nullptr;
     std::vector<ThreadFileReader*> Readers;
     std::vector<std::unique_ptr<ScanRoom>> Rooms;
@@ -355,6 +356,13 @@ void ShowDoneFiles() {
         ShowNextFile();
 }
 
+// The threads that list directories ahead of the walk beside readers readers: the
+// walk's own listing limits a search of many small files once four or more read them.
+unsigned ListersFor(unsigned readers) {
+    if (readers < 4) return 0;
+    return readers < 8 ? 1 : 2;
+}
+
 void StopReaders() {
     ReaderShare& share = Share();
     {
@@ -363,7 +371,8 @@ void StopReaders() {
         share.ReadersWake.notify_all();
         share.RoomWake.notify_all();
     }
-    JoinBackgroundThreads();
+    JoinThreads(share.Threads);
+    if (share.ReadersHost != nullptr) share.ReadersHost->ListAhead(0);
     share.Running = false;
 }
 
@@ -404,7 +413,8 @@ bool StartReaders(unsigned threads) {
     share.HandedOver.store(0);
     share.Claimed.store(0);
     share.Stop.store(false);
-    share.Running = StartBackgroundThreads(usable, ReaderBody) != 0;
+    share.Running = StartThreads(share.Threads, usable, ReaderBody) != 0;
+    if (share.Running && SearchSettings.Subdirectories) host.ListAhead(ListersFor(usable));
     return share.Running;
 }
 

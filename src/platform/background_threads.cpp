@@ -5,21 +5,8 @@
 #include <signal.h>
 
 #include <system_error>
-#include <thread>
-#include <vector>
 
 namespace gx {
-
-namespace {
-
-// Never destroyed: a thread may still run while the program ends (Ctrl-Break, an exit
-// from a pause), and a joinable thread destroyed ends the program.
-std::vector<std::thread>& Running() {
-    static auto* threads = new std::vector<std::thread>;
-    return *threads;
-}
-
-}  // namespace
 
 unsigned UsableProcessors() {
     cpu_set_t set;
@@ -32,7 +19,7 @@ unsigned UsableProcessors() {
     return known > 0 ? known : 1;
 }
 
-unsigned StartBackgroundThreads(unsigned count, void (*body)(unsigned index)) {
+unsigned StartThreads(ThreadGroup& group, unsigned count, void (*body)(unsigned index)) {
     // A new thread takes the mask of the one that makes it, so every signal is blocked
     // here first: no signal can reach a new thread even before it runs.
     sigset_t all;
@@ -42,7 +29,7 @@ unsigned StartBackgroundThreads(unsigned count, void (*body)(unsigned index)) {
     unsigned made = 0;
     for (; made < count; ++made) {
         try {
-            Running().emplace_back(body, made);
+            group.Threads.emplace_back(body, made);
         } catch (const std::system_error&) {
             break;
         }
@@ -51,9 +38,9 @@ unsigned StartBackgroundThreads(unsigned count, void (*body)(unsigned index)) {
     return made;
 }
 
-void JoinBackgroundThreads() {
-    for (std::thread& thread : Running()) thread.join();
-    Running().clear();
+void JoinThreads(ThreadGroup& group) {
+    for (std::thread& thread : group.Threads) thread.join();
+    group.Threads.clear();
 }
 
 void RelaxWhileSpinning(unsigned round) {

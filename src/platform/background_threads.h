@@ -2,15 +2,25 @@
 // Threads that work beside the program's own: they take no signals, which stay with the
 // program's thread, whose key wait and screen look for them.
 
+#include <thread>
+#include <vector>
+
 namespace gx {
+
+/// Threads started together and waited for together. Keep it where it outlives its
+/// threads, or is never destroyed: a thread may still run when the program ends
+/// (Ctrl-Break), and a joinable thread destroyed ends the program.
+struct ThreadGroup {
+    std::vector<std::thread> Threads;
+};
 
 /// How many CPUs this process may run on (at least 1).
 unsigned UsableProcessors();
-/// Runs body(0) .. body(n - 1) on n new threads with every signal blocked, n = count
-/// unless the host could not make that many; answers n.
-unsigned StartBackgroundThreads(unsigned count, void (*body)(unsigned index));
-/// Waits until every thread started has returned from its body.
-void JoinBackgroundThreads();
+/// Runs body(0) .. body(n - 1) on n new threads of group with every signal blocked,
+/// n = count unless the host could not make that many; answers n.
+unsigned StartThreads(ThreadGroup& group, unsigned count, void (*body)(unsigned index));
+/// Waits until every thread of group has returned from its body.
+void JoinThreads(ThreadGroup& group);
 /// For the round-th look at a value another thread writes: the processor is told that
 /// this thread spins, and after the first rounds the CPU is offered to any other
 /// thread that waits for it, which may be the one that writes the value.

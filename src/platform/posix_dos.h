@@ -33,6 +33,7 @@ public:
     std::uint16_t CloseFile(FileHandle handle) override;
     ThreadFileReader* NewThreadReader() override;
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
+    void ListAhead(unsigned threads) override;
     Text EnvironmentValue(const Text& variable) override;
     bool SearchPathElement(std::uint16_t n, Text& element) override;
     Text ProgramPath() override;

@@ -268,6 +268,8 @@ std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt a
 
 const std::string& LastHostPathAsWritten() { return TypedPath; }
 
+std::uint16_t HostPathAsWritten(std::string_view dos, std::string& typed) { return TypedHostPath(dos, typed); }
+
 const std::string& LastHostPathTried() { return *LastOpenedPath; }
 
 bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed) {

@@ -41,6 +41,9 @@ std::uint16_t DosErrorOf(int error);
 
 /// The host path with names as written that the last TryOnHost began from.
 const std::string& LastHostPathAsWritten();
+/// Fills typed with the host path dos names, names as written (the working directory
+/// in front of a relative one), as TryOnHost begins from; 0 or the DOS error.
+std::uint16_t HostPathAsWritten(std::string_view dos, std::string& typed);
 /// The host path the last TryOnHost tried last: the one it succeeded on, when it did.
 const std::string& LastHostPathTried();
 

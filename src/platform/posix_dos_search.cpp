@@ -24,6 +24,10 @@
 //   the next such search of the same directory, written the same way, asks the host
 //   only whether it is still the same directory, unchanged, without opening it. What
 //   that misses is what a kept listing misses: a change inside an entry.
+// - When the program asks for it (ListAhead), listers on threads of their own read the
+//   names and kinds of the subdirectories (not hidden) of every directory so listed,
+//   in the order a depth-first walk asks for them, and a search of one of them takes
+//   that listing as read then (see "Listing ahead" below).
 // - Attributes: 16 for a directory, 32 for a regular file (a symbolic link to one
 //   counts as one), plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
@@ -52,13 +56,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/dos_mask.h"
+#include "platform/background_threads.h"
 #include "platform/kernel_file_systems.h"
 #include "platform/posix_dos.h"
 #include "platform/posix_dos_paths.h"
@@ -426,27 +437,33 @@ bool KeptNamesAndKindsFit(std::string_view dosDirectory) {
            kept.Modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// Reads the names and kinds of every entry of the open directory into the kept ones,
-// valid for later searches when the directory is settled and not too large to hold.
+// Reads the names and kinds of every entry of the open directory fd into whole, in
+// byte order of the names, through block; info describes the directory when known.
 // The entries are read straight from the host into one block: the directory stream
 // would ask the host about the directory once more on opening it.
-void ReadNamesAndKinds(int fd, std::string_view dosDirectory) {
-    KeptNamesAndKinds& kept = LastNamesAndKinds;
-    kept.Valid = false;
-    kept.Whole.Entries.clear();
-    kept.Whole.Names.clear();
-    struct stat info {};
-    const bool known = fstat(fd, &info) == 0;
+void ReadWholeDirectory(int fd, Listing& whole, unsigned char* block, std::size_t blockSize,
+                        struct stat& info, bool& known) {
+    whole.Entries.clear();
+    whole.Names.clear();
+    known = fstat(fd, &info) == 0;
     for (;;) {
-        const long got = getdents64(fd, DirectoryBlock, sizeof DirectoryBlock);
+        const long got = getdents64(fd, block, blockSize);
         if (got <= 0) break;  // the end, or an error that ends the listing as readdir's does
         for (long at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(DirectoryBlock + at);
-            AddNameAndKind(kept.Whole, fd, info.st_dev, entry->d_name, entry->d_type);
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            AddNameAndKind(whole, fd, info.st_dev, entry->d_name, entry->d_type);
             at += entry->d_reclen;
         }
     }
-    SortListing(kept.Whole);
+    SortListing(whole);
+}
+
+// Makes the names and kinds just read into LastNamesAndKinds.Whole, from the directory
+// info describes, valid for later searches when the directory is settled and not too
+// large to hold.
+void KeepNamesAndKindsIfSettled(std::string_view dosDirectory, const struct stat& info, bool known) {
+    KeptNamesAndKinds& kept = LastNamesAndKinds;
+    kept.Valid = false;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     if (!known || now.tv_sec - info.st_mtim.tv_sec < SettledSeconds) return;
@@ -458,23 +475,242 @@ void ReadNamesAndKinds(int fd, std::string_view dosDirectory) {
     kept.Valid = true;
 }
 
+// Reads the names and kinds of every entry of the open directory into the kept ones.
+void ReadNamesAndKinds(int fd, std::string_view dosDirectory) {
+    LastNamesAndKinds.Valid = false;
+    struct stat info {};
+    bool known = false;
+    ReadWholeDirectory(fd, LastNamesAndKinds.Whole, DirectoryBlock, sizeof DirectoryBlock, info, known);
+    KeepNamesAndKindsIfSettled(dosDirectory, info, known);
+}
+
+// Listing ahead. The walk lists a directory, searches its files, then goes into each
+// subdirectory in name order, depth first; each listing costs an open, the reads of
+// its entries and a stat of every subdirectory, all on the walk's thread. Listers on
+// threads of their own read the subdirectories of every directory listed into
+// listings of their own, in the order the walk will ask for them: a directory's
+// subdirectories are asked for ahead of everything asked before them, as the walk
+// goes into them first. A search of one of them takes its listing as read then: the
+// same open flags, the same entries and kinds, the directory left open for its files.
+// Asked for in one go are at most 64; those the walk passed over (a search of a later
+// one came first) are dropped.
+constexpr std::size_t AheadLimit = 64;
+constexpr unsigned AheadSpinLimit = 1024;
+constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
+
+enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
+
+struct AheadListing {
+    std::string DosDirectory;  // as the pattern of its search writes it, last '\' included
+    std::string HostPath;      // its parent's path as opened, and its own name
+    std::atomic<int> State{AheadAsked};
+    bool Dropped = false;      // under the lock: nobody takes it; its lister gives it back
+    int Fd = -1;
+    struct stat Info {};
+    bool Known = false;
+    Listing Whole;
+};
+
+struct ListingAhead {
+    std::mutex Lock;
+    std::condition_variable ListersWake;  // asked for, or stop
+    std::condition_variable ListedWake;   // listed, when a search waits
+    std::list<AheadListing*> Order;       // asked for and not taken, in the walk's order
+    std::vector<AheadListing*> Free;
+    unsigned SleepingListers = 0;
+    bool SearchWaits = false;
+    bool Stop = false;
+    bool Running = false;
+    ThreadGroup Threads;
+    std::vector<std::unique_ptr<unsigned char[]>> Blocks;  // each lister's block of entries
+};
+
+// Never destroyed: a lister may still be listing when Ctrl-Break ends the program.
+ListingAhead& Ahead() {
+    static auto* ahead = new ListingAhead;
+    return *ahead;
+}
+
+// Gives listing back to be asked for again; under the lock.
+void ReleaseAhead(ListingAhead& ahead, AheadListing* listing) {
+    if (listing->Fd >= 0) close(listing->Fd);
+    listing->Fd = -1;
+    listing->Dropped = false;
+    listing->State.store(AheadAsked);
+    listing->Whole.Entries.clear();
+    listing->Whole.Names.clear();
+    ahead.Free.push_back(listing);
+}
+
+// Drops a listing no search will take; under the lock. One being listed is given back
+// by its lister.
+void DropAhead(ListingAhead& ahead, AheadListing* listing) {
+    if (listing->State.load() == AheadBusy) {
+        listing->Dropped = true;
+        return;
+    }
+    ReleaseAhead(ahead, listing);
+}
+
+// Lists listing's directory, as a lister; false when it cannot be opened.
+bool ListNow(AheadListing& listing, unsigned char* block) {
+    listing.Fd = open(listing.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (listing.Fd < 0) return false;
+    ReadWholeDirectory(listing.Fd, listing.Whole, block, sizeof DirectoryBlock, listing.Info, listing.Known);
+    return true;
+}
+
+void ListerBody(unsigned number) {
+    ListingAhead& ahead = Ahead();
+    unsigned char* block = ahead.Blocks[number].get();
+    std::unique_lock lock(ahead.Lock);
+    for (;;) {
+        if (ahead.Stop) return;
+        AheadListing* next = nullptr;
+        for (AheadListing* listing : ahead.Order)
+            if (listing->State.load() == AheadAsked) {
+                next = listing;
+                break;
+            }
+        if (next == nullptr) {
+            ++ahead.SleepingListers;
+            ahead.ListersWake.wait(lock);
+            --ahead.SleepingListers;
+            continue;
+        }
+        next->State.store(AheadBusy);
+        lock.unlock();
+        const bool listed = ListNow(*next, block);
+        lock.lock();
+        next->State.store(listed ? AheadListed : AheadFailed);
+        if (next->Dropped) {
+            ReleaseAhead(ahead, next);
+        } else if (ahead.SearchWaits) {
+            ahead.ListedWake.notify_all();
+        }
+    }
+}
+
+// Asks ahead for the subdirectories of the directory just listed into whole (written
+// dosDirectory by its search, opened by the host path openedAs) that the walk will go
+// into, ahead of everything asked for before.
+void AskAheadForSubdirectories(std::string_view dosDirectory, const std::string& openedAs, const Listing& whole) {
+    ListingAhead& ahead = Ahead();
+    if (!ahead.Running || openedAs.empty()) return;
+    std::lock_guard lock(ahead.Lock);
+    const auto front = ahead.Order.begin();
+    bool asked = false;
+    for (const ListingEntry& entry : whole.Entries) {
+        if ((entry.Attribute & AttrDirectory) == 0 || (entry.Attribute & AttrHidden) != 0) continue;
+        if (ahead.Order.size() >= AheadLimit) break;
+        AheadListing* listing = nullptr;
+        if (ahead.Free.empty()) {
+            listing = new AheadListing;
+        } else {
+            listing = ahead.Free.back();
+            ahead.Free.pop_back();
+        }
+        const std::string_view name(whole.Names.data() + entry.NameOffset, entry.NameLength);
+        listing->DosDirectory.assign(dosDirectory);
+        listing->DosDirectory.append(name);
+        listing->DosDirectory.push_back('\\');
+        listing->HostPath.assign(openedAs);
+        if (listing->HostPath.back() != '/') listing->HostPath.push_back('/');
+        listing->HostPath.append(name);
+        ahead.Order.insert(front, listing);
+        asked = true;
+    }
+    if (asked && ahead.SleepingListers != 0) ahead.ListersWake.notify_all();
+}
+
+// Waits until listing, which a lister has, is listed or could not be.
+void WaitUntilListed(ListingAhead& ahead, AheadListing& listing) {
+    for (unsigned spin = 0; listing.State.load() == AheadBusy; ++spin) {
+        if (spin < AheadSpinLimit) {
+            RelaxWhileSpinning(spin);
+            continue;
+        }
+        std::unique_lock lock(ahead.Lock);
+        ahead.SearchWaits = true;
+        ahead.ListedWake.wait_for(lock, AheadWaitInterval, [&listing] { return listing.State.load() != AheadBusy; });
+        ahead.SearchWaits = false;
+    }
+}
+
+// Makes the listing made ahead of dosDirectory the names and kinds last read, with its
+// directory the one last listed; false when there is none (not asked for, not yet
+// begun, or not opened), and the search reads the directory itself.
+bool TakeListedAhead(std::string_view dosDirectory) {
+    ListingAhead& ahead = Ahead();
+    if (!ahead.Running) return false;
+    AheadListing* listing = nullptr;
+    {
+        std::lock_guard lock(ahead.Lock);
+        const auto found = std::find_if(ahead.Order.begin(), ahead.Order.end(),
+                                        [dosDirectory](const AheadListing* a) { return a->DosDirectory == dosDirectory; });
+        if (found == ahead.Order.end()) return false;
+        // The walk has passed over every directory asked for before this one.
+        for (auto passed = ahead.Order.begin(); passed != found; passed = ahead.Order.erase(passed))
+            DropAhead(ahead, *passed);
+        listing = *found;
+        ahead.Order.erase(found);
+        if (listing->State.load() == AheadAsked) {
+            // Not begun: reading it here costs no more than waiting for a lister.
+            ReleaseAhead(ahead, listing);
+            return false;
+        }
+    }
+    WaitUntilListed(ahead, *listing);
+    std::string typed;
+    const bool taken = listing->State.load() == AheadListed && HostPathAsWritten(dosDirectory, typed) == 0;
+    if (taken) {
+        KeepListedDirectory(listing->Fd, typed, listing->HostPath);
+        listing->Fd = -1;
+        LastNamesAndKinds.Valid = false;
+        std::swap(LastNamesAndKinds.Whole.Entries, listing->Whole.Entries);
+        std::swap(LastNamesAndKinds.Whole.Names, listing->Whole.Names);
+        KeepNamesAndKindsIfSettled(dosDirectory, listing->Info, listing->Known);
+    }
+    std::lock_guard lock(ahead.Lock);
+    ReleaseAhead(ahead, listing);
+    return taken;
+}
+
+void StopListingAhead() {
+    ListingAhead& ahead = Ahead();
+    if (!ahead.Running) return;
+    {
+        std::lock_guard lock(ahead.Lock);
+        ahead.Stop = true;
+        ahead.ListersWake.notify_all();
+    }
+    JoinThreads(ahead.Threads);
+    std::lock_guard lock(ahead.Lock);
+    for (AheadListing* listing : ahead.Order) ReleaseAhead(ahead, listing);
+    ahead.Order.clear();
+    ahead.Running = false;
+}
+
 // Fills listing with the names and kinds of the entries of the directory the pattern
 // names as dosDirectory that fit mask and attributes; 0 or the DOS error of opening it.
 std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view mask,
                                 std::uint8_t attributes, Listing& listing) {
     Listing& whole = LastNamesAndKinds.Whole;
     if (!KeptNamesAndKindsFit(dosDirectory)) {
-        int fd = -1;
-        const std::uint16_t error = TryOnHost(dosDirectory, true, [&fd](const char* path) {
-            fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-            return fd < 0 ? errno : 0;
-        });
-        if (error != 0) {
-            LastNamesAndKinds.Valid = false;
-            return error;
+        if (!TakeListedAhead(dosDirectory)) {
+            int fd = -1;
+            const std::uint16_t error = TryOnHost(dosDirectory, true, [&fd](const char* path) {
+                fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+                return fd < 0 ? errno : 0;
+            });
+            if (error != 0) {
+                LastNamesAndKinds.Valid = false;
+                return error;
+            }
+            KeepListedDirectory(fd, LastHostPathAsWritten(), LastHostPathTried());
+            ReadNamesAndKinds(fd, dosDirectory);
         }
-        KeepListedDirectory(fd, LastHostPathAsWritten(), LastHostPathTried());
-        ReadNamesAndKinds(fd, dosDirectory);
+        AskAheadForSubdirectories(dosDirectory, LastListedDirectory.OpenedAs, whole);
         if (!LastNamesAndKinds.Valid) {
             // Not kept: the search takes the whole and drops in place what it does not
             // deliver, so a large directory is not held twice.
@@ -578,5 +814,17 @@ std::uint16_t PosixDosHost::FindNext(SearchRecord& record) {
 void PosixDosHost::SetSearchRecord(SearchRecord&) {}
 
 void PosixDosHost::EndSearch(SearchRecord& record) { FreeListing(record); }
+
+void PosixDosHost::ListAhead(unsigned threads) {
+    ListingAhead& ahead = Ahead();
+    if (threads == 0 || ahead.Running) {
+        if (threads == 0) StopListingAhead();
+        return;
+    }
+    while (ahead.Blocks.size() < threads) ahead.Blocks.push_back(std::make_unique<unsigned char[]>(sizeof DirectoryBlock));
+    ahead.Stop = false;
+    ahead.Running = true;  // before the listers run: they look at nothing else first
+    ahead.Running = StartThreads(ahead.Threads, threads, ListerBody) != 0;
+}
 
 }  // namespace gx
