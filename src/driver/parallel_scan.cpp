@@ -41,7 +41,6 @@ constexpr std::size_t EventRoom = 16 * 1024;    // bytes of one file's record he
 constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
 constexpr std::uint64_t QueueBatch = 16;        // files handed to the readers at once
 constexpr unsigned ReaderLimit = 64;
-constexpr unsigned SpinLimit = 1024;            // looks at a value before sleeping on it
 constexpr std::uint64_t NoFile = ~std::uint64_t{0};
 // How long a sleeping thread sleeps at most: the screen's thread then tends the screen
 // and looks for Ctrl-Break, as it would at a block read of its own.
@@ -215,6 +214,13 @@ private:
     std::uint32_t Counts = 0;   // line counts since the last commit
 };
 
+// Wakes one sleeping reader, if one sleeps.
+void WakeOneReader(ReaderShare& share) {
+    if (share.IdleReaders.load() == 0) return;
+    std::lock_guard lock(share.Lock);
+    share.ReadersWake.notify_one();
+}
+
 // Opens, reads and searches file index in room, as its reader.
 void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader, std::uint64_t index) {
     FileSlot& slot = SlotOf(index);
@@ -236,15 +242,19 @@ void ReaderBody(unsigned number) {
     unsigned spins = 0;
     for (;;) {
         std::uint64_t index = share.Claimed.load(std::memory_order_relaxed);
-        if (index < share.HandedOver.load()) {
+        const std::uint64_t handedOver = share.HandedOver.load();
+        if (index < handedOver) {
             if (share.Claimed.compare_exchange_weak(index, index + 1)) {
+                // More files than this one: a sleeping reader is woken for them, who
+                // wakes the next in turn, so that the walk's thread wakes one at most.
+                if (index + 1 < handedOver) WakeOneReader(share);
                 ReadQueuedFile(share, room, reader, index);
                 spins = 0;
             }
             continue;
         }
         if (share.Stop.load()) return;
-        if (++spins < SpinLimit) {
+        if (++spins < SpinRounds()) {
             RelaxWhileSpinning(spins);
             continue;
         }
@@ -263,7 +273,7 @@ void ReaderBody(unsigned number) {
 // sleeping, and tending the screen and Ctrl-Break between sleeps.
 template <typename Ready>
 void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready) {
-    for (unsigned spin = 0; spin < SpinLimit; ++spin) {
+    for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
         RelaxWhileSpinning(spin);
     }
@@ -413,8 +423,9 @@ bool StartReaders(unsigned threads) {
     share.HandedOver.store(0);
     share.Claimed.store(0);
     share.Stop.store(false);
+    const unsigned listers = SearchSettings.Subdirectories ? ListersFor(usable) : 0;
     share.Running = StartThreads(share.Threads, usable, ReaderBody) != 0;
-    if (share.Running && SearchSettings.Subdirectories) host.ListAhead(ListersFor(usable));
+    if (share.Running && listers != 0) host.ListAhead(listers);
     return share.Running;
 }
 
@@ -441,16 +452,9 @@ bool QueueForReaders(std::string_view name, bool longName) {
 void HandQueuedToReaders() {
     ReaderShare& share = Share();
     if (!share.Running) return;
-    const std::uint64_t before = share.HandedOver.load(std::memory_order_relaxed);
-    if (before != share.Queued) {
+    if (share.HandedOver.load(std::memory_order_relaxed) != share.Queued) {
         share.HandedOver.store(share.Queued);
-        // As many sleeping readers are woken as there are files for them: a reader woken
-        // for nothing costs two switches.
-        const std::uint64_t waking = std::min<std::uint64_t>(share.Queued - before, share.IdleReaders.load());
-        if (waking != 0) {
-            std::lock_guard lock(share.Lock);
-            for (std::uint64_t i = 0; i < waking; ++i) share.ReadersWake.notify_one();
-        }
+        WakeOneReader(share);
     }
     ShowDoneFiles();
 }

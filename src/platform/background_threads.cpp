@@ -43,6 +43,8 @@ void JoinThreads(ThreadGroup& group) {
     group.Threads.clear();
 }
 
+unsigned SpinRounds() { return 1024; }
+
 void RelaxWhileSpinning(unsigned round) {
     constexpr unsigned PausedRounds = 256;
     if (round >= PausedRounds) {

@@ -21,9 +21,13 @@ unsigned UsableProcessors();
 unsigned StartThreads(ThreadGroup& group, unsigned count, void (*body)(unsigned index));
 /// Waits until every thread of group has returned from its body.
 void JoinThreads(ThreadGroup& group);
+/// How many rounds a thread spins on a value before it sleeps on it.
+unsigned SpinRounds();
 /// For the round-th look at a value another thread writes: the processor is told that
-/// this thread spins, and after the first rounds the CPU is offered to any other
-/// thread that waits for it, which may be the one that writes the value.
+/// this thread spins, and after the first rounds the CPU is offered to any other thread
+/// that waits for it, which may be the one that writes the value. (Pausing alone for
+/// long is no cheaper: under a hypervisor a processor that pauses for long is taken
+/// from the guest, which in a measured search cost more than the yields.)
 void RelaxWhileSpinning(unsigned round);
 
 }  // namespace gx

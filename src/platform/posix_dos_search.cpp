@@ -495,7 +495,6 @@ void ReadNamesAndKinds(int fd, std::string_view dosDirectory) {
 // Asked for in one go are at most 64; those the walk passed over (a search of a later
 // one came first) are dropped.
 constexpr std::size_t AheadLimit = 64;
-constexpr unsigned AheadSpinLimit = 1024;
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
@@ -516,6 +515,7 @@ struct ListingAhead {
     std::condition_variable ListersWake;  // asked for, or stop
     std::condition_variable ListedWake;   // listed, when a search waits
     std::list<AheadListing*> Order;       // asked for and not taken, in the walk's order
+    std::atomic<unsigned> Unbegun{0};      // of those, the ones no lister has begun
     std::vector<AheadListing*> Free;
     unsigned SleepingListers = 0;
     bool SearchWaits = false;
@@ -545,10 +545,12 @@ void ReleaseAhead(ListingAhead& ahead, AheadListing* listing) {
 // Drops a listing no search will take; under the lock. One being listed is given back
 // by its lister.
 void DropAhead(ListingAhead& ahead, AheadListing* listing) {
-    if (listing->State.load() == AheadBusy) {
+    const int state = listing->State.load();
+    if (state == AheadBusy) {
         listing->Dropped = true;
         return;
     }
+    if (state == AheadAsked) ahead.Unbegun.fetch_sub(1);
     ReleaseAhead(ahead, listing);
 }
 
@@ -573,11 +575,18 @@ void ListerBody(unsigned number) {
                 break;
             }
         if (next == nullptr) {
+            // Spins a while for the next directory, then sleeps until one is asked for.
+            lock.unlock();
+            for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds && ahead.Unbegun.load() == 0; ++spin)
+                RelaxWhileSpinning(spin);
+            lock.lock();
+            if (ahead.Unbegun.load() != 0 || ahead.Stop) continue;
             ++ahead.SleepingListers;
             ahead.ListersWake.wait(lock);
             --ahead.SleepingListers;
             continue;
         }
+        ahead.Unbegun.fetch_sub(1);
         next->State.store(AheadBusy);
         lock.unlock();
         const bool listed = ListNow(*next, block);
@@ -618,15 +627,16 @@ void AskAheadForSubdirectories(std::string_view dosDirectory, const std::string&
         if (listing->HostPath.back() != '/') listing->HostPath.push_back('/');
         listing->HostPath.append(name);
         ahead.Order.insert(front, listing);
+        ahead.Unbegun.fetch_add(1);
         asked = true;
     }
-    if (asked && ahead.SleepingListers != 0) ahead.ListersWake.notify_all();
+    if (asked && ahead.SleepingListers != 0) ahead.ListersWake.notify_one();
 }
 
 // Waits until listing, which a lister has, is listed or could not be.
 void WaitUntilListed(ListingAhead& ahead, AheadListing& listing) {
     for (unsigned spin = 0; listing.State.load() == AheadBusy; ++spin) {
-        if (spin < AheadSpinLimit) {
+        if (spin < SpinRounds()) {
             RelaxWhileSpinning(spin);
             continue;
         }
@@ -656,6 +666,7 @@ bool TakeListedAhead(std::string_view dosDirectory) {
         ahead.Order.erase(found);
         if (listing->State.load() == AheadAsked) {
             // Not begun: reading it here costs no more than waiting for a lister.
+            ahead.Unbegun.fetch_sub(1);
             ReleaseAhead(ahead, listing);
             return false;
         }
@@ -688,6 +699,7 @@ void StopListingAhead() {
     std::lock_guard lock(ahead.Lock);
     for (AheadListing* listing : ahead.Order) ReleaseAhead(ahead, listing);
     ahead.Order.clear();
+    ahead.Unbegun.store(0);
     ahead.Running = false;
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/dos_services.h"
+#include "platform/posix_dos.h"
+#include "text/text_helpers.h"
 #include "platform/posix_dos_tree.h"
 #include "support/memory_dos_host.h"
 #include "support/mounted_file_system.h"
@@ -220,6 +222,53 @@ TEST_F(NamesAndKinds, FilesOfTheListedDirectoryOpenAsByTheirWholePath) {
         Delivered((listed ? Dos("t") : Dos("elsewhere")) + "\\*.*", AttrAll | SearchNamesAndKinds);
         for (const auto& [name, expected] : cases)
             EXPECT_EQ(Opened(name), expected) << name.View() << (listed ? ", listed" : "");
+    }
+    alarm(0);
+}
+
+// Listed ahead on other threads, the subdirectories of a directory listed for names and
+// kinds give a search of each what reading it then gives: the same hostile entries and
+// kinds, in a walk's order or with some passed over, spelt as the walk spells them or
+// in other case, and each left open for its files as the directory last listed.
+TEST_F(NamesAndKinds, DirectoriesListedAheadGiveWhatReadingThemGives) {
+    const std::vector<std::string> subdirectories = {"a", "b", "c", "d", "e"};
+    for (const std::string& sub : subdirectories) {
+        const std::string at = "t/" + sub + "/";
+        MakeFile(at + "file.txt");
+        MakeFile(at + ".hidden");
+        MakeDirectory(at + "inner");
+        MakeDirectory(at + ".git");
+        MakeLink("inner", at + "linkdir");
+        MakeLink("file.txt", at + "linkfile");
+        MakeLink("nowhere", at + "dangling");
+        MakeFifo(at + "fifo");
+    }
+    MakeDirectory("t/.skipped");  // hidden: never walked, never listed ahead
+    const auto listed = [this](const std::string& relative) {
+        return Delivered(Dos(relative) + "\\*.*", AttrAll | SearchNamesAndKinds);
+    };
+    std::vector<std::vector<std::string>> read;
+    for (const std::string& sub : subdirectories) read.push_back(listed("t/" + sub));
+
+    struct Visit {
+        std::vector<std::size_t> Order;  // subdirectories searched, by index
+        bool UpperCase;                  // the walk's pattern upper-cased, as typed
+    };
+    const Visit visits[] = {{{0, 1, 2, 3, 4}, false}, {{0, 2, 4}, false}, {{3, 4}, false}, {{1, 0, 4}, true}};
+    alarm(20);  // a lister blocked on the FIFOs would hang the search
+    for (const Visit& visit : visits) {
+        PosixDos().ListAhead(2);
+        const Text top = visit.UpperCase ? Text(UpperString(Dos("t").View())) : Dos("t");
+        ASSERT_EQ(Delivered(top + "\\*.*", AttrAll | SearchNamesAndKinds).size(), subdirectories.size() + 1);
+        for (const std::size_t i : visit.Order) {
+            const Text directory = top + "\\" + Text(subdirectories[i]);
+            EXPECT_EQ(Delivered(directory + "\\*.*", AttrAll | SearchNamesAndKinds), read[i])
+                << subdirectories[i] << (visit.UpperCase ? ", upper case" : "");
+            HostPathText ready;
+            EXPECT_TRUE(PosixDos().MakeReadyForReader((directory + "\\file.txt").View(), ready));
+            EXPECT_EQ(std::string(ready.View()), Host("t/" + subdirectories[i] + "/file.txt"));
+        }
+        PosixDos().ListAhead(0);
     }
     alarm(0);
 }
