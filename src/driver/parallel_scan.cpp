@@ -312,11 +312,23 @@ bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, Scre
     return true;
 }
 
+// Claims file index, when no reader has, and scans it here with the screen at once:
+// a reader-to-be would only be waited for.
+bool ScanHereUnclaimed(ReaderShare& share, std::uint64_t index) {
+    std::uint64_t unclaimed = index;
+    if (!share.Claimed.compare_exchange_strong(unclaimed, index + 1)) return false;
+    const FileSlot& slot = SlotOf(index);
+    ScanFileHere(slot.Name.View(), slot.LongName);
+    ++share.Shown;
+    return true;
+}
+
 // Shows the record of the oldest file not yet shown, waiting for its reader as needed;
-// a file its reader could not be given is scanned here.
+// one no reader has begun, or could be given, is scanned here.
 void ShowNextFile() {
     ReaderShare& share = Share();
     const std::uint64_t index = share.Shown;
+    if (ScanHereUnclaimed(share, index)) return;
     FileSlot& slot = SlotOf(index);
     // Even a file without a ready name waits for its reader to pass it, so that no
     // reader looks at the slot once it is used again.
@@ -395,10 +407,11 @@ unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors) {
         if (c < '0' || c > '9') number = false;
         if (number) wanted = wanted * 10 + static_cast<unsigned>(c - '0');
     }
-    // Beside the walk's thread, as many readers as processors up to four; above that
-    // three for every four: idle readers spin for the next file, and with every
-    // processor spinning the walk, which feeds them all, was slowed by half.
-    if (!number) wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
+    // Beside the walk's thread, which reads a file itself rather than wait for a reader
+    // to begin it, one reader fewer than processors up to four; above that three for
+    // every four: idle readers spin for the next file, and with every processor spinning
+    // the walk, which feeds them all, was slowed by half.
+    if (!number) wanted = processors <= 4 ? processors : processors * 3 / 4;
     return std::min(wanted, ReaderLimit);
 }
 

@@ -144,10 +144,13 @@ bool IsIgnoredExtension(const Text& extension) {
     // Every loaded entry is consulted. Stopping at entry 59 would hide later entries
     // of a long sorted file, and reading the missing entries up to 59 as empty texts
     // would skip every file without an extension whenever the file holds no entry.
+    // Compared where the list holds them (byte by byte as unsigned values, as texts
+    // compare): a copy of every entry cost more than the comparison, for every file.
+    const std::string_view wantedBytes = wanted.View();
     for (std::uint32_t n = 1; n <= IgnoreList.Count; ++n) {
-        const Text entry = PackedText(IgnoreList, n);
-        if (entry > wanted) return false;
-        if (entry == wanted) return true;
+        const std::string_view entry = PackedView(IgnoreList, n);
+        if (entry > wantedBytes) return false;
+        if (entry == wantedBytes) return true;
     }
     return false;
 }

@@ -69,12 +69,12 @@ std::uint32_t AddPackedText(PackedStringList& list, const Text& text) {
     return ++list.Count;
 }
 
-Text PackedText(const PackedStringList& list, std::uint32_t n) {
-    Text result;
-    if (n == 0 || n > list.Count) return result;
+Text PackedText(const PackedStringList& list, std::uint32_t n) { return Text(PackedView(list, n)); }
+
+std::string_view PackedView(const PackedStringList& list, std::uint32_t n) {
+    if (n == 0 || n > list.Count) return {};
     const unsigned char* entry = list.Pool + list.Offsets[n - 1];
-    result.Assign(entry + 1, entry[0]);
-    return result;
+    return std::string_view(reinterpret_cast<const char*>(entry + 1), entry[0]);
 }
 
 void FreePackedList(PackedStringList& list) {

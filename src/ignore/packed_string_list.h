@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/bounded_string.h"
 
@@ -43,6 +44,8 @@ bool CreatePackedList(PackedStringList& list, std::uint32_t entries, std::uint32
 std::uint32_t AddPackedText(PackedStringList& list, const Text& text);
 /// The text of entry n; empty for 0 or a number above the last entry.
 Text PackedText(const PackedStringList& list, std::uint32_t n);
+/// The same bytes where the list holds them, valid until the list changes.
+std::string_view PackedView(const PackedStringList& list, std::uint32_t n);
 /// Gives the list's memory back and makes it empty.
 void FreePackedList(PackedStringList& list);
 

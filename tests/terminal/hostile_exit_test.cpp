@@ -76,6 +76,10 @@ bool SignalPending(pid_t pid, int signal) {
     const std::string longFile = tree.Path("w/long.txt");
     if (!run.WaitUntil([&] { return HoldsOpen(run.Pid(), longFile); }, WalkWaitMs))
         return ::testing::AssertionFailure() << "never opened " << longFile << "\n" << run.Dump();
+    // A reader may open the file ahead of the screen: the stop comes once the screen
+    // shows the file being read, as a person sees it.
+    if (!run.WaitForTextAnywhere(tree.DosPath("w/long.txt") + "(0)", WalkWaitMs))
+        return ::testing::AssertionFailure() << "never showed " << longFile << "\n" << run.Dump();
     run.SendSignal(SIGSTOP);
     if (!run.WaitUntil([&] { return StatusField(run.Pid(), "State:").rfind("T", 0) == 0; }, ScreenWaitMs))
         return ::testing::AssertionFailure() << "did not stop\n" << run.Dump();
