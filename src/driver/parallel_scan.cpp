@@ -407,11 +407,10 @@ unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors) {
         if (c < '0' || c > '9') number = false;
         if (number) wanted = wanted * 10 + static_cast<unsigned>(c - '0');
     }
-    // Beside the walk's thread, which reads a file itself rather than wait for a reader
-    // to begin it, one reader fewer than processors up to four; above that three for
-    // every four: idle readers spin for the next file, and with every processor spinning
-    // the walk, which feeds them all, was slowed by half.
-    if (!number) wanted = processors <= 4 ? processors : processors * 3 / 4;
+    // Beside the walk's thread, as many readers as processors up to four; above that
+    // three for every four: idle readers spin for the next file, and with every
+    // processor spinning the walk, which feeds them all, was slowed by half.
+    if (!number) wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
     return std::min(wanted, ReaderLimit);
 }
 
