@@ -183,21 +183,52 @@ ThreadFileReader* PosixDosHost::NewThreadReader() {
 // A file of the directory the walk listed last is made ready as that directory's path
 // as it was opened and the file's own name, which any thread can open; the file the
 // host would open by its own name there.
+namespace {
+
+// The directory part of the DOS name made ready last, with the host path its files are
+// made ready under; good while the same directory is the one listed last. The walk
+// makes every file of a directory ready in turn, and the DOS directory is then only
+// compared, not turned into a host path again.
+struct ReadyDirectory {
+    std::uint64_t Listing = 0;  // ListedDirectoryNumber() it was made for; 0: none
+    std::string Dos;            // up to and with the last backslash
+    std::string Host;           // with its last slash
+} LastReadyDirectory;
+
+// ready, the host directory and the file's own name leaf; false when leaf names no file
+// of it, or the whole is too long.
+bool JoinReady(const std::string& directory, std::string_view leaf, HostPathText& ready) {
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string_view::npos) return false;
+    if (directory.size() + leaf.size() > HostPathText::MaxLength) return false;
+    ready.Assign(directory);
+    ready.Append(leaf);
+    return true;
+}
+
+}  // namespace
+
 bool PosixDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+    const std::string_view dos = UpToNul(name);
+    const std::size_t backslash = dos.rfind('\\');
+    ReadyDirectory& last = LastReadyDirectory;
+    if (backslash != std::string_view::npos && last.Listing != 0 && last.Listing == ListedDirectoryNumber() &&
+        dos.substr(0, backslash + 1) == last.Dos)
+        return JoinReady(last.Host, dos.substr(backslash + 1), ready);
+
     if (!AbsoluteHostPathAsWritten(name, TypedName)) return false;
     const std::size_t slash = TypedName.rfind('/');
-    const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
-    if (leaf.empty() || leaf == "." || leaf == "..") return false;
     const std::string_view directory =
         slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
     const std::string* opened = ListedDirectoryOpenedAs(directory);
     if (opened == nullptr || opened->empty()) return false;
-    const bool joined = opened->back() == '/';
-    if (opened->size() + (joined ? 0 : 1) + leaf.size() > HostPathText::MaxLength) return false;
-    ready.Assign(*opened);
-    if (!joined) ready.Append('/');
-    ready.Append(leaf);
-    return true;
+    last.Listing = 0;
+    last.Host = *opened;
+    if (last.Host.back() != '/') last.Host.push_back('/');
+    if (backslash != std::string_view::npos) {
+        last.Dos.assign(dos.substr(0, backslash + 1));
+        last.Listing = ListedDirectoryNumber();
+    }
+    return JoinReady(last.Host, std::string_view(TypedName).substr(slash + 1), ready);
 }
 
 bool PosixDosHost::FileExists(const Text& name) {

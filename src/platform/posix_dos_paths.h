@@ -54,6 +54,9 @@ bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed);
 /// The open directory last listed for names and kinds, when directory (a host path
 /// with names as written) is the one it was listed as; -1 when it is not.
 int ListedDirectoryFd(std::string_view directory);
+/// A number for the directory last listed for names and kinds, new at every listing
+/// that opens one (from 1; 0 before the first).
+std::uint64_t ListedDirectoryNumber();
 /// The host path that directory last listed for names and kinds was opened by, when
 /// directory (names as written) is the one it was listed as; nullptr when it is not.
 const std::string* ListedDirectoryOpenedAs(std::string_view directory);

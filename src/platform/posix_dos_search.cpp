@@ -407,7 +407,10 @@ struct ListedDirectory {
     std::string OpenedAs;  // the host path it was opened by
 } LastListedDirectory;
 
+std::uint64_t ListedDirectoriesOpened = 0;
+
 void KeepListedDirectory(int fd, const std::string& hostPath, const std::string& openedAs) {
+    ++ListedDirectoriesOpened;
     if (LastListedDirectory.Fd >= 0) close(LastListedDirectory.Fd);
     LastListedDirectory.Fd = fd;
     LastListedDirectory.HostPath = hostPath;
@@ -760,6 +763,8 @@ int ListedDirectoryFd(std::string_view directory) {
     const ListedDirectory& listed = LastListedDirectory;
     return listed.Fd >= 0 && listed.HostPath == directory ? listed.Fd : -1;
 }
+
+std::uint64_t ListedDirectoryNumber() { return LastListedDirectory.Fd >= 0 ? ListedDirectoriesOpened : 0; }
 
 const std::string* ListedDirectoryOpenedAs(std::string_view directory) {
     const ListedDirectory& listed = LastListedDirectory;
