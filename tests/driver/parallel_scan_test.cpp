@@ -1,16 +1,14 @@
 // The search with reader threads against the search on the screen's thread alone, on
 // real trees through the POSIX host: the same text stream, the same picture, the same
 // counts, pauses and last key, at several reader counts, for every setting of a table;
-// with Esc at a pause the readers stop and the next run works. Two runs hold their
-// timing still with a hooked host: files changed after their directory was listed, and
-// a queue that fills while the readers finish every file in it.
-#include <sys/stat.h>
+// with Esc at a pause the readers stop and the next run works. A hooked host leaves
+// files to the screen's thread, changes files after their directory was listed, and
+// holds the timing of a queue that fills while the readers finish every file in it.
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -99,7 +97,7 @@ std::string SeamText() {
             continue;
         }
         FillTo(data, seam - 6);
-        data += "says hello across\r\n";  // "hello" from seam - 2
+        data += "says hello across\r\n";  // "hello" from seam - 1
     }
     FillTo(data, data.size() + 3000);
     return data + "\r\nlast hello\r\n";
@@ -112,7 +110,8 @@ std::string LongLine(std::size_t length, std::size_t place, char fill, const cha
     return line + end;
 }
 
-// Many lines that must be shown: each record holds far more than the readers may keep.
+// count matching lines of 160 bytes: a few hundred hold more than a reader may keep of
+// a file's record before the screen's thread takes it.
 std::string MatchingLines(int count) {
     std::string data;
     for (int n = 0; n < count; ++n) data += std::string(150, 'm') + " hello " + std::to_string(n) + "\r\n";
@@ -231,10 +230,7 @@ private:
 };
 
 std::uint16_t HeldReader::OpenReadyFile(std::string_view ready, FileHandle& handle) {
-    const std::string_view held = Host.HeldName;
-    if (!held.empty() && ready.size() > held.size() && ready.substr(ready.size() - held.size()) == held &&
-        ready[ready.size() - held.size() - 1] == '/')
-        Host.WaitUntilReleased();
+    if (!Host.HeldName.empty() && ready.ends_with("/" + Host.HeldName)) Host.WaitUntilReleased();
     return Inner.OpenReadyFile(ready, handle);
 }
 
