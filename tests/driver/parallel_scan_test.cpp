@@ -240,7 +240,8 @@ std::uint16_t HeldReader::CloseFile(FileHandle handle) {
     return result;
 }
 
-// One for the whole run: the readers are made once for each host and kept with it.
+// Every test's host, one for the whole run: readers are made for the host in force and
+// kept with it, so with one host they are made once and none is left behind.
 HookedHost& Hooked() {
     static auto* host = new HookedHost;
     return *host;
@@ -255,7 +256,7 @@ protected:
         DriverTest::SetUp();
         dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "BAK\r\n");
         ASSERT_EQ(LoadIgnoreList().Result, IgnoreListResult::Done);
-        UseDosHost(&PosixDos());
+        UseDosHost(&Hooked());  // the real host, with no hook set
     }
     void TearDown() override {
         HookedHost& host = Hooked();
@@ -418,7 +419,6 @@ TEST_F(ParallelScanTest, ReadersGiveTheStreamCountsAndKeysOfTheOneThreadSearch) 
 TEST_F(ParallelScanTest, FilesLeftToTheScreensThreadAreScannedThereInTurn) {
     MakeTrickyTree(tree);
     HookedHost& host = Hooked();
-    UseDosHost(&host);
     host.Unready = [](std::string_view name) {
         return name.ends_with("f_full.txt") || name.ends_with("c_nul.txt") || name.find("\\f3") != name.npos;
     };
@@ -443,7 +443,6 @@ TEST_F(ParallelScanTest, FilesChangedAfterTheListingAreReadAsTheyAreThen) {
         changed = false;
     };
     HookedHost& host = Hooked();
-    UseDosHost(&host);
     host.AfterEntry = [this, &changed](const SearchRecord& record) {
         if (changed || record.Name.View() != "a.txt") return;
         changed = true;
@@ -479,7 +478,6 @@ TEST_F(ParallelScanTest, AQueueThatIsWhollyDoneWhenItFillsIsShownOnceInOrder) {
         Put(name, std::string(name) + " hello\r\n");
     }
     HookedHost& host = Hooked();
-    UseDosHost(&host);
     host.HeldName = "f00.txt";
     bool readersRun = false;
     host.AfterEntry = [&host, &readersRun](const SearchRecord& record) {

@@ -199,7 +199,7 @@ TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListe
         readies.emplace_back(ready.View());
         if (c.Replacement) replace(c.Name, c.Replacement);
     }
-    ThreadFileReader& reader = *PosixDos().NewThreadReader();
+    ThreadFileReader& reader = TestThreadReader();
     alarm(20);  // a blocking open would hang here; the alarm ends the run instead
     for (std::size_t i = 0; i < readies.size(); ++i) {
         std::string read;

@@ -555,12 +555,6 @@ std::vector<std::string> BlocksOfTheReader(ThreadFileReader& reader, FileHandle 
     return blocks;
 }
 
-// One reader for every test here: a host's thread readers are kept for the whole run.
-ThreadFileReader& TestThreadReader() {
-    static ThreadFileReader* const reader = PosixDos().NewThreadReader();
-    return *reader;
-}
-
 // What a reader opens for the file relative of the tree's top directory, listed first
 // as the walk lists it.
 std::string MadeReady(const Text& top, const Text& name) {
