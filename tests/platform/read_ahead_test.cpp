@@ -555,8 +555,8 @@ std::vector<std::string> BlocksOfTheReader(ThreadFileReader& reader, FileHandle 
     return blocks;
 }
 
-// What a reader opens for the file relative of the tree's top directory, listed first
-// as the walk lists it.
+// What a thread reader opens for name, a file of the directory top, which is listed
+// first as the walk lists it.
 std::string MadeReady(const Text& top, const Text& name) {
     SearchRecord record;
     EXPECT_EQ(FindFirst(top + "\\*.*", AttrAll | SearchNamesAndKinds, record), 0);
