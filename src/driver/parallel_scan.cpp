@@ -445,8 +445,10 @@ bool QueueForReaders(std::string_view name, bool longName) {
     ReaderShare& share = Share();
     if (!share.Running) return false;
     if (share.Queued - share.Shown == SlotCount) {
-        HandQueuedToReaders();
-        ShowNextFile();
+        HandQueuedToReaders();  // which shows the files at the head that are done
+        // The oldest is shown to make room only when that did not: past the queue's
+        // last file lies a slot already shown, and after Esc nothing more is shown.
+        if (share.Queued - share.Shown == SlotCount && LastKey != EscKey) ShowNextFile();
         if (LastKey == EscKey) return true;
     }
     FileSlot& slot = SlotOf(share.Queued);

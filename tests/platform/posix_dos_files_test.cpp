@@ -1,8 +1,12 @@
-// Files, paths, the environment and the clock on the host.
+// Files, paths, the environment and the clock on the host; files opened by readers on
+// other threads.
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/dos_services.h"
 #include "platform/posix_dos_tree.h"
@@ -154,6 +158,67 @@ TEST_F(DosFiles, BlocksAreReadToTheEndAndBadHandlesAreReported) {
     EXPECT_EQ(host.ReadBlock(InvalidFileHandle, block, sizeof block, delivered), DosInvalidHandle);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(host.CloseFile(InvalidFileHandle), DosInvalidHandle);
+}
+
+// A file is made ready for a reader on another thread only from the directory listed
+// last, by the path that directory was opened by; what the reader then finds there is
+// opened only when it is a regular file, and a FIFO or a directory put in its place is
+// refused at once.
+TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListedLast) {
+    for (const char* name : {"same", "fifo", "dir", "gone", "link", "dangling"})
+        MakeFile(std::string("Listed/") + name, name);
+    MakeFile("other/same", "other");
+    {
+        SearchRecord record;  // the walk's listing, in a spelling of another case
+        ASSERT_EQ(FindFirst(Upper(Dos("Listed")) + "\\*.*", AttrAll | SearchNamesAndKinds, record), 0);
+    }
+    HostPathText ready;
+    for (const Text& outside : {Dos("other/same"), Dos("same"), Upper(Dos("Listed")) + "\\..", Text("file")})
+        EXPECT_FALSE(PosixDos().MakeReadyForReader(outside.View(), ready)) << outside.View();
+
+    const auto replace = [this](const std::string& name, const std::function<void(const std::string&)>& by) {
+        ASSERT_EQ(remove(Host("Listed/" + name).c_str()), 0);
+        by("Listed/" + name);
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Replacement;  // none: left as it is
+        std::string Read;
+    } cases[] = {
+        {"same", nullptr, "same"},
+        {"fifo", [this](const std::string& at) { MakeFifo(at); }, "error 5"},
+        {"dir", [this](const std::string& at) { MakeDirectory(at); }, "error 5"},
+        {"gone", [](const std::string&) {}, "error 2"},
+        {"link", [this](const std::string& at) { MakeLink("same", at); }, "same"},
+        {"dangling", [this](const std::string& at) { MakeLink("nowhere", at); }, "error 2"},
+    };
+    std::vector<std::string> readies;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(PosixDos().MakeReadyForReader((Upper(Dos("Listed")) + "\\" + c.Name).View(), ready));
+        EXPECT_EQ(ready.View(), Host(std::string("Listed/") + c.Name));
+        readies.emplace_back(ready.View());
+        if (c.Replacement) replace(c.Name, c.Replacement);
+    }
+    ThreadFileReader& reader = TestThreadReader();
+    alarm(20);  // a blocking open would hang here; the alarm ends the run instead
+    for (std::size_t i = 0; i < readies.size(); ++i) {
+        std::string read;
+        std::thread([&] {
+            FileHandle handle = InvalidFileHandle;
+            if (const std::uint16_t error = reader.OpenReadyFile(readies[i], handle)) {
+                read = "error " + std::to_string(error);
+                EXPECT_EQ(handle, InvalidFileHandle);
+                return;
+            }
+            unsigned char block[64];
+            std::uint16_t delivered = 0;
+            EXPECT_EQ(reader.ReadBlock(handle, block, sizeof block, delivered), 0);
+            read.assign(reinterpret_cast<const char*>(block), delivered);
+            EXPECT_EQ(reader.CloseFile(handle), 0);
+        }).join();
+        EXPECT_EQ(read, cases[i].Read) << cases[i].Name;
+    }
+    alarm(0);
 }
 
 TEST(DosPaths, HostAndDosFormsTurnIntoEachOther) {

@@ -44,6 +44,13 @@ protected:
     void MakeLink(const std::string& target, const std::string& relative) { tree_.MakeLink(target, relative); }
 };
 
+// One thread reader of the real host for every test: a host's thread readers are its
+// own for the whole run.
+inline ThreadFileReader& TestThreadReader() {
+    static ThreadFileReader* const reader = PosixDos().NewThreadReader();
+    return *reader;
+}
+
 // Everything a search delivers: each entry's name, attribute, size and time, one a line.
 inline std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {
     std::vector<std::string> found;

@@ -4,7 +4,8 @@
 // signals, an error anywhere, and the end exactly at a read-ahead boundary; the line
 // reader gives the same lines and stops at the same error through it, also with the
 // blocks left in the read-ahead buffer and with the scan's bulk path over them; real
-// files read through the POSIX host give their bytes, also while they grow or shrink.
+// files read through the POSIX host give their bytes, also while they grow or shrink,
+// and a reader on another thread gives the blocks of the file itself.
 
 #include "platform/read_ahead.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -518,6 +520,101 @@ TEST_F(HostReadAhead, FilesOpenTogetherKeepTheirOwnBytesAndAReusedHandleStartsAf
     EXPECT_EQ(third, again);
     EXPECT_TRUE(Read(third, 8192) == c);
     EXPECT_EQ(PosixDos().CloseFile(third), 0);
+}
+
+// The blocks of size bytes a read of the file itself gives, to the end and twice past it.
+std::vector<std::string> BlocksOfTheFile(const std::string& path, std::size_t size) {
+    std::vector<std::string> blocks;
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    std::string block(size, '\0');
+    for (int after = 0; after < 3;) {
+        const ssize_t got = read(fd, block.data(), size);
+        EXPECT_GE(got, 0);
+        blocks.push_back(block.substr(0, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+        if (got <= 0) ++after;
+    }
+    close(fd);
+    return blocks;
+}
+
+// The same blocks as reader gives them for the open handle, copied or left in place.
+std::vector<std::string> BlocksOfTheReader(ThreadFileReader& reader, FileHandle handle, std::uint16_t size,
+                                           bool inPlace) {
+    std::vector<std::string> blocks;
+    std::vector<unsigned char> block(size);
+    for (int after = 0; after < 3;) {
+        const unsigned char* data = block.data();
+        std::uint16_t delivered = 0;
+        const std::uint16_t error = inPlace ? reader.ReadBlockInPlace(handle, block.data(), size, data, delivered)
+                                            : reader.ReadBlock(handle, block.data(), size, delivered);
+        EXPECT_EQ(error, 0);
+        blocks.emplace_back(reinterpret_cast<const char*>(data), delivered);
+        if (delivered == 0) ++after;
+    }
+    return blocks;
+}
+
+// What a thread reader opens for name, a file of the directory top, which is listed
+// first as the walk lists it.
+std::string MadeReady(const Text& top, const Text& name) {
+    SearchRecord record;
+    EXPECT_EQ(FindFirst(top + "\\*.*", AttrAll | SearchNamesAndKinds, record), 0);
+    HostPathText ready;
+    EXPECT_TRUE(PosixDos().MakeReadyForReader(name.View(), ready));
+    return std::string(ready.View());
+}
+
+TEST_F(HostReadAhead, AThreadReaderGivesTheBlocksOfTheFileItselfAtEverySize) {
+    ThreadFileReader& reader = TestThreadReader();
+    std::mt19937 random(35);
+    for (std::size_t capacity : {4096u, 8192u, 65536u, 262144u, 1048576u}) {
+        SetReadAheadSize(capacity);  // reaches the thread readers too
+        for (std::size_t length : {std::size_t{0}, std::size_t{1}, ProgramBlock - 1, ProgramBlock, capacity - 1,
+                                   capacity, capacity + 1, 2 * capacity + 5000}) {
+            MakeFile("data", RandomBytes(random, length));
+            const std::string ready = MadeReady(Dos(""), Dos("data"));
+            for (std::uint16_t size : {std::uint16_t{8192}, std::uint16_t{5000}, std::uint16_t{65535}}) {
+                const std::vector<std::string> want = BlocksOfTheFile(Host("data"), size);
+                for (bool inPlace : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "read-ahead " << capacity << ", length " << length
+                                                      << ", blocks of " << size << (inPlace ? ", in place" : ""));
+                    std::vector<std::string> got;
+                    std::thread([&] {
+                        FileHandle handle = InvalidFileHandle;
+                        ASSERT_EQ(reader.OpenReadyFile(ready, handle), 0);
+                        got = BlocksOfTheReader(reader, handle, size, inPlace);
+                        EXPECT_EQ(reader.CloseFile(handle), 0);
+                    }).join();
+                    EXPECT_TRUE(got == want) << "a block differs";
+                }
+            }
+        }
+    }
+}
+
+// Cut short after its first block, a file still gives a thread reader what it read
+// ahead: as much as the size last set asks of the host.
+TEST_F(HostReadAhead, ANewReadAheadSizeReachesTheThreadReaders) {
+    ThreadFileReader& reader = TestThreadReader();
+    for (std::size_t capacity : {4096u, 65536u, 1048576u}) {
+        SCOPED_TRACE(::testing::Message() << "read-ahead " << capacity);
+        SetReadAheadSize(capacity);
+        MakeFile("shrinking", std::string(3 * 1048576 / 2, 's'));
+        FileHandle handle = InvalidFileHandle;
+        ASSERT_EQ(reader.OpenReadyFile(MadeReady(Dos(""), Dos("shrinking")), handle), 0);
+        std::vector<unsigned char> block(ProgramBlock);
+        std::uint16_t delivered = 0;
+        ASSERT_EQ(reader.ReadBlock(handle, block.data(), ProgramBlock, delivered), 0);
+        std::size_t total = delivered;
+        ASSERT_EQ(truncate(Host("shrinking").c_str(), 5000), 0);
+        do {
+            ASSERT_EQ(reader.ReadBlock(handle, block.data(), ProgramBlock, delivered), 0);
+            total += delivered;
+        } while (delivered != 0);
+        EXPECT_EQ(total, std::max<std::size_t>(capacity, ProgramBlock));
+        EXPECT_EQ(reader.CloseFile(handle), 0);
+    }
 }
 
 int HookCalls = 0;

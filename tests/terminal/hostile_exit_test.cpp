@@ -67,17 +67,15 @@ bool SignalPending(pid_t pid, int signal) {
 }
 
 // Starts a search of the slow tree and holds it still in the middle of its walk: once
-// it reads the long file it is stopped (SIGSTOP), and it is seen to hold the file open
-// while stopped. What is done to it then happens in the middle of the walk, however
-// fast the machine reads and however late the test gets to run.
+// the screen shows the long file's progress it is stopped (SIGSTOP), and it is seen to
+// hold the file open while stopped. What is done to it then happens in the middle of
+// the walk, however fast the machine reads and however late the test gets to run. (A
+// reader thread opens the file before the screen comes to it: the file open alone
+// does not tell that the screen is there.)
 ::testing::AssertionResult StoppedInTheMiddleOfTheWalk(TerminalRun& run, const TempTree& tree) {
     std::string error;
     if (!StartGx(run, GxSetup{tree}, {"/n", "needle"}, &error)) return ::testing::AssertionFailure() << error;
     const std::string longFile = tree.Path("w/long.txt");
-    if (!run.WaitUntil([&] { return HoldsOpen(run.Pid(), longFile); }, WalkWaitMs))
-        return ::testing::AssertionFailure() << "never opened " << longFile << "\n" << run.Dump();
-    // A reader may open the file ahead of the screen: the stop comes once the screen
-    // shows the file being read, as a person sees it.
     if (!run.WaitForTextAnywhere(tree.DosPath("w/long.txt") + "(0)", WalkWaitMs))
         return ::testing::AssertionFailure() << "never showed " << longFile << "\n" << run.Dump();
     run.SendSignal(SIGSTOP);

@@ -20,7 +20,7 @@
 namespace gxtest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool Sanitized = true;  // the sanitizers' shadow memory dwarfs what GX uses
 #else
 constexpr bool Sanitized = false;

@@ -1,0 +1,522 @@
+// The search with reader threads against the search on the screen's thread alone, on
+// real trees through the POSIX host: the same text stream, the same picture, the same
+// counts, pauses and last key, at several reader counts, for every setting of a table;
+// with Esc at a pause the readers stop and the next run works. A hooked host leaves
+// files to the screen's thread, changes files after their directory was listed, and
+// holds the timing of a queue that fills while the readers finish every file in it.
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/directory_walk.h"
+#include "driver/parallel_scan.h"
+#include "driver_fixture.h"
+#include "ignore/ignore_list.h"
+#include "platform/posix_dos.h"
+#include "support/temp_tree.h"
+
+namespace gx::testing {
+namespace {
+
+constexpr unsigned ReaderCounts[] = {2, 3, 8};
+constexpr std::size_t HostReadAheadSize = 256 * 1024;  // the host's own start value
+
+// One run's settings: the command line's, and the scan's test knobs.
+struct RunCase {
+    const char* Label;
+    const char* Match = "hello";
+    const char* Start = "";            // the search path; empty: the current directory
+    const char* Mask = "*.*";
+    bool Subdirectories = true;        // /S
+    bool CaseSensitive = false;        // /C
+    bool ShowLines = true;             // off: /F
+    bool IgnoreList = true;            // off: /I (the list holds BAK)
+    bool NoPause = true;               // /N
+    bool HostText = false;             // /U
+    int EscAfter = -1;                 // pauses answered with Enter before Esc; -1: never Esc
+    std::uint16_t Block = ScanBlockSize;
+    bool LineByLine = false;           // every line through the line reader
+    std::size_t ReadAhead = HostReadAheadSize;
+};
+
+// What a person at the screen could tell of one run.
+struct Outcome {
+    std::string Stream;
+    std::vector<std::string> Picture;  // the 25 rows
+    std::uint16_t Files = 0;
+    std::int32_t Lines = 0;
+    std::int32_t Matches = 0;
+    std::uint16_t LastKey = 0;
+    int KeysRead = 0;
+};
+
+// Where two streams part, with a little of each there; empty when they are the same.
+std::string Parting(const std::string& want, const std::string& got) {
+    if (want == got) return "";
+    std::size_t at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    return "byte " + std::to_string(at) + " of " + std::to_string(want.size()) + "/" +
+           std::to_string(got.size()) + "\n one thread: ..." + want.substr(from, 160) +
+           "\n readers:    ..." + got.substr(from, 160);
+}
+
+void ExpectSame(const Outcome& want, const Outcome& got) {
+    EXPECT_EQ(Parting(want.Stream, got.Stream), "");
+    EXPECT_EQ(want.Picture, got.Picture);
+    EXPECT_EQ(want.Files, got.Files);
+    EXPECT_EQ(want.Lines, got.Lines);
+    EXPECT_EQ(want.Matches, got.Matches);
+    EXPECT_EQ(want.LastKey, got.LastKey);
+    EXPECT_EQ(want.KeysRead, got.KeysRead);
+}
+
+// Filler lines up to exactly end bytes; the last one is cut short, without its CR LF,
+// so that what follows continues it.
+void FillTo(std::string& data, std::size_t end) {
+    for (int n = 0; data.size() < end; ++n) data += "filler " + std::to_string(n) + "\r\n";
+    data.resize(end);
+}
+
+// A match string across each seam: 8 KB blocks, 64 KB, the read-ahead's 256 KB and 1 MB;
+// a CR as the last byte of a block and of a read-ahead, its LF the next one's first.
+std::string SeamText() {
+    std::string data;
+    for (std::size_t seam : {8192u, 16384u, 65536u, 262144u, 524288u, 1048576u}) {
+        if (seam == 16384u || seam == 524288u) {
+            FillTo(data, seam - 1);
+            data += "\r\nhello after a CR at the seam\r\n";
+            continue;
+        }
+        FillTo(data, seam - 6);
+        data += "says hello across\r\n";  // "hello" from seam - 1
+    }
+    FillTo(data, data.size() + 3000);
+    return data + "\r\nlast hello\r\n";
+}
+
+// A line of length bytes of fill with "hello" at place, ended by end.
+std::string LongLine(std::size_t length, std::size_t place, char fill, const char* end) {
+    std::string line(length, fill);
+    line.replace(place, 5, "hello");
+    return line + end;
+}
+
+// count matching lines of 160 bytes: a few hundred hold more than a reader may keep of
+// a file's record before the screen's thread takes it.
+std::string MatchingLines(int count) {
+    std::string data;
+    for (int n = 0; n < count; ++n) data += std::string(150, 'm') + " hello " + std::to_string(n) + "\r\n";
+    return data;
+}
+
+// The host's own thread readers, with a way to hold the one that opens a chosen file
+// and to see how many files they closed: a test then knows the readers are done.
+class HookedHost;
+
+class HeldReader final : public ThreadFileReader {
+public:
+    HeldReader(HookedHost& host, ThreadFileReader& inner) : Host(host), Inner(inner) {}
+    std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override;
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        return Inner.ReadBlock(handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return Inner.ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override;
+
+private:
+    HookedHost& Host;
+    ThreadFileReader& Inner;
+};
+
+// The real host with every call passed on, and three hooks: AfterEntry sees every entry
+// a directory search delivers before the walk does, a file Unready names is not made
+// ready for a reader, and a reader opening a file named HeldName waits until Release.
+class HookedHost final : public DosHost {
+public:
+    std::function<void(const SearchRecord&)> AfterEntry;
+    std::function<bool(std::string_view name)> Unready;
+    std::string HeldName;  // set while no reader runs
+
+    void Release() {
+        std::lock_guard lock(Guard);
+        Released = true;
+        Changed.notify_all();
+    }
+    // At most 30 s: a test that goes wrong fails rather than hangs.
+    void WaitUntilReleased() {
+        std::unique_lock lock(Guard);
+        Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Released; });
+    }
+    // True once the readers closed count files since the last Reset (at most 30 s).
+    bool WaitForCloses(int count) {
+        std::unique_lock lock(Guard);
+        return Changed.wait_for(lock, std::chrono::seconds(30), [this, count] { return Closes >= count; });
+    }
+    void CountClose() {
+        std::lock_guard lock(Guard);
+        ++Closes;
+        Changed.notify_all();
+    }
+    void Reset() {
+        std::lock_guard lock(Guard);
+        Released = false;
+        Closes = 0;
+    }
+
+    std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) override {
+        return Delivered(Real().FindFirst(pattern, attributes, record), record);
+    }
+    std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) override {
+        return Delivered(Real().FindFirstLong(pattern, attributes, record), record);
+    }
+    std::uint16_t FindNext(SearchRecord& record) override { return Delivered(Real().FindNext(record), record); }
+    void SetSearchRecord(SearchRecord& record) override { Real().SetSearchRecord(record); }
+    void EndSearch(SearchRecord& record) override { Real().EndSearch(record); }
+    bool FileExists(const Text& name) override { return Real().FileExists(name); }
+    std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override {
+        return Real().OpenFileRead(name, handle);
+    }
+    std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override {
+        return Real().OpenFileReadLong(name, handle);
+    }
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        return Real().ReadBlock(handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return Real().ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return Real().CloseFile(handle); }
+    ThreadFileReader* NewThreadReader() override { return new HeldReader(*this, *Real().NewThreadReader()); }
+    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
+        if (Unready && Unready(name)) return false;
+        return Real().MakeReadyForReader(name, ready);
+    }
+    Text EnvironmentValue(const Text& variable) override { return Real().EnvironmentValue(variable); }
+    bool SearchPathElement(std::uint16_t n, Text& element) override { return Real().SearchPathElement(n, element); }
+    Text ProgramPath() override { return Real().ProgramPath(); }
+    DosVersionNumber DosVersion() override { return Real().DosVersion(); }
+    std::int32_t TimeOfDayMs() override { return Real().TimeOfDayMs(); }
+    std::uint8_t CurrentDrive() override { return Real().CurrentDrive(); }
+    bool CurrentDirectory(std::uint8_t drive, Text& directory) override {
+        return Real().CurrentDirectory(drive, directory);
+    }
+
+private:
+    static DosHost& Real() { return PosixDos(); }
+    std::uint16_t Delivered(std::uint16_t result, const SearchRecord& record) {
+        if (result == 0 && AfterEntry) AfterEntry(record);
+        return result;
+    }
+
+    std::mutex Guard;
+    std::condition_variable Changed;
+    bool Released = false;
+    int Closes = 0;
+};
+
+std::uint16_t HeldReader::OpenReadyFile(std::string_view ready, FileHandle& handle) {
+    if (!Host.HeldName.empty() && ready.ends_with("/" + Host.HeldName)) Host.WaitUntilReleased();
+    return Inner.OpenReadyFile(ready, handle);
+}
+
+std::uint16_t HeldReader::CloseFile(FileHandle handle) {
+    const std::uint16_t result = Inner.CloseFile(handle);
+    Host.CountClose();
+    return result;
+}
+
+// Every test's host, one for the whole run: readers are made for the host in force and
+// kept with it, so with one host they are made once and none is left behind.
+HookedHost& Hooked() {
+    static auto* host = new HookedHost;
+    return *host;
+}
+
+class ParallelScanTest : public DriverTest {
+protected:
+    TempTree tree;
+    ScopedWorkingDirectory inTree{tree.Path()};
+
+    void SetUp() override {
+        DriverTest::SetUp();
+        dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "BAK\r\n");
+        ASSERT_EQ(LoadIgnoreList().Result, IgnoreListResult::Done);
+        UseDosHost(&Hooked());  // the real host, with no hook set
+    }
+    void TearDown() override {
+        HookedHost& host = Hooked();
+        host.AfterEntry = nullptr;
+        host.Unready = nullptr;
+        host.HeldName.clear();
+        SetReadAheadSize(HostReadAheadSize);
+        UseDosHost(&dos);
+        dos.Files.clear();
+        EXPECT_EQ(LoadIgnoreList().Result, IgnoreListResult::Missing);  // empty for the tests after
+    }
+
+    void Put(const std::string& relative, const std::string& contents) { tree.Write(relative, contents); }
+
+    // The search of c with threads readers (1: on this thread alone), driven as the
+    // main sequence drives it, from a screen and records made afresh.
+    Outcome Run(const RunCase& c, unsigned threads) {
+        ResetRunRecords();
+        StartScreenDetached(&keys);
+        tap.clear();
+        SetTextStreamTap(&tap);
+        keys.Script.clear();
+        if (c.EscAfter >= 0) {
+            keys.Script.assign(static_cast<std::size_t>(c.EscAfter), EnterKey);
+            keys.Script.push_back(EscapeKey);
+        }
+        keys.KeysRead = 0;
+        SetMatch(c.Match, c.CaseSensitive);
+        if (c.HostText) SearchSettings.MatchString = Text(c.Match);  // /U keeps it as typed
+        SearchSettings.SearchPath = Text(c.Start);
+        SearchSettings.FileMask = c.Mask;
+        SearchSettings.Subdirectories = c.Subdirectories;
+        SearchSettings.ShowLines = c.ShowLines;
+        SearchSettings.UseIgnoreList = c.IgnoreList;
+        SearchSettings.NoPause = c.NoPause;
+        SearchSettings.HostText = c.HostText;
+        ShowHostText(c.HostText);
+        DrawListWindow();
+        SetReadAheadSize(c.ReadAhead);
+        ScopedScanBlock block(c.Block);
+        ScopedBlockScan bulk(!c.LineByLine);
+
+        const bool parallel = StartReaders(threads);
+        EXPECT_EQ(parallel, threads > 1 && *c.Match != '\0');
+        if (c.HostText) {
+            WalkHostTree(SearchSettings.SearchPath);
+        } else {
+            WalkDirectory(SearchSettings.SearchPath);
+        }
+        FinishReaders();
+        EXPECT_FALSE(QueueForReaders("C:\\X", false)) << "the readers were not stopped";
+
+        Outcome outcome;
+        outcome.Stream = tap;
+        for (int row = 1; row <= 25; ++row) outcome.Picture.push_back(RowText(row));
+        outcome.Files = SearchTotals.FilesSearched;
+        outcome.Lines = SearchTotals.LinesSearched;
+        outcome.Matches = SearchTotals.MatchesFound;
+        outcome.LastKey = LastKey;
+        outcome.KeysRead = keys.KeysRead;
+        return outcome;
+    }
+
+    // Runs c on this thread alone, then with every reader count, each run after
+    // prepare; the readers' runs must give what the first gave, which it answers.
+    Outcome ExpectSameAtEveryReaderCount(const RunCase& c, const std::function<void(unsigned)>& prepare = {}) {
+        SCOPED_TRACE(c.Label);
+        if (prepare) prepare(1);
+        const Outcome alone = Run(c, 1);
+        for (unsigned threads : ReaderCounts) {
+            SCOPED_TRACE(::testing::Message() << threads << " readers");
+            if (prepare) prepare(threads);
+            ExpectSame(alone, Run(c, threads));
+        }
+        return alone;
+    }
+};
+
+// Everything hard for a reader: seams, CR at a block's end, Ctrl-Z, NULs, long lines,
+// links, a FIFO, hidden and unreadable files, names that differ only in case, more files
+// than the queue holds, records larger than a reader may keep, and paths past 64.
+void MakeTrickyTree(const TempTree& tree) {
+    tree.Write("a_seams.txt", SeamText());
+    std::string ctrlZ = "mid \x1A hello\r\n";
+    FillTo(ctrlZ, 8190);
+    tree.Write("b_ctrlz.txt", ctrlZ + "\r\n\x1A" "after the end hello\r\n");  // Ctrl-Z opens block 2
+    tree.Write("c_nul.txt", std::string("hel\0lo\r\nhello\0tail\r\n\0hello\r\nplain Hello\r\n", 41));
+    tree.Write("d_long.txt", LongLine(3000, 500, 'x', "\r\n") + LongLine(3000, 2000, 'y', "\r\n") +
+                                 LongLine(300000, 150000, 'z', "\n") + "end hello\r\n");
+    tree.Write("e_many.txt", NumberedLines(120000, {5, 70000, 119999}));
+    tree.Write("f_full.txt", MatchingLines(400));
+    tree.Write("empty.txt", "");
+    tree.Write("Mix.txt", "Mix hello\r\n");
+    tree.Write("mix.txt", "mix HELLO\r\n");
+    tree.Write(".hidden.txt", "hidden hello\r\n");
+    tree.Write("x.bak", "ignored hello\r\n");
+    tree.Write("secret.txt", "secret hello\r\n", 0);
+    tree.Write("odd\\name.txt", "odd hello\r\n");
+    tree.Write(std::string(55, 'n') + ".txt", "long name hello\r\n");
+    tree.MakeFifo("fifo.txt");
+    tree.MakeLink("c_nul.txt", "link.txt");
+    tree.MakeLink("nowhere.txt", "dangling.txt");
+    tree.MakeLink("sub", "linkdir");
+    for (int n = 0; n < 70; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/f%02d.txt", n);
+        tree.Write(name, n % 3 == 0 ? "file hello\r\n" : "file\r\n");
+    }
+    tree.Write("sub/s.txt", "sub hello\r\n");
+    tree.Write("sub/deep/d.txt", "deep Hello\r\n");
+    tree.Write("Mixed/m.txt", "mixed hello\r\n");
+    tree.Write(".git/x.txt", "not walked hello\r\n");
+    tree.Write(std::string(60, 'p') + "/far.txt", "far hello\r\n");
+}
+
+const RunCase TreeCases[] = {
+    {.Label = "/S /N"},
+    {.Label = "/S with pauses", .NoPause = false},
+    {.Label = "/C", .Match = "Hello", .CaseSensitive = true},
+    {.Label = "/F", .ShowLines = false},
+    {.Label = "/I", .IgnoreList = false},
+    {.Label = "without /S", .Subdirectories = false},
+    {.Label = "a mask", .Start = "MANY", .Mask = "F1?.TXT"},
+    {.Label = "a start spelt in another case", .Start = "MIXED"},
+    {.Label = "a start through ..", .Start = "SUB\\..\\MANY"},
+    {.Label = "list mode", .Match = ""},
+    {.Label = "list mode /I", .Match = "", .IgnoreList = false},
+    {.Label = "/U", .HostText = true},
+    {.Label = "/U /C with pauses", .Match = "Hello", .CaseSensitive = true, .NoPause = false, .HostText = true},
+    {.Label = "/U /F", .ShowLines = false, .HostText = true},
+    {.Label = "blocks of 1000 bytes", .Block = 1000},
+    {.Label = "line by line", .LineByLine = true},
+    {.Label = "read-ahead 4 KB", .ReadAhead = 4096},
+    {.Label = "read-ahead 1 MB", .ReadAhead = 1048576},
+    {.Label = "no read-ahead", .ReadAhead = 0},
+    // Esc at a pause, after k pauses: in the first files, in the full record, in the
+    // queue's worth of small files, deep in the tree; the runs after it work as ever.
+    {.Label = "Esc at the first pause", .NoPause = false, .EscAfter = 0},
+    {.Label = "Esc at pause 8", .NoPause = false, .EscAfter = 7},
+    {.Label = "Esc at pause 30", .NoPause = false, .EscAfter = 29},
+    {.Label = "Esc at pause 300", .NoPause = false, .EscAfter = 299},
+    {.Label = "Esc at pause 430", .NoPause = false, .EscAfter = 429},
+    {.Label = "Esc at pause 445", .NoPause = false, .EscAfter = 444},
+    {.Label = "Esc under /U", .NoPause = false, .HostText = true, .EscAfter = 12},
+    {.Label = "after Esc, /S again"},
+};
+
+TEST_F(ParallelScanTest, ReadersGiveTheStreamCountsAndKeysOfTheOneThreadSearch) {
+    MakeTrickyTree(tree);
+    for (const RunCase& c : TreeCases) {
+        const Outcome alone = ExpectSameAtEveryReaderCount(c);
+        if (geteuid() != 0) {  // root reads a file of mode 000 all the same
+            EXPECT_EQ(alone.Stream.find("secret hello"), std::string::npos) << c.Label;
+        }
+    }
+}
+
+// A file the host cannot make ready for a reader is scanned on the screen's thread at
+// its turn, among the readers' files, with its pauses and Esc.
+TEST_F(ParallelScanTest, FilesLeftToTheScreensThreadAreScannedThereInTurn) {
+    MakeTrickyTree(tree);
+    HookedHost& host = Hooked();
+    host.Unready = [](std::string_view name) {
+        return name.ends_with("f_full.txt") || name.ends_with("c_nul.txt") || name.find("\\f3") != name.npos;
+    };
+    const RunCase cases[] = {
+        {.Label = "/N"},
+        {.Label = "/U", .HostText = true},
+        {.Label = "Esc at pause 30", .NoPause = false, .EscAfter = 29},
+        {.Label = "Esc at pause 440", .NoPause = false, .EscAfter = 439},
+    };
+    for (const RunCase& c : cases) ExpectSameAtEveryReaderCount(c);
+}
+
+// A file rewritten, removed, or replaced by a directory, a FIFO or a link after its
+// directory was listed and before it is read: each search sees what is there when it
+// opens it, and a reader neither hangs nor reads what is no file.
+TEST_F(ParallelScanTest, FilesChangedAfterTheListingAreReadAsTheyAreThen) {
+    bool changed = false;
+    const auto makeDirectory = [this, &changed](unsigned) {
+        std::filesystem::remove_all(tree.Path("changing"));
+        for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
+            Put(std::string("changing/") + name, std::string(name) + " hello\r\n");
+        changed = false;
+    };
+    HookedHost& host = Hooked();
+    host.AfterEntry = [this, &changed](const SearchRecord& record) {
+        if (changed || record.Name.View() != "a.txt") return;
+        changed = true;
+        Put("changing/a.txt", MatchingLines(300));
+        ASSERT_EQ(std::remove(tree.Path("changing/b.txt").c_str()), 0);
+        ASSERT_EQ(std::remove(tree.Path("changing/c.txt").c_str()), 0);
+        tree.MakeDir("changing/c.txt");
+        ASSERT_EQ(std::remove(tree.Path("changing/d.txt").c_str()), 0);
+        tree.MakeFifo("changing/d.txt");
+        ASSERT_EQ(std::remove(tree.Path("changing/e.txt").c_str()), 0);
+        tree.MakeLink("a.txt", "changing/e.txt");
+        Put("changing/f.txt", "");
+    };
+    const RunCase cases[] = {
+        {.Label = "/N", .Start = "CHANGING", .Subdirectories = false},
+        {.Label = "/U with pauses", .Start = "changing", .Subdirectories = false, .NoPause = false,
+         .HostText = true},
+    };
+    for (const RunCase& c : cases) {
+        const Outcome alone = ExpectSameAtEveryReaderCount(c, makeDirectory);
+        EXPECT_EQ(alone.Files, 3) << "a.txt, the link to it and the emptied f.txt";
+        EXPECT_EQ(alone.Matches, 600);
+    }
+}
+
+// The queue fills while its first file is held; once the walk lists the next file, the
+// readers are let finish every file queued, so that the screen's thread finds the whole
+// queue done when it makes room for the next.
+TEST_F(ParallelScanTest, AQueueThatIsWhollyDoneWhenItFillsIsShownOnceInOrder) {
+    for (int n = 0; n < 70; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "full/f%02d.txt", n);
+        Put(name, std::string(name) + " hello\r\n");
+    }
+    HookedHost& host = Hooked();
+    host.HeldName = "f00.txt";
+    bool readersRun = false;
+    host.AfterEntry = [&host, &readersRun](const SearchRecord& record) {
+        if (!readersRun || record.Name.View() != "f64.txt") return;
+        host.Release();
+        ASSERT_TRUE(host.WaitForCloses(64));
+        // Each reader marks its file done just after closing it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    const auto prepare = [&host, &readersRun](unsigned threads) {
+        host.Reset();
+        readersRun = threads > 1;
+    };
+    const RunCase cases[] = {
+        {.Label = "/N", .Start = "FULL", .Subdirectories = false},
+        {.Label = "with pauses", .Start = "FULL", .Subdirectories = false, .NoPause = false},
+        {.Label = "Esc at the first pause", .Start = "FULL", .Subdirectories = false, .NoPause = false,
+         .EscAfter = 0},
+        {.Label = "Esc at pause 3", .Start = "FULL", .Subdirectories = false, .NoPause = false, .EscAfter = 2},
+    };
+    for (const RunCase& c : cases) ExpectSameAtEveryReaderCount(c, prepare);
+}
+
+TEST(ReaderThreads, WantedFollowTheSettingAndTheProcessors) {
+    struct Case {
+        const char* Setting;
+        unsigned Processors;
+        unsigned Wanted;
+    };
+    const Case cases[] = {
+        {"", 1, 1},      {"", 2, 2},      {"", 4, 4},        {"", 15, 11},    {"all", 1, 1},
+        {"all", 4, 4},   {"all", 15, 11}, {"1", 15, 1},      {"0", 15, 0},    {"3", 1, 3},
+        {"64", 2, 64},   {"65", 2, 64},   {"00004", 2, 2},   {"4x", 15, 11},  {"-2", 4, 4},
+        {" 2", 15, 11},  {"x", 2, 2},     {"99999", 4, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReaderThreadsWanted(c.Setting, c.Processors), c.Wanted)
+            << '"' << c.Setting << "\" on " << c.Processors;
+}
+
+}  // namespace
+}  // namespace gx::testing
