@@ -241,6 +241,7 @@ void ReaderBody(unsigned number) {
     ThreadFileReader& reader = *share.Readers[number];
     unsigned spins = 0;
     for (;;) {
+        if (share.Stop.load()) return;  // at Esc, before any more is read
         std::uint64_t index = share.Claimed.load(std::memory_order_relaxed);
         const std::uint64_t handedOver = share.HandedOver.load();
         if (index < handedOver) {
@@ -253,7 +254,6 @@ void ReaderBody(unsigned number) {
             }
             continue;
         }
-        if (share.Stop.load()) return;
         if (++spins < SpinRounds()) {
             RelaxWhileSpinning(spins);
             continue;
@@ -476,7 +476,7 @@ void HandQueuedToReaders() {
 void FinishReaders() {
     ReaderShare& share = Share();
     if (!share.Running) return;
-    HandQueuedToReaders();
+    if (LastKey != EscKey) HandQueuedToReaders();  // after Esc nothing more is read
     while (share.Shown < share.Queued && LastKey != EscKey) ShowNextFile();
     StopReaders();
 }
