@@ -65,6 +65,11 @@ using gx::testing::TempTree;
 /// The gx binary under test: $GX_BINARY, else gx in the build directory above us.
 std::string GxBinary();
 
+/// The environment a run of GX starts from: TERM=xterm, PATH=path and, when the tests
+/// themselves run with GX_THREADS, that setting, so that the suite runs with the
+/// search's threads it is given.
+std::vector<std::string> GxEnvironment(const std::string& path);
+
 /// Where GXIGNORE.DAT is put for a run.
 enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };
 
@@ -76,7 +81,7 @@ struct GxSetup {
     IgnoreFile Ignore = IgnoreFile::OnPath;
     std::string IgnoreContent = "COM\r\nEXE\r\nOBJ\r\n";
     InputKind Input = InputKind::Terminal;
-    std::vector<std::string> Env = {};  ///< more "NAME=value" entries; one for TERM replaces xterm, "TERM" alone drops it
+    std::vector<std::string> Env = {};  ///< more "NAME=value" entries, each in place of one of its name; a name alone ("TERM") drops it
 };
 
 /// The program, working directory and environment of a run of GX in setup's tree,

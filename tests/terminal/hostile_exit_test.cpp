@@ -210,7 +210,7 @@ TEST(HostileExit, CtrlZStopsGxWithTheTerminalGivenBackAndFgTakesItAgain) {
     spec.Program = "/bin/sh";
     spec.Args = {"-c", "set -m; \"$0\" \"$@\"; read line; fg", GxBinary(), "needle"};
     spec.WorkDir = tree.Path("w");
-    spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
+    spec.Env = GxEnvironment(tree.Path("path"));
     TerminalRun run;
     std::string error;
     ASSERT_TRUE(run.Start(spec, &error)) << error;
