@@ -54,6 +54,15 @@ std::vector<std::string> GxEnvironment(const std::string& path) {
     return env;
 }
 
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError) == path) return true;
+    }
+    return false;
+}
+
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error) {
     const TempTree& tree = setup.Tree;
     tree.MakeDir("w");

@@ -3,6 +3,8 @@
 // real binary on the emulated terminal, and the picture GX's screen should show,
 // cell by cell, to compare with what the terminal shows.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,9 @@ std::string GxBinary();
 /// themselves run with GX_THREADS, that setting, so that the suite runs with the
 /// search's threads it is given.
 std::vector<std::string> GxEnvironment(const std::string& path);
+
+/// True while the process pid holds path open (on any of its threads).
+bool HoldsOpen(pid_t pid, const std::string& path);
 
 /// Where GXIGNORE.DAT is put for a run.
 enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -39,17 +38,6 @@ void MakeSlowTree(const TempTree& tree) {
 }
 
 constexpr int WalkWaitMs = 60000;  // a bound only
-
-// True while the process pid holds path open.
-bool HoldsOpen(pid_t pid, const std::string& path) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == path) return true;
-    }
-    return false;
-}
 
 // A line of /proc/PID/status ("State:", "ShdPnd:"...) without its label, "" when absent.
 std::string StatusField(pid_t pid, std::string_view label) {
