@@ -86,7 +86,7 @@ struct GxSetup {
     IgnoreFile Ignore = IgnoreFile::OnPath;
     std::string IgnoreContent = "COM\r\nEXE\r\nOBJ\r\n";
     InputKind Input = InputKind::Terminal;
-    std::vector<std::string> Env = {};  ///< more "NAME=value" entries, each in place of one of its name; a name alone ("TERM") drops it
+    std::vector<std::string> Env = {};  ///< more "NAME=value" entries, each replacing one of its name; "TERM" alone drops it
 };
 
 /// The program, working directory and environment of a run of GX in setup's tree,
