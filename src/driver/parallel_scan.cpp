@@ -7,8 +7,12 @@
 // writes events ahead of what it committed and commits them with one store; the
 // screen's thread shows what is committed and marks it taken with another, so neither
 // waits for the other while there is room and something to show. A reader whose file
-// holds 16 KB not yet shown waits. A long file's progress is committed every 128 counts
-// of lines, so that its number still grows on the screen while it is read.
+// holds 16 KB not yet shown waits. A match is committed as it is found, for the screen
+// shows it and may pause there; lines are committed every 128 counts of them. Beside the
+// record the reader keeps the count of the lines it has passed, committed or not: when
+// the screen has waited a while for more of the record, it shows that count's progress,
+// so that a long file's number still grows on the screen while it is read, also where
+// nothing more comes for a long time (a last line without an end read on and on).
 //
 // A hand-off costs most when it puts a thread to sleep and wakes it again: a thread
 // with nothing to do spins a while before it sleeps, and whoever makes work for a
@@ -72,6 +76,7 @@ struct FileSlot {
     std::atomic<std::uint8_t> State{0};        // set by its reader
     std::atomic<std::uint64_t> Committed{0};   // bytes of the record committed, by its reader
     std::atomic<std::uint64_t> Taken{0};       // bytes of the record shown, by the screen's thread
+    std::atomic<std::uint64_t> Counted{0};     // lines its reader passed, in the record or not yet
     unsigned char Events[EventRoom];           // the record: byte n at n % EventRoom
 };
 
@@ -123,6 +128,8 @@ public:
 
     bool Lines(std::uint32_t count) override {
         Pending += count;
+        CountedLines += count;
+        Slot.Counted.store(CountedLines, std::memory_order_release);
         if (++Counts == CountsPerCommit) {
             Counts = 0;
             if (!WritePendingLines()) return false;
@@ -146,6 +153,7 @@ public:
         std::memcpy(at + sizeof head + shown.Length(), reported.data(), reported.size());
         Written += size;
         Pending = 0;
+        Commit();
         return !Shared.Stop.load(std::memory_order_relaxed);
     }
 
@@ -212,6 +220,7 @@ private:
     std::uint64_t Written = 0;  // bytes of the record written, committed or not
     std::uint32_t Pending = 0;  // lines counted and not yet written
     std::uint32_t Counts = 0;   // line counts since the last commit
+    std::uint64_t CountedLines = 0;  // lines passed, as Slot.Counted tells them
 };
 
 // Wakes one sleeping reader, if one sleeps.
@@ -270,9 +279,9 @@ void ReaderBody(unsigned number) {
 }
 
 // Waits until ready() says file index has more to show: spinning a while, then
-// sleeping, and tending the screen and Ctrl-Break between sleeps.
-template <typename Ready>
-void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready) {
+// sleeping, and between sleeps calling idle() and tending the screen and Ctrl-Break.
+template <typename Ready, typename Idle>
+void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready, Idle idle) {
     for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
         RelaxWhileSpinning(spin);
@@ -285,12 +294,30 @@ void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready) {
             share.ScreenWaitsFor.store(NoFile);
         }
         if (ready()) return;
+        idle();
         TendScreenAndBreak();
     }
 }
 
+// The lines of a file's record that were shown: those of the events shown, and those
+// its reader had counted beyond them when the screen waited.
+struct ShownLines {
+    std::uint64_t InEvents = 0;  // the lines of the events shown
+    std::uint64_t Shown = 0;     // the lines passed to the screen, at least InEvents
+};
+
+// Passes the screen the lines up to total that it has not been passed yet.
+void ShowLinesUpTo(std::uint64_t total, ShownLines& lines, ScreenEvents& screen) {
+    while (lines.Shown < total) {
+        const std::uint64_t step = std::min<std::uint64_t>(total - lines.Shown, UINT32_MAX);
+        screen.Lines(static_cast<std::uint32_t>(step));
+        lines.Shown += step;
+    }
+}
+
 // Shows the events of slot's record from..to; false when Esc at a pause ended the file.
-bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, ScreenEvents& screen) {
+bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines,
+                ScreenEvents& screen) {
     while (from < to) {
         const std::size_t offset = from % EventRoom;
         EventHead head;
@@ -301,7 +328,8 @@ bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, Scre
         }
         const unsigned char* at = slot.Events + offset + sizeof head;
         from += sizeof head;
-        if (head.Lines != 0) screen.Lines(head.Lines);
+        lines.InEvents += head.Lines;
+        ShowLinesUpTo(lines.InEvents, lines, screen);
         if (head.Kind != EventKind::Match) continue;
         Text shown;
         shown.Assign(at, head.ShownLength);
@@ -332,7 +360,7 @@ void ShowNextFile() {
     FileSlot& slot = SlotOf(index);
     // Even a file without a ready name waits for its reader to pass it, so that no
     // reader looks at the slot once it is used again.
-    WaitForFile(share, index, [&slot] { return slot.State.load() != 0; });
+    WaitForFile(share, index, [&slot] { return slot.State.load() != 0; }, [] {});
     if (slot.Ready.Empty()) {
         ScanFileHere(slot.Name.View(), slot.LongName);
         ++share.Shown;
@@ -345,14 +373,25 @@ void ShowNextFile() {
     BeginFileOnScreen(slot.Name.View());
     ScreenEvents screen(slot.Name.View());
     std::uint64_t taken = 0;
+    ShownLines lines;
+    // While the record has nothing more to show, the lines counted beyond it. The count
+    // is read first: every match before the lines it counts is in the record by then,
+    // so with nothing more committed none of them passes a match not yet shown.
+    const auto showCountedLines = [&slot, &taken, &lines, &screen] {
+        const std::uint64_t counted = slot.Counted.load(std::memory_order_acquire);
+        if ((slot.State.load() & FileDone) == 0 && slot.Committed.load() == taken)
+            ShowLinesUpTo(counted, lines, screen);
+    };
     bool whole = true;
     for (;;) {
-        WaitForFile(share, index,
-                    [&slot, taken] { return (slot.State.load() & FileDone) != 0 || slot.Committed.load() > taken; });
+        WaitForFile(
+            share, index,
+            [&slot, taken] { return (slot.State.load() & FileDone) != 0 || slot.Committed.load() > taken; },
+            showCountedLines);
         // Done first: once it is, what is committed is the whole record.
         const bool done = (slot.State.load() & FileDone) != 0;
         const std::uint64_t to = slot.Committed.load();
-        const bool going = ShowEvents(slot, taken, to, screen);
+        const bool going = ShowEvents(slot, taken, to, lines, screen);
         taken = to;
         slot.Taken.store(taken);
         if (share.RoomWaiters.load() != 0) {
@@ -458,6 +497,7 @@ bool QueueForReaders(std::string_view name, bool longName) {
     slot.State.store(0, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);
+    slot.Counted.store(0, std::memory_order_relaxed);
     ++share.Queued;
     if (share.Queued - share.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) HandQueuedToReaders();
     return true;

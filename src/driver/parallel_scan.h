@@ -14,7 +14,7 @@ namespace gx {
 
 /// The reader threads a run asks for: setting is GX_THREADS (a number: that many, at
 /// most 64, and 1 or 0 for none: the search stays on this thread; empty, "all" or
-/// anything else: one fewer than processors up to four, three for every four above),
+/// anything else: as many as processors up to four, three for every four above),
 /// processors those the process may use.
 unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors);
 /// Starts threads readers for the run's settings when threads > 1, a match string is

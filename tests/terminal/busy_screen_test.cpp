@@ -1,7 +1,9 @@
 // The picture on a real terminal while GX is busy with the host: changes held back to
 // keep the frame rate down still reach the screen while a long read goes on.
+#include <sched.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "terminal/gx_screen.h"
@@ -38,6 +40,62 @@ TEST(BusyScreen, TheWholePictureIsShownWhileOneLongFileIsRead) {
     run.Type("x");
     EXPECT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
+}
+
+// True when GX_THREADS is unset and more than one processor may run the process: gx
+// then reads files on threads of their own, ahead of the screen.
+bool ReadersAhead() {
+    cpu_set_t cpus;
+    return std::getenv("GX_THREADS") == nullptr && sched_getaffinity(0, sizeof cpus, &cpus) == 0 &&
+           CPU_COUNT(&cpus) > 1;
+}
+
+// A file with a match, then one of lines, a match among them, more lines, and then far
+// more NUL bytes without a CR than any machine reads in the test's time (sparse: no
+// disk): its last line has no end, so nothing after the lines is counted or written.
+// The screen must show the match, the pause and the progress number of the lines after
+// it while the file is still read, as it does when the screen's own thread reads it:
+// however far ahead of the screen a file is read, what the screen shows of it must not
+// wait for its end. With readers, the long file is read while the screen waits at the
+// first file's pause, so that it is a reader's, not the screen's.
+TEST(BusyScreen, TheMatchesAndTheProgressOfALongFileShowWhileItIsRead) {
+    TempTree tree;
+    tree.Write("w/a.txt", "needle\r\n");
+    std::string lines;
+    for (int i = 1; i <= 2000; ++i) lines += i == 1000 ? "a needle\r\n" : "x\r\n";
+    tree.Write("w/long.txt", lines);
+    const std::string path = tree.Path("w/long.txt");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 38), 0);
+    const std::string first = tree.DosPath("w/a.txt") + "(1)";
+    const std::string name = tree.DosPath("w/long.txt");
+
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"needle"}, &error)) << error;
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {first, "needle"});
+        DrawPrompt(e);
+    }));
+    if (ReadersAhead()) {
+        ASSERT_TRUE(run.WaitUntil([&] { return HoldsOpen(run.Pid(), path); }, ScreenWaitMs))
+            << "no reader reads the next file while the screen pauses";
+    }
+    run.Type("x");
+    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {first, "needle", "", "", name + "(1000)", "a needle"});
+        DrawPrompt(e);
+    }));
+    run.Type("x");
+    // The number of the last 256th line, and no prompt: the read goes on.
+    const std::string progress = name + "(1792)";
+    EXPECT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+        DrawOuterLayout(e, "NEEDLE", now);
+        DrawListRows(e, {first, "needle", "", "", name + "(1000)", "a needle", "", "", progress});
+        e.Fill(13, 3 + static_cast<int>(progress.size()), 78, U' ', TextAttr);
+    }));
+    EXPECT_TRUE(HoldsOpen(run.Pid(), path)) << "the read ended: the picture came after it";
 }
 
 }  // namespace

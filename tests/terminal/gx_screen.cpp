@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,13 @@ std::string Show(char32_t c) {
     return "'" + Utf8(c) + "'";
 }
 
+// The entry of env with the name of entry ("NAME=value" or "NAME" alone), or env's end.
+std::vector<std::string>::iterator EntryNamed(std::vector<std::string>& env, const std::string& entry) {
+    const std::string prefix = entry.substr(0, entry.find('=')) + "=";
+    return std::find_if(env.begin(), env.end(),
+                        [&](const std::string& present) { return present.rfind(prefix, 0) == 0; });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -37,6 +45,22 @@ std::string GxBinary() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return (self.parent_path().parent_path() / "gx").string();
+}
+
+std::vector<std::string> GxEnvironment(const std::string& path) {
+    std::vector<std::string> env = {"TERM=xterm", "PATH=" + path};
+    if (const char* threads = std::getenv("GX_THREADS"); threads != nullptr)
+        env.push_back(std::string("GX_THREADS=") + threads);
+    return env;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path(), linkError) == path) return true;
+    }
+    return false;
 }
 
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error) {
@@ -60,14 +84,17 @@ bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSp
     spec.Program = program;
     spec.Args = args;
     spec.WorkDir = tree.Path("w");
-    spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
-    bool withTerm = true;
+    spec.Env = GxEnvironment(tree.Path("path"));
     for (const std::string& entry : setup.Env) {
-        if (entry == "TERM") withTerm = false;
-        else if (entry.rfind("TERM=", 0) == 0) spec.Env.front() = entry;
-        else spec.Env.push_back(entry);
+        const auto named = EntryNamed(spec.Env, entry);
+        if (entry.find('=') == std::string::npos) {
+            if (named != spec.Env.end()) spec.Env.erase(named);
+        } else if (named == spec.Env.end()) {
+            spec.Env.push_back(entry);
+        } else {
+            *named = entry;
+        }
     }
-    if (!withTerm) spec.Env.erase(spec.Env.begin());
     spec.Input = setup.Input;
     return true;
 }

@@ -3,6 +3,8 @@
 // real binary on the emulated terminal, and the picture GX's screen should show,
 // cell by cell, to compare with what the terminal shows.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,14 @@ using gx::testing::TempTree;
 /// The gx binary under test: $GX_BINARY, else gx in the build directory above us.
 std::string GxBinary();
 
+/// The environment a run of GX starts from: TERM=xterm, PATH=path and, when the tests
+/// themselves run with GX_THREADS, that setting, so that the suite runs with the
+/// search's threads it is given.
+std::vector<std::string> GxEnvironment(const std::string& path);
+
+/// True while the process pid holds path open (on any of its threads).
+bool HoldsOpen(pid_t pid, const std::string& path);
+
 /// Where GXIGNORE.DAT is put for a run.
 enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };
 
@@ -76,7 +86,7 @@ struct GxSetup {
     IgnoreFile Ignore = IgnoreFile::OnPath;
     std::string IgnoreContent = "COM\r\nEXE\r\nOBJ\r\n";
     InputKind Input = InputKind::Terminal;
-    std::vector<std::string> Env = {};  ///< more "NAME=value" entries; one for TERM replaces xterm, "TERM" alone drops it
+    std::vector<std::string> Env = {};  ///< more "NAME=value" entries, each replacing one of its name; "TERM" alone drops it
 };
 
 /// The program, working directory and environment of a run of GX in setup's tree,

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -39,17 +38,6 @@ void MakeSlowTree(const TempTree& tree) {
 }
 
 constexpr int WalkWaitMs = 60000;  // a bound only
-
-// True while the process pid holds path open.
-bool HoldsOpen(pid_t pid, const std::string& path) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == path) return true;
-    }
-    return false;
-}
 
 // A line of /proc/PID/status ("State:", "ShdPnd:"...) without its label, "" when absent.
 std::string StatusField(pid_t pid, std::string_view label) {
@@ -208,7 +196,7 @@ TEST(HostileExit, CtrlZStopsGxWithTheTerminalGivenBackAndFgTakesItAgain) {
     spec.Program = "/bin/sh";
     spec.Args = {"-c", "set -m; \"$0\" \"$@\"; read line; fg", GxBinary(), "needle"};
     spec.WorkDir = tree.Path("w");
-    spec.Env = {"TERM=xterm", "PATH=" + tree.Path("path")};
+    spec.Env = GxEnvironment(tree.Path("path"));
     TerminalRun run;
     std::string error;
     ASSERT_TRUE(run.Start(spec, &error)) << error;

@@ -6,7 +6,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,16 +108,6 @@ TEST(HostileSize, TenMillionLinesAreCountedInFlatMemory) {
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
-}
-
-// True while the process pid holds path open.
-bool HoldsOpen(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code linkError;
-        if (std::filesystem::read_symlink(entry.path(), linkError) == path) return true;
-    }
-    return false;
 }
 
 // When one long read follows another, the first change after the quiet spell goes out
