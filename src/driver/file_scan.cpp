@@ -112,7 +112,6 @@ const BlockPattern& CurrentBlockPattern() {
     return Prepared.Pattern;
 }
 
-
 // The cells a progress text may take on its row: the list window's width but one, so
 // that the cursor stays on the row after it and the number can be erased there.
 std::size_t ProgressRowCells() {
