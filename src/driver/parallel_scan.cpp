@@ -49,6 +49,8 @@ constexpr std::uint64_t NoFile = ~std::uint64_t{0};
 // How long a sleeping thread sleeps at most: the screen's thread then tends the screen
 // and looks for Ctrl-Break, as it would at a block read of its own.
 constexpr auto TendInterval = std::chrono::milliseconds(20);
+// A read ahead on the screen's thread that is given up once the screen could go on.
+constexpr auto LongReadAhead = std::chrono::milliseconds(20);
 
 enum class EventKind : std::uint8_t {
     Lines,  // a count of lines
@@ -67,6 +69,7 @@ struct EventHead {
 // A file's state: open, and whole (its record complete, or no record: not opened).
 constexpr std::uint8_t FileOpened = 1;
 constexpr std::uint8_t FileDone = 2;
+constexpr std::uint8_t FileAgain = 4;  // with FileDone: no record; read again at its turn
 
 struct FileSlot {
     // Set by the screen's thread before the file is handed over.
@@ -125,8 +128,22 @@ class RecordedEvents final : public ScanEvents {
 public:
     RecordedEvents(ReaderShare& share, std::uint64_t index)
         : Shared(share), Index(index), Slot(SlotOf(index)) {}
+    // For the screen's own thread reading ahead: it cannot wait for room (it would wait
+    // for itself), and it stops a long read once the file it waits to show is done, so
+    // that the screen is not held up; either gives the record up, and the file is read
+    // again at its turn. A read given up is wasted, so a short one is read to its end.
+    RecordedEvents(ReaderShare& share, std::uint64_t index, const FileSlot& awaited)
+        : Shared(share), Index(index), Slot(SlotOf(index)), Awaited(&awaited),
+          Began(std::chrono::steady_clock::now()) {}
+
+    bool GivenUp() const { return GaveUp; }
 
     bool Lines(std::uint32_t count) override {
+        if (Awaited != nullptr && (Awaited->State.load() & FileDone) != 0 &&
+            std::chrono::steady_clock::now() - Began > LongReadAhead) {
+            GaveUp = true;
+            return false;
+        }
         Pending += count;
         CountedLines += count;
         Slot.Counted.store(CountedLines, std::memory_order_release);
@@ -204,6 +221,10 @@ private:
     bool WaitForRoom(std::size_t size) {
         const auto fits = [this, size] { return Written + size - Slot.Taken.load() <= EventRoom; };
         if (fits()) return true;
+        if (Awaited != nullptr) {
+            GaveUp = true;
+            return false;
+        }
         Commit();  // what is written can be shown, which makes the room
         Shared.RoomWaiters.fetch_add(1);
         {
@@ -221,6 +242,9 @@ private:
     std::uint32_t Pending = 0;  // lines counted and not yet written
     std::uint32_t Counts = 0;   // line counts since the last commit
     std::uint64_t CountedLines = 0;  // lines passed, as Slot.Counted tells them
+    const FileSlot* Awaited = nullptr;  // the screen's thread: the file it waits to show
+    std::chrono::steady_clock::time_point Began;
+    bool GaveUp = false;
 };
 
 // Wakes one sleeping reader, if one sleeps.
@@ -242,6 +266,34 @@ void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader
     ScanLines(room, share.Patterns, events);
     CloseTextInput(room.Input);
     events.Finish();
+}
+
+// The screen's thread, waiting for the reader of awaited, reads the next file no
+// reader has claimed as a reader would, but through the host, whose block reads tend
+// the screen and Ctrl-Break; false when there is none.
+bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
+    std::uint64_t index = share.Claimed.load();
+    if (index >= share.HandedOver.load() || !share.Claimed.compare_exchange_strong(index, index + 1)) return false;
+    FileSlot& slot = SlotOf(index);
+    ScanRoom& room = *share.Rooms.back();
+    const bool opened = !slot.Ready.Empty() && (slot.LongName ? OpenTextInputLong(room.Input, slot.Name.View())
+                                                               : OpenTextInput(room.Input, Text(slot.Name.View())));
+    if (!opened) {
+        // Not ready for a reader, or not opened: it is left to its turn, as it would be.
+        slot.State.store(slot.Ready.Empty() ? FileDone : FileDone | FileAgain);
+        return true;
+    }
+    slot.State.store(FileOpened);
+    SetTextBuffer(room.Input, room.Block, ScanBlockBytes());
+    RecordedEvents events(share, index, awaited);
+    ScanLines(room, share.Patterns, events);
+    CloseTextInput(room.Input);
+    if (events.GivenUp()) {
+        slot.State.store(FileDone | FileAgain);
+    } else {
+        events.Finish();
+    }
+    return true;
 }
 
 void ReaderBody(unsigned number) {
@@ -282,6 +334,7 @@ void ReaderBody(unsigned number) {
 // sleeping, and between sleeps calling idle() and tending the screen and Ctrl-Break.
 template <typename Ready, typename Idle>
 void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready, Idle idle) {
+    while (!ready() && ReadAheadHere(share, SlotOf(index))) {}
     for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
         RelaxWhileSpinning(spin);
@@ -361,7 +414,7 @@ void ShowNextFile() {
     // Even a file without a ready name waits for its reader to pass it, so that no
     // reader looks at the slot once it is used again.
     WaitForFile(share, index, [&slot] { return slot.State.load() != 0; }, [] {});
-    if (slot.Ready.Empty()) {
+    if (slot.Ready.Empty() || (slot.State.load() & FileAgain) != 0) {
         ScanFileHere(slot.Name.View(), slot.LongName);
         ++share.Shown;
         return;
@@ -466,7 +519,8 @@ bool StartReaders(unsigned threads) {
         if (reader == nullptr) break;
         share.Readers.push_back(reader);
     }
-    while (share.Rooms.size() < share.Readers.size()) share.Rooms.push_back(std::make_unique<ScanRoom>());
+    // A room for every reader, and the last one for the screen's thread reading ahead.
+    while (share.Rooms.size() < share.Readers.size() + 1) share.Rooms.push_back(std::make_unique<ScanRoom>());
     const unsigned usable = std::min<unsigned>(threads, static_cast<unsigned>(share.Readers.size()));
     if (usable == 0) return false;
     share.Patterns = PrepareScanPatterns();
