@@ -284,9 +284,12 @@ void EndFileOnScreen(bool whole) {
     if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
 }
 
+bool OpenNamedInput(TextInput& input, std::string_view name, bool longName) {
+    return longName ? OpenTextInputLong(input, name) : OpenTextInput(input, Text(name));
+}
+
 void ScanFileHere(std::string_view name, bool longName) {
-    const bool opened = longName ? OpenTextInputLong(MainRoom.Input, name) : OpenTextInput(MainRoom.Input, Text(name));
-    if (opened) ScanOpenFile(name);
+    if (OpenNamedInput(MainRoom.Input, name, longName)) ScanOpenFile(name);
 }
 
 void ScanFile(const Text& fullName) {

@@ -79,6 +79,8 @@ private:
     std::int32_t LineNumber = 0;
 };
 void EndFileOnScreen(bool whole);
+/// Opens name, a DOS name or, with longName, one however long, through the host in force.
+bool OpenNamedInput(TextInput& input, std::string_view name, bool longName);
 /// Opens name (however long when longName) on this thread and scans it with the screen
 /// at once; nothing when it does not open.
 void ScanFileHere(std::string_view name, bool longName);

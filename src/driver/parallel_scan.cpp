@@ -255,16 +255,21 @@ void WakeOneReader(ReaderShare& share) {
 }
 
 // Opens, reads and searches file index in room, as its reader.
+// Scans the file open in room into events' record, and closes it.
+void RecordOpenFile(const ReaderShare& share, ScanRoom& room, RecordedEvents& events) {
+    SetTextBuffer(room.Input, room.Block, ScanBlockBytes());
+    ScanLines(room, share.Patterns, events);
+    CloseTextInput(room.Input);
+}
+
 void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader, std::uint64_t index) {
     FileSlot& slot = SlotOf(index);
     const bool opened = !slot.Ready.Empty() && OpenReadyTextInput(room.Input, reader, slot.Ready.View());
     slot.State.store(opened ? FileOpened : FileDone);
     WakeScreenFor(share, index);
     if (!opened) return;
-    SetTextBuffer(room.Input, room.Block, ScanBlockBytes());
     RecordedEvents events(share, index);
-    ScanLines(room, share.Patterns, events);
-    CloseTextInput(room.Input);
+    RecordOpenFile(share, room, events);
     events.Finish();
 }
 
@@ -276,18 +281,15 @@ bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
     if (index >= share.HandedOver.load() || !share.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = SlotOf(index);
     ScanRoom& room = *share.Rooms.back();
-    const bool opened = !slot.Ready.Empty() && (slot.LongName ? OpenTextInputLong(room.Input, slot.Name.View())
-                                                               : OpenTextInput(room.Input, Text(slot.Name.View())));
+    const bool opened = !slot.Ready.Empty() && OpenNamedInput(room.Input, slot.Name.View(), slot.LongName);
     if (!opened) {
         // Not ready for a reader, or not opened: it is left to its turn, as it would be.
         slot.State.store(slot.Ready.Empty() ? FileDone : FileDone | FileAgain);
         return true;
     }
     slot.State.store(FileOpened);
-    SetTextBuffer(room.Input, room.Block, ScanBlockBytes());
     RecordedEvents events(share, index, awaited);
-    ScanLines(room, share.Patterns, events);
-    CloseTextInput(room.Input);
+    RecordOpenFile(share, room, events);
     if (events.GivenUp()) {
         slot.State.store(FileDone | FileAgain);
     } else {

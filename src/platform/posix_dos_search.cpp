@@ -80,6 +80,8 @@ namespace {
 
 constexpr std::size_t PatternLimit = 79;        // DOS passes at most this much of a pattern
 constexpr std::size_t KeptListingLimit = 65536; // entries whose room a free listing keeps
+// A directory listed for names and kinds, by the walk or ahead of it, is opened so.
+constexpr int DirectoryOpenFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
 
 // One entry of a listing; its name lies in the listing's name bytes.
 struct ListingEntry {
@@ -559,7 +561,7 @@ void DropAhead(ListingAhead& ahead, AheadListing* listing) {
 
 // Lists listing's directory, as a lister; false when it cannot be opened.
 bool ListNow(AheadListing& listing, unsigned char* block) {
-    listing.Fd = open(listing.HostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    listing.Fd = open(listing.HostPath.c_str(), DirectoryOpenFlags);
     if (listing.Fd < 0) return false;
     ReadWholeDirectory(listing.Fd, listing.Whole, block, sizeof DirectoryBlock, listing.Info, listing.Known);
     return true;
@@ -715,7 +717,7 @@ std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view 
         if (!TakeListedAhead(dosDirectory)) {
             int fd = -1;
             const std::uint16_t error = TryOnHost(dosDirectory, true, [&fd](const char* path) {
-                fd = open(path, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+                fd = open(path, DirectoryOpenFlags);
                 return fd < 0 ? errno : 0;
             });
             if (error != 0) {

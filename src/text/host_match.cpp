@@ -325,6 +325,7 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
             afterMask = _kshiftri_mask64(crMask, 63);
         }
         after = afterMask;
+        std::size_t width = 64;  // the starts this step looks at
         if (at + 64 > last + 1) {
             if (at > last) break;
             // The last starts, fewer than 64: masked loads read no byte from n on, and
@@ -337,16 +338,7 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
             const __m512i x = _mm512_maskz_loadu_epi8(startBits, t + at);
             crs = _mm512_cmpeq_epi8_mask(x, cr) & startBits;
             ends = LineEndBits(crs, _mm512_cmpeq_epi8_mask(x, lf) & startBits, after);
-            const unsigned bit = FirstWholeMatch(t, at, m, n, final, p);
-            if (bit != 64) {
-                s = at;
-                lineEnds += count + EndsBefore(ends, bit);
-                return at + bit;
-            }
-            count += static_cast<std::size_t>(__builtin_popcountll(ends));
-            after = (crs >> (left - 1)) & 1;
-            at = last + 1;
-            break;
+            width = left;
         }
         const unsigned bit = FirstWholeMatch(t, at, m, n, final, p);
         if (bit != 64) {
@@ -355,8 +347,9 @@ GX_HOST_WIDEST_TARGET std::size_t WidestScanCounting(const unsigned char* t, std
             return at + bit;
         }
         count += static_cast<std::size_t>(__builtin_popcountll(ends));
-        after = crs >> 63;
-        at += 64;
+        after = (crs >> (width - 1)) & 1;
+        at += width;
+        if (width < 64) break;  // the last starts were looked at
     }
     s = at;
     carry = after;
