@@ -219,19 +219,25 @@ bool IsStreamControl(unsigned char c, StreamControls controls) {
     return controls == StreamControls::All && (c == '\b' || c == '\a');
 }
 
+// Does what the control c (CR, LF, BS or BEL) does to the stream.
+void ActOnControl(Window& w, unsigned char c) {
+    switch (c) {
+        case '\r': w.CursorColumn = w.X1; return;
+        case '\n': NewLine(w); return;
+        case '\b':
+            if (w.CursorColumn > w.X1) --w.CursorColumn;
+            return;
+        case '\a':
+            if (Kit.ShownOn != nullptr) Kit.ShownOn->RingBell();
+            return;
+        default: return;
+    }
+}
+
 void StreamByte(Window& w, unsigned char c, StreamControls controls) {
     if (IsStreamControl(c, controls)) {
-        switch (c) {
-            case '\r': w.CursorColumn = w.X1; return;
-            case '\n': NewLine(w); return;
-            case '\b':
-                if (w.CursorColumn > w.X1) --w.CursorColumn;
-                return;
-            case '\a':
-                if (Kit.ShownOn != nullptr) Kit.ShownOn->RingBell();
-                return;
-            default: break;
-        }
+        ActOnControl(w, c);
+        return;
     }
     PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.TextAttr);
     if (w.CursorColumn < w.X2) {
