@@ -208,7 +208,19 @@ void NewLine(Window& w) {
     for (int column = w.X1; column <= w.X2; ++column) PutCell(w.Y2, column, ' ', blankAttr);
 }
 
-void StreamByte(Window& w, unsigned char c) {
+// Which bytes act on the text stream. GX's own text uses all four controls (its
+// progress number is rubbed out with BS); a file's bytes only move to a new row or its
+// start, so that no BS can hide what a line holds and no BEL can sound: those two show
+// as their glyphs, as every other control byte does.
+enum class StreamControls { All, LineEnds };
+
+bool IsStreamControl(unsigned char c, StreamControls controls) {
+    if (c == '\r' || c == '\n') return true;
+    return controls == StreamControls::All && (c == '\b' || c == '\a');
+}
+
+// Does what the control c (CR, LF, BS or BEL) does to the stream.
+void ActOnControl(Window& w, unsigned char c) {
     switch (c) {
         case '\r': w.CursorColumn = w.X1; return;
         case '\n': NewLine(w); return;
@@ -218,7 +230,14 @@ void StreamByte(Window& w, unsigned char c) {
         case '\a':
             if (Kit.ShownOn != nullptr) Kit.ShownOn->RingBell();
             return;
-        default: break;
+        default: return;
+    }
+}
+
+void StreamByte(Window& w, unsigned char c, StreamControls controls) {
+    if (IsStreamControl(c, controls)) {
+        ActOnControl(w, c);
+        return;
     }
     PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.TextAttr);
     if (w.CursorColumn < w.X2) {
@@ -229,22 +248,20 @@ void StreamByte(Window& w, unsigned char c) {
     }
 }
 
-bool IsStreamControl(unsigned char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; }
-
 // Puts bytes into the window as StreamByte does, one after another. A byte that is no
 // control and lands left of the row's last column only fills its cell and moves the
 // cursor on, so a run of such bytes is put in one go.
-void StreamBytes(Window& w, std::string_view bytes) {
+void StreamBytes(Window& w, std::string_view bytes, StreamControls controls) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::size_t run = 0;
         const int room = w.X2 - w.CursorColumn;  // columns left of the last one
         if (room > 0 && OnScreen(w.CursorRow, w.CursorColumn) && OnScreen(w.CursorRow, w.X2 - 1)) {
             const std::size_t most = std::min(static_cast<std::size_t>(room), bytes.size() - i);
-            while (run < most && !IsStreamControl(static_cast<unsigned char>(bytes[i + run]))) ++run;
+            while (run < most && !IsStreamControl(static_cast<unsigned char>(bytes[i + run]), controls)) ++run;
         }
         if (run == 0) {
-            StreamByte(w, static_cast<unsigned char>(bytes[i]));
+            StreamByte(w, static_cast<unsigned char>(bytes[i]), controls);
             ++i;
             continue;
         }
@@ -260,21 +277,21 @@ void StreamBytes(Window& w, std::string_view bytes) {
 // at the cursor, a wide one that finds one cell left on the row goes to the next row
 // (the cell left blank), one of no width is not shown; every other byte goes as
 // StreamByte puts it, controls acting as they do there.
-void StreamHostText(Window& w, std::string_view bytes) {
+void StreamHostText(Window& w, std::string_view bytes, StreamControls controls) {
     for (std::size_t at = 0; at < bytes.size();) {
         // An ASCII byte is a glyph of its own: a run of them goes as StreamBytes puts
         // it (the progress numbers are written so for every 256 lines).
         std::size_t ascii = at;
         while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
         if (ascii != at) {
-            StreamBytes(w, bytes.substr(at, ascii - at));
+            StreamBytes(w, bytes.substr(at, ascii - at), controls);
             at = ascii;
             continue;
         }
         const ShownChar c = NextShownChar(bytes, at);
         at += c.Length;
         if (c.Kind == ShownKind::Glyph) {
-            StreamByte(w, static_cast<unsigned char>(c.CodePoint));
+            StreamByte(w, static_cast<unsigned char>(c.CodePoint), controls);
             continue;
         }
         if (c.Width == 0) continue;
@@ -424,13 +441,15 @@ std::uint16_t ReadKeyCode() {
     return Kit.Keys != nullptr ? Kit.Keys->NextKey() : KeyEsc;
 }
 
-void WriteText(std::string_view bytes) {
+namespace {
+
+void WriteStream(std::string_view bytes, StreamControls controls) {
     EndIfCtrlBreak();
     if (Kit.Tap != nullptr) Kit.Tap->append(bytes);
     if (Kit.HostText) {
-        StreamHostText(OutputArea(), bytes);
+        StreamHostText(OutputArea(), bytes, controls);
     } else {
-        StreamBytes(OutputArea(), bytes);
+        StreamBytes(OutputArea(), bytes, controls);
     }
     PublishCursor();
     if (Kit.OpenCount > 0) {
@@ -439,6 +458,12 @@ void WriteText(std::string_view bytes) {
         Kit.ShownOn->WritePlainStream(bytes);
     }
 }
+
+}  // namespace
+
+void WriteText(std::string_view bytes) { WriteStream(bytes, StreamControls::All); }
+
+void WriteFileText(std::string_view bytes) { WriteStream(bytes, StreamControls::LineEnds); }
 
 void WriteLine() { WriteText("\r\n"); }
 

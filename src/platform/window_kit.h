@@ -2,7 +2,8 @@
 // The text window kit on a virtual 80 x 25 screen of (cp437 byte, attribute) cells:
 // framed windows with headers and separators that save and restore what lies
 // beneath, direct writes, key reading, and a text stream into the active window
-// with DOS's handling of CR, LF, BS and BEL, wrapping and scrolling.
+// with DOS's handling of CR, LF, BS and BEL (a file's BS and BEL show as glyphs),
+// wrapping and scrolling.
 //
 // The kit works on the virtual screen alone and tells its display (the terminal, or
 // none in tests) when the picture changes.
@@ -112,6 +113,11 @@ template <std::size_t Max>
 void WriteText(const BoundedString<Max>& text) {
     WriteText(text.View());
 }
+/// A file's bytes through the text stream, as WriteText puts them but for BS and BEL:
+/// those show as their glyphs (8 as ◘, 7 as •) and move the cursor on as any byte does,
+/// so no byte of a file rubs out text or sounds the bell; CR and LF still act. For the
+/// picture's windows: with none open the bytes go to the plain stream as WriteText's do.
+void WriteFileText(std::string_view bytes);
 /// CR LF through the text stream.
 void WriteLine();
 /// After Ctrl-Break puts ^C, CR, LF and ends the program with 255, as the next write

@@ -241,6 +241,38 @@ TEST_F(WindowKitTest, TextStreamHandlesControlBytesWrapAndScroll) {
     }
 }
 
+TEST_F(WindowKitTest, AFilesBackspaceAndBellAreGlyphsThatWrapAndScrollAsAnyByte) {
+    struct FileCase {
+        StreamCase Stream;
+        bool HostText;
+    };
+    const FileCase cases[] = {
+        {{"BS and BEL take their cells", "AB\bC\aD", {"AB\bC\aD    ", "          ", "          "}, 6, 17}, false},
+        {{"one in the right column wraps", "012345678\b\a", {"012345678\b", "\a         ", "          "}, 7, 12},
+         false},
+        {{"one in the bottom right scrolls", "abcdefghijABCDEFGHIJ012345678\b",
+          {"ABCDEFGHIJ", "012345678\b", "          "}, 8, 11},
+         false},
+        {{"LF and CR still act", "A\b\nB\rC", {"A\b        ", "C B       ", "          "}, 7, 12}, false},
+        {{"host text: after a character", "\xC3\xA9\b\a", {"?\b\a       ", "          ", "          "}, 6, 14},
+         true},
+        {{"host text: a run that wraps", "01234567\xC3\xA9\b\a",
+          {"01234567?\b", "\a         ", "          "}, 7, 12},
+         true},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.Stream.Name);
+        StartScreenDetached(nullptr);
+        ShowHostText(c.HostText);
+        OpenWindow(small_, 11, 6, 20, 8, Colors, WindowCleared);
+        DrawWindow(small_);
+        WriteFileText(c.Stream.Bytes);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Cells(6 + i, 11, 20), std::string(c.Stream.Rows[i], 10)) << "row " << 6 + i;
+        EXPECT_EQ(CursorRow(), c.Stream.CursorRow);
+        EXPECT_EQ(CursorColumn(), c.Stream.CursorColumn);
+    }
+}
+
 TEST_F(WindowKitTest, WriteLineIsCrLf) {
     OpenWindow(small_, 11, 6, 20, 8, Colors, WindowCleared);
     DrawWindow(small_);
