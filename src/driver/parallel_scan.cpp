@@ -34,7 +34,7 @@
 #include "driver/file_record.h"
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
-#include "platform/background_threads.h"
+#include "platform/posix/background_threads.h"
 #include "platform/program.h"
 
 namespace gx {
@@ -109,25 +109,50 @@ void WakeScreenFor(ReaderShare& share, std::uint64_t index) {
     share.ScreenWake.notify_one();
 }
 
+// What the screen's thread waits for while it reads another file ahead.
+class ScreenWait {
+public:
+    /// True once the file waited for has more to show, and the screen could go on.
+    virtual bool CouldGoOn() const = 0;
+
+protected:
+    ~ScreenWait() = default;
+};
+
+template <typename Ready>
+class ScreenWaitUntil final : public ScreenWait {
+public:
+    explicit ScreenWaitUntil(const Ready& ready) : IsReady(ready) {}
+    bool CouldGoOn() const override { return IsReady(); }
+
+private:
+    const Ready& IsReady;
+};
+
 // What a reader's scan tells, written into its file's record.
 class RecordedEvents final : public ScanEvents, private RecordWriter {
 public:
     RecordedEvents(ReaderShare& share, std::uint64_t index)
         : RecordWriter(SlotOf(index).Events), Shared(share), Index(index), Slot(SlotOf(index)) {}
     // For the screen's own thread reading ahead: it cannot wait for room (it would wait
-    // for itself), and it stops a long read once the file it waits to show is done, so
-    // that the screen is not held up; either gives the record up, and the file is read
-    // again at its turn. A read given up is wasted, so a short one is read to its end.
-    RecordedEvents(ReaderShare& share, std::uint64_t index, const FileSlot& awaited)
+    // for itself), and it stops a long read once the screen could go on, so that the
+    // screen is not held up; either gives the record up, and the file is read again at
+    // its turn. A read given up is wasted, so a short one is read to its end.
+    RecordedEvents(ReaderShare& share, std::uint64_t index, const ScreenWait& awaited)
         : RecordWriter(SlotOf(index).Events), Shared(share), Index(index), Slot(SlotOf(index)),
           Awaited(&awaited), Began(std::chrono::steady_clock::now()) {}
 
+    // On the screen's thread: true, and the record given up, once the read has run long
+    // and the screen could go on. Asked at every line count and every block read, so
+    // that a line without end cannot hold the screen either.
+    bool GiveUpNow() {
+        if (Awaited == nullptr || GaveUp) return GaveUp;
+        if (std::chrono::steady_clock::now() - Began > LongReadAhead && Awaited->CouldGoOn()) GaveUp = true;
+        return GaveUp;
+    }
+
     bool Lines(std::uint32_t count) override {
-        if (Awaited != nullptr && (Awaited->State.load() & FileDone) != 0 &&
-            std::chrono::steady_clock::now() - Began > LongReadAhead) {
-            GaveUp = true;
-            return false;
-        }
+        if (GiveUpNow()) return false;
         CountLines(count);
         CountedLines += count;
         Slot.Counted.store(CountedLines, std::memory_order_release);
@@ -186,7 +211,7 @@ private:
     FileSlot& Slot;
     std::uint32_t Counts = 0;   // line counts since the last commit
     std::uint64_t CountedLines = 0;  // lines passed, as Slot.Counted tells them
-    const FileSlot* Awaited = nullptr;  // the screen's thread: the file it waits to show
+    const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
     std::chrono::steady_clock::time_point Began;
     bool GaveUp = false;
 };
@@ -218,10 +243,32 @@ void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader
     (void)events.Finish();
 }
 
-// The screen's thread, waiting for the reader of awaited, reads the next file no
-// reader has claimed as a reader would, but through the host, whose block reads tend
-// the screen and Ctrl-Break; false when there is none.
-bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
+// The host's reads of a file read ahead on the screen's thread, which end as a read
+// error once that read is given up.
+class ReadAheadReads final : public DosFileReader {
+public:
+    ReadAheadReads(DosFileReader& host, RecordedEvents& events) : Host(host), Events(events) {}
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlock(handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return Host.CloseFile(handle); }
+
+private:
+    DosFileReader& Host;
+    RecordedEvents& Events;
+};
+
+// The screen's thread, waiting for the reader of the file awaited, reads the next file
+// no reader has claimed as a reader would, but through the host, whose block reads
+// tend the screen and Ctrl-Break; false when there is none.
+bool ReadAheadHere(ReaderShare& share, const ScreenWait& awaited) {
     std::uint64_t index = share.Claimed.load();
     if (index >= share.HandedOver.load() || !share.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = SlotOf(index);
@@ -234,6 +281,8 @@ bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
     }
     slot.State.store(FileOpened);
     RecordedEvents events(share, index, awaited);
+    ReadAheadReads reads(*room.Input.Reader, events);
+    room.Input.Reader = &reads;
     RecordOpenFile(share, room, events);
     if (!events.Finish()) slot.State.store(FileDone | FileAgain);
     return true;
@@ -277,7 +326,8 @@ void ReaderBody(unsigned number) {
 // sleeping, and between sleeps calling idle() and tending the screen and Ctrl-Break.
 template <typename Ready, typename Idle>
 void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready, Idle idle) {
-    while (!ready() && ReadAheadHere(share, SlotOf(index))) {}
+    const ScreenWaitUntil<Ready> awaited(ready);
+    while (!ready() && ReadAheadHere(share, awaited)) {}
     for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
         RelaxWhileSpinning(spin);

@@ -20,7 +20,7 @@
 #include "driver/parallel_scan.h"
 #include "driver_fixture.h"
 #include "ignore/ignore_list.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/temp_tree.h"
 
 namespace gx::testing {

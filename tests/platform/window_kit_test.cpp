@@ -1,13 +1,13 @@
 // The window kit on the virtual screen: frames, headers, separators, centring, the
 // text stream and saving what lies beneath.
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ctrl_break.h"
+#include "platform/screen/ctrl_break.h"
 
 namespace gx {
 namespace {
