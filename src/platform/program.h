@@ -8,7 +8,7 @@
 namespace gx {
 
 /// Takes the host's arguments (the command tail) and puts the POSIX DOS services in
-/// force; call first.
+/// force, a closed standard output held so that no file opened takes its place; call first.
 void StartPlatform(int argc, char** argv);
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:
