@@ -3,6 +3,10 @@
 // what was on it when a program ends.
 #include "platform/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -28,11 +32,24 @@ void AtBlockRead() {
     EndIfCtrlBreak();
 }
 
+// Started without standard output, GX would give that descriptor to the first file it
+// opens, which would then be taken for the file the report goes to and refused. It is
+// held by /dev/null open for reading instead, so that the report's first write fails
+// as on a closed descriptor (invalid handle).
+void HoldClosedStandardOutput() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held < 0 || held == STDOUT_FILENO) return;
+    ::dup2(held, STDOUT_FILENO);  // standard input was closed too, and stays so
+    ::close(held);
+}
+
 }  // namespace
 
 void TendScreenAndBreak() { AtBlockRead(); }
 
 void StartPlatform(int argc, char** argv) {
+    HoldClosedStandardOutput();
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());
     SetBlockReadHook(AtBlockRead);
@@ -40,13 +57,11 @@ void StartPlatform(int argc, char** argv) {
     SetProgramEnd(EndProgram);
 }
 
-void ReportOutputLine(std::string_view text) {
-    if (BatchMode()) {
-        ReportOutputText(text);
-        return;
-    }
+ReportWrites ReportOutputLine(std::string_view text) {
+    if (BatchMode()) return ReportOutputText(text);
     WriteText(text);
     WriteLine();
+    return ReportWrites{};
 }
 
 void EndProgram(int exitCode) {

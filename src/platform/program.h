@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/report/batch_report.h"
+
 namespace gx {
 
 /// Takes the host's arguments (the command tail) and puts the POSIX DOS services in
-/// force; call first.
+/// force, a closed standard output held so that no file opened takes its place; call first.
 void StartPlatform(int argc, char** argv);
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:
@@ -16,8 +18,9 @@ void StartPlatform(int argc, char** argv);
 void TendScreenAndBreak();
 
 /// A line of the program's own output on standard output (the help and version
-/// texts): LF-ended in batch mode, through the text stream on a terminal.
-void ReportOutputLine(std::string_view text);
+/// texts): LF-ended in batch mode, failed as the report's writes are; through the text
+/// stream on a terminal, where it is never failed.
+[[nodiscard]] ReportWrites ReportOutputLine(std::string_view text);
 
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);
