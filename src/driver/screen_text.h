@@ -7,6 +7,7 @@
 
 #include "base/bounded_string.h"
 #include "driver/command_line.h"
+#include "driver/parallel_scan.h"
 #include "ignore/ignore_list.h"
 
 namespace gx {
@@ -26,6 +27,9 @@ void SetDefaults();
 [[noreturn]] void ShowHelp();
 /// Writes the title and the notice on standard output and ends with exit code 0.
 [[noreturn]] void ShowVersion();
+/// Says on one line, before the first window, that GX_THREADS asked for more reader
+/// threads than there can be, and how many are used; nothing otherwise.
+void ReportReaderThreads(const ReaderThreadChoice& readers);
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.

@@ -154,11 +154,11 @@ TEST(ParseCommandLine, EndsOnTailsWithMoreWordsThanTheIndexCounts) {
     EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
     EXPECT_TRUE(SearchSettings.Subdirectories);
 
-    // A quoted text running over more tail words than that ends the parse as well.
+    // A quoted text running over more tail words than that ends the parse as well, at
+    // a match string far longer than one can be.
     SetCommandTail(" \"" + tail);
     ResetSettings();
-    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
-    EXPECT_EQ(SearchSettings.MatchString.Length(), 255u);
+    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::MatchStringTooLong);
 }
 
 TEST(DecodeCharCodes, TurnsHashAndUpToFourDigitsIntoOneByte) {
@@ -210,16 +210,17 @@ TEST(QuotedParameter, MovesTheIndexToTheWordWhereTheTextEnds) {
 
 TEST(NextParameter, AtTheLastParameterChangesNothing) {
     SetCommandTail(" one 'two three' four");
-    Text out("unchanged");
+    ParameterValue out;
+    out.Bytes = "unchanged";
     std::int16_t index = 1;
     NextParameter(index, true, true, out);
-    EXPECT_EQ(out.View(), "two three");
+    EXPECT_EQ(out.Bytes.View(), "two three");
     EXPECT_EQ(index, 3);
     NextParameter(index, false, false, out);
-    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(out.Bytes.View(), "four");
     EXPECT_EQ(index, 4);
     NextParameter(index, true, true, out);
-    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(out.Bytes.View(), "four");
     EXPECT_EQ(index, 4);
 }
 
