@@ -135,7 +135,7 @@ TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreU
         ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
         EXPECT_EQ(ThreadCount(run.Pid()), 1 + c.Readers);
         run.Type("x");
-        ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();  // the summary's
+        ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
         run.Type("x");
         ASSERT_TRUE(EndsWithCode(run, 0));
         EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
