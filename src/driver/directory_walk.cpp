@@ -43,12 +43,15 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
 // level no more than its search record.
 HostPathText WalkPath;
 
-// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
-bool AppendWhole(std::string_view part) {
-    if (WalkPath.Length() + part.size() > HostPathText::MaxLength) return false;
-    WalkPath.Append(part);
+// Appends part to path when all of it fits; false (path unchanged) when not.
+bool AppendAll(HostPathText& path, std::string_view part) {
+    if (path.Length() + part.size() > HostPathText::MaxLength) return false;
+    path.Append(part);
     return true;
 }
+
+// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
+bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
 
 // /U: visits the directory WalkPath names, which ends in a backslash: its files,
 // then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
@@ -94,61 +97,58 @@ Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
 
 namespace {
 
-// path completed with drive and current directory. With dosCuts the drive's directory
-// is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts them; the
-// host's own paths (/U) keep them whole.
-HostPathText CompletedPath(const Text& path, bool dosCuts) {
-    HostPathText result;
-    std::size_t colon = 0;
-    for (std::size_t i = 1; i <= path.Length(); ++i)
-        if (path.At(i) == ':') {
-            colon = i;
-            break;
-        }
-    if (colon > 0) {
-        if (colon < path.Length() && path.At(colon + 1) == '\\') {
-            result.Assign(path.View());
-            return result;
-        }
-        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
+// A drive's current directory, or its root when it has none.
+Text CurrentDirectoryOrRoot(std::uint8_t drive) {
+    Text directory;
+    if (CurrentDirectory(drive, directory)) return directory;
+    directory.Clear();
+    const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
+    directory.Append(static_cast<unsigned char>('A' + named - 1));
+    directory.Append(":\\");
+    return directory;
+}
+
+// result = path completed with drive and current directory. With dosCuts the drive's
+// directory is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts
+// them; the host's own paths (/U) keep them whole, and false says that the whole
+// path is longer than the host can name (result then holds no path to use).
+bool CompletedPath(std::string_view path, bool dosCuts, HostPathText& result) {
+    result.Clear();
+    const std::size_t colon = path.find(':');
+    if (colon != std::string_view::npos) {
+        if (colon + 1 < path.size() && path[colon + 1] == '\\') return AppendAll(result, path);
+        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(static_cast<unsigned char>(path[0]))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
-        Text directory;
-        if (!CurrentDirectory(drive, directory)) {
-            const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
-            directory = Text();
-            directory.Append(static_cast<unsigned char>('A' + named - 1));
-            directory.Append(":\\");
-        }
+        Text directory = CurrentDirectoryOrRoot(drive);
         if (dosCuts) directory.Cut(64);
-        const std::size_t restLength = path.Length() - colon;
+        std::string_view rest = path.substr(colon + 1);
+        if (dosCuts) rest = rest.substr(0, 100);
         result.Assign(AddBackslash(directory).View());
-        result.Append(path.Bytes() + colon, dosCuts ? std::min<std::size_t>(restLength, 100) : restLength);
-        return result;
+        return AppendAll(result, rest);
     }
-    Text current;
-    if (!CurrentDirectory(0, current)) {
-        current = Text();
-        current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
-        current.Append(":\\");
-    }
-    if (!path.Empty() && path.At(1) == '\\') {
+    const Text current = CurrentDirectoryOrRoot(0);
+    if (!path.empty() && path[0] == '\\') {
         result.Assign(Left(current, 2).View());
     } else {
         result.Assign(AddBackslash(current).View());
     }
-    result.Append(path.View());
-    return result;
+    return AppendAll(result, path);
 }
 
 }  // namespace
 
-Text FullPathName(const Text& path) { return Text(CompletedPath(path, true).View()); }
+Text FullPathName(const Text& path) {
+    HostPathText full;
+    CompletedPath(path.View(), true, full);  // two texts at most: it always fits
+    return Text(full.View());
+}
 
-void WalkHostTree(const Text& directory) {
-    // The start in full: every name the walk shows begins with it, as without /U.
-    WalkPath = CompletedPath(directory, false);
-    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length()))) WalkPath.Append('\\');
+void WalkHostTree(const HostPathText& directory) {
+    // The start in full: every name the walk shows begins with it, as without /U. Cut,
+    // it would be another directory, walked in its place.
+    if (!CompletedPath(directory.View(), false, WalkPath)) return;
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return;
     WalkHostDirectory();
 }
 

@@ -9,8 +9,9 @@ namespace gx {
 /// path completed with drive and current directory, asked of the DOS services.
 Text FullPathName(const Text& path);
 /// Visits the directory of the host's own tree (/U) the same way, nothing cut: every
-/// path the host can name is walked and searched.
-void WalkHostTree(const Text& directory);
+/// path the host can name is walked and searched; a start completed beyond what the
+/// host can name has nothing to walk.
+void WalkHostTree(const HostPathText& directory);
 /// Visits directory (cut to 64): its files, then with /S its subdirectories.
 void WalkDirectory(const Text& directory);
 

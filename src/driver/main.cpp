@@ -34,7 +34,7 @@ void DrawOuterWindow() {
 
 // A path is relative unless it begins at a root: a backslash, or a drive, colon and
 // backslash.
-bool IsRelativePath(const Text& path) {
+bool IsRelativePath(const HostPathText& path) {
     if (!path.Empty() && path.At(1) == '\\') return false;
     return !(path.Length() >= 3 && path.At(2) == ':' && path.At(3) == '\\');
 }
@@ -48,6 +48,9 @@ bool IsRelativePath(const Text& path) {
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
+    const ReaderThreadChoice readers =
+        ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
+    ReportReaderThreads(readers);
     SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
     ShowHostText(SearchSettings.HostText);
 
@@ -58,11 +61,11 @@ bool IsRelativePath(const Text& path) {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    StartReaders(ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors()));
+    StartReaders(readers.Threads);
     if (SearchSettings.HostText) {
         WalkHostTree(SearchSettings.SearchPath);
     } else {
-        WalkDirectory(SearchSettings.SearchPath);
+        WalkDirectory(Text(SearchSettings.SearchPath));  // at most 64 without /U
     }
     FinishReaders();
     // The report's last bytes go out before the summary, which says nothing of a
