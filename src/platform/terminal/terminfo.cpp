@@ -22,7 +22,8 @@ constexpr std::size_t CursorAddressIndex = 10;  // cursor_address among the stri
 // No real entry comes near this; a file larger is not a terminfo entry.
 constexpr std::size_t MaxEntrySize = 32768;
 constexpr std::size_t MaxNameLength = 255;
-constexpr const char* SystemDirectories[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+constexpr char SystemDirectories[][sizeof "/usr/share/terminfo"] = {"/etc/terminfo", "/lib/terminfo",
+                                                                   "/usr/share/terminfo"};
 constexpr char DefaultDirectory[] = "/usr/share/terminfo";
 
 int Short(const unsigned char* p) {
