@@ -94,11 +94,26 @@ Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
 
 namespace {
 
-// path completed with drive and current directory. With dosCuts the drive's directory
-// is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts them; the
-// host's own paths (/U) keep them whole.
-HostPathText CompletedPath(const Text& path, bool dosCuts) {
-    HostPathText result;
+// The current directory of drive (0 = current) into directory; 0, or the DOS error
+// code when the current drive's cannot be had. Another drive has none: a path on it is
+// completed from its root, as DOS completes it.
+std::uint16_t DriveDirectory(std::uint8_t drive, Text& directory) {
+    const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
+    const std::uint16_t status = CurrentDirectoryStatus(drive, directory);
+    if (status == 0) return 0;
+    directory = Text();
+    directory.Append(static_cast<unsigned char>('A' + named - 1));
+    directory.Append(":\\");
+    return named == CurrentDrive() ? status : 0;
+}
+
+// path completed with drive and current directory, into result; 0, or the DOS error
+// code when the current directory path starts from cannot be had (result then starts
+// from the drive's root, which is not where path is). With dosCuts the drive's
+// directory is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts
+// them; the host's own paths (/U) keep them whole.
+std::uint16_t CompletePath(const Text& path, bool dosCuts, HostPathText& result) {
+    result.Clear();
     std::size_t colon = 0;
     for (std::size_t i = 1; i <= path.Length(); ++i)
         if (path.At(i) == ':') {
@@ -108,48 +123,57 @@ HostPathText CompletedPath(const Text& path, bool dosCuts) {
     if (colon > 0) {
         if (colon < path.Length() && path.At(colon + 1) == '\\') {
             result.Assign(path.View());
-            return result;
+            return 0;
         }
         const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
         Text directory;
-        if (!CurrentDirectory(drive, directory)) {
-            const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
-            directory = Text();
-            directory.Append(static_cast<unsigned char>('A' + named - 1));
-            directory.Append(":\\");
-        }
+        const std::uint16_t status = DriveDirectory(drive, directory);
         if (dosCuts) directory.Cut(64);
         const std::size_t restLength = path.Length() - colon;
         result.Assign(AddBackslash(directory).View());
         result.Append(path.Bytes() + colon, dosCuts ? std::min<std::size_t>(restLength, 100) : restLength);
-        return result;
+        return status;
     }
     Text current;
-    if (!CurrentDirectory(0, current)) {
-        current = Text();
-        current.Append(static_cast<unsigned char>('A' + CurrentDrive() - 1));
-        current.Append(":\\");
-    }
+    const std::uint16_t status = DriveDirectory(0, current);
     if (!path.Empty() && path.At(1) == '\\') {
+        // From the current drive's root: only the drive's letter is asked for.
         result.Assign(Left(current, 2).View());
-    } else {
-        result.Assign(AddBackslash(current).View());
+        result.Append(path.View());
+        return 0;
     }
+    result.Assign(AddBackslash(current).View());
     result.Append(path.View());
-    return result;
+    return status;
 }
 
 }  // namespace
 
-Text FullPathName(const Text& path) { return Text(CompletedPath(path, true).View()); }
+Text FullPathName(const Text& path) {
+    HostPathText completed;
+    (void)CompletePath(path, true, completed);  // a name to show: the root stands in
+    return Text(completed.View());
+}
 
-void WalkHostTree(const Text& directory) {
+HostPathText FullHostPathName(const Text& path) {
+    HostPathText completed;
+    (void)CompletePath(path, false, completed);  // a name to show: the root stands in
+    return completed;
+}
+
+std::uint16_t StartDirectoryError(const Text& directory) {
+    HostPathText completed;
+    return CompletePath(directory, false, completed);
+}
+
+std::uint16_t WalkHostTree(const Text& directory) {
     // The start in full: every name the walk shows begins with it, as without /U.
-    WalkPath = CompletedPath(directory, false);
+    if (const std::uint16_t error = CompletePath(directory, false, WalkPath)) return error;
     if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length()))) WalkPath.Append('\\');
     WalkHostDirectory();
+    return 0;
 }
 
 void WalkDirectory(const Text& directoryIn) {

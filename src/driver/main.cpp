@@ -32,6 +32,9 @@ void DrawOuterWindow() {
     WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
 }
 
+// Where a run-time error for a working directory that cannot be had arises.
+constexpr std::string_view CurrentDirectoryPlace = "CurrentDirectory";
+
 // A path is relative unless it begins at a root: a backslash, or a drive, colon and
 // backslash.
 bool IsRelativePath(const Text& path) {
@@ -48,6 +51,11 @@ bool IsRelativePath(const Text& path) {
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
+    // A search that starts from a working directory that cannot be had is refused
+    // before a window is drawn: there is no directory to search, and the drive's root
+    // is not the one meant.
+    if (const std::uint16_t start = StartDirectoryError(SearchSettings.SearchPath); start != 0)
+        RunTimeError(start, CurrentDirectoryPlace);
     SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
     ShowHostText(SearchSettings.HostText);
 
@@ -60,7 +68,9 @@ bool IsRelativePath(const Text& path) {
     SearchTotals.ElapsedMs = TimeOfDayMs();
     StartReaders(ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors()));
     if (SearchSettings.HostText) {
-        WalkHostTree(SearchSettings.SearchPath);
+        // Gone since the check above: the walk has nowhere to start.
+        if (const std::uint16_t start = WalkHostTree(SearchSettings.SearchPath); start != 0)
+            RunTimeError(start, CurrentDirectoryPlace);
     } else {
         WalkDirectory(SearchSettings.SearchPath);
     }

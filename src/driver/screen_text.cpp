@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "driver/directory_walk.h"
 #include "driver/search_state.h"
 #include "platform/batch_report.h"
 #include "platform/display_mode.h"
@@ -43,8 +44,19 @@ constexpr std::string_view UsageLines[] = {
     "     #nnn - ASCII character nnn (decimal)",
 };
 
-// Says that the list is missing, or ends the program when it cannot be had.
+// Says that a list found was passed over, as one line naming it in full.
+void ReportPassedOverList(const Text& path) {
+    WriteText(IgnoreFileName);
+    WriteText(" at ");
+    WriteText(FullHostPathName(path));
+    WriteText(" cannot be read, passed over");
+    WriteLine();
+}
+
+// Says which lists were passed over and that the list is missing, or ends the program
+// when it cannot be stored.
 void ReportIgnoreList(const IgnoreListOutcome& outcome) {
+    for (const Text& path : outcome.PassedOver) ReportPassedOverList(path);
     switch (outcome.Result) {
         case IgnoreListResult::Done: return;
         case IgnoreListResult::Missing:
@@ -57,7 +69,6 @@ void ReportIgnoreList(const IgnoreListOutcome& outcome) {
             WriteText(IgnoreStoreFailureText(outcome));
             WriteLine();
             EndProgram(IgnoreStoreExitCode);
-        case IgnoreListResult::ReadFailed: RunTimeError(outcome.Code, outcome.Place);
     }
 }
 

@@ -1,8 +1,14 @@
-// The way in and the ways out. Every way out gives the terminal back; where windows are
+// The way in and the ways out. The way in first makes sure standard input, output and
+// error are open: a file GX opened as one of them would be read as the keys, taken for
+// the report or written over by messages. Every way out gives the terminal back; where windows are
 // still open, their last picture is left on the normal screen, as a DOS screen keeps
 // what was on it when a program ends.
 #include "platform/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +38,21 @@ void AtBlockRead() {
 
 void TendScreenAndBreak() { AtBlockRead(); }
 
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is taken, and every one below fd is open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0) return;  // no /dev/null: nothing better can stand in
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 void StartPlatform(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());
     SetBlockReadHook(AtBlockRead);

@@ -55,7 +55,7 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
     if (pid == 0) {
         ResetSignalsInChild();
         if (setsid() < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
-            (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0))
+            (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0) || PrepareChildAsAsked(spec) != 0)
             _exit(126);
         execve(child.Argv[0], child.Argv.data(), child.Envp.data());
         _exit(127);
@@ -351,6 +351,82 @@ TEST(BatchMode, TheReportFileInTheSearchedTreeIsNotSearched) {
         const auto storedLfs = static_cast<std::size_t>(std::count(many.begin(), many.begin() + 1024, '\n'));
         EXPECT_EQ(lines, args[0] == "/u" ? 20000u : storedLfs + 1);
         EXPECT_EQ(written.find("out.txt"), std::string::npos);
+    }
+}
+
+// A search that starts from a working directory that is gone is refused, in either
+// world, with a run-time error and nothing searched (the drive's root is not where the
+// user stands); a mask from a root needs no working directory and still works.
+TEST(BatchMode, AWorkingDirectoryThatIsGoneIsARunTimeErrorUnlessTheMaskIsAbsolute) {
+    TempTree tree;
+    tree.Write("w/a.txt", "x\r\n");
+    tree.MakeDir("w/gone");
+    const std::string absolute = tree.DosPath("w") + "\\*.txt";
+    const std::string fromRoot = absolute.substr(2);  // \tmp\...: the current drive's root
+    const std::string refused = "Runtime error 003 at CurrentDirectory.\n";
+    const std::string found = tree.Path("w/a.txt") + ":1\n";
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Out;
+    };
+    const std::vector<Case> cases = {
+        {{"/s", "/f", "*.txt", "x"}, 3, ""},
+        {{"/u", "/s", "/f", "*.txt", "x"}, 3, ""},
+        {{"x"}, 3, ""},
+        {{"/u", "x"}, 3, ""},
+        {{"/s", "/f", "sub\\*.txt", "x"}, 3, ""},
+        {{"/s", "/f", "C:*.txt", "x"}, 3, ""},
+        {{"/f", absolute, "x"}, 0, found},
+        {{"/u", "/f", absolute, "x"}, 0, found},
+        {{"/f", fromRoot, "x"}, 0, found},
+        {{"/u", "/f", fromRoot, "x"}, 0, found},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.Args) label += a + " ";
+        SCOPED_TRACE(label);
+        tree.MakeDir("w/gone");
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
+        spec.WorkDir = tree.Path("w/gone");
+        spec.RemoveWorkDir = true;
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        ASSERT_TRUE(ExitedWith(r, c.Code));
+        EXPECT_EQ(r.Out, c.Out);
+        if (c.Code != 0) {
+            EXPECT_EQ(r.Err, refused);
+        }
+    }
+}
+
+// Standard input, output or error closed by the shell (<&-, >&-, 2>&-) is as if it were
+// /dev/null: no file GX opens takes its place, the ignore list included (with /I too,
+// since the list is loaded before the command line is read).
+TEST(BatchMode, ClosedStandardDescriptorsActAsDevNull) {
+    TempTree tree;
+    WriteReportTree(tree);
+    struct Case {
+        int Closed;
+        std::vector<std::string> Args;
+    };
+    for (const Case& c : std::vector<Case>{{1, {"/s", "*.*", "hello"}},
+                                           {1, {"/i", "/s", "*.*", "hello"}},
+                                           {0, {"/s", "*.*", "hello"}},
+                                           {2, {"/s", "*.*", "hello"}}}) {
+        SCOPED_TRACE("descriptor " + std::to_string(c.Closed) + " closed, " + c.Args[0]);
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
+        spec.Closed = {c.Closed};
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, c.Closed == 1 ? "" : std::string(ReportOfTheTree));
+        if (c.Closed != 2) {
+            const bool all = c.Args[0] == "/i";  // x.obj and its line searched too
+            EXPECT_TRUE(SummaryIs(r.Err, all ? 5 : 4, all ? 9 : 8, all ? 6 : 5));
+        }
     }
 }
 
