@@ -3,7 +3,8 @@
 // contents, drives with current directories, an environment, the program's own path,
 // the version and a clock. Reads can be made short (fixed sizes in turn, or seeded
 // random ones), and an open, a read from a chosen block on, or a close can be made to
-// fail. Everything asked of it is recorded, so a test can check what was asked.
+// fail, for every file or for one; so can the current directory. Everything asked of
+// it is recorded, so a test can check what was asked.
 //
 // Entries are listed in the order they were added (not sorted), so a test can tell the
 // walk's own order from the host's. Masks are matched by the program's own rule
