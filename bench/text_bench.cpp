@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "text/line_reader.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"

@@ -11,7 +11,7 @@
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
 #include "fuzz_input.h"
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 #include "served_file.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"

@@ -23,9 +23,9 @@
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "ignore/ignore_list.h"
-#include "platform/batch_report.h"
-#include "platform/display_mode.h"
-#include "platform/window_kit.h"
+#include "platform/report/batch_report.h"
+#include "platform/terminal/display_mode.h"
+#include "platform/screen/window_kit.h"
 #include "text/host_lines.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
@@ -146,7 +146,9 @@ void WriteProgressName(std::string_view name, std::size_t numberCells) {
 
 // Reports the match on lineNumber: the row with name and number stays, the line
 // (what is shown of it) follows, then the pause; the batch report gets reported, the
-// line's bytes as kept. False when Esc at the pause ends the file.
+// line's bytes as kept. The line's BS and BEL show as glyphs, so that the line cannot
+// rub out its own text or sound the bell; its LFs (a file with LF line ends is one
+// line) still start new rows. False when Esc at the pause ends the file.
 bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     if (BatchMode()) {
@@ -159,7 +161,7 @@ bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& sho
     ProgressLine.CharCount = 0;
     ShownNameCells = 0;  // the row with the name is done
     if (!SearchSettings.ShowLines) return true;
-    WriteText(shown);
+    WriteFileText(shown.View());
     WriteLine();
     if (!SearchSettings.NoPause) PauseForKey();
     if (LastKey == EscKey) return false;

@@ -6,10 +6,10 @@
 #include "driver/search_state.h"
 #include "driver/summary.h"
 #include "base/dos_services.h"
-#include "platform/background_threads.h"
-#include "platform/batch_report.h"
+#include "platform/posix/background_threads.h"
+#include "platform/report/batch_report.h"
 #include "platform/program.h"
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 #include "text/match_engine.h"
 
 namespace gx {

@@ -31,9 +31,10 @@
 #include <vector>
 
 #include "base/dos_services.h"
+#include "driver/file_record.h"
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
-#include "platform/background_threads.h"
+#include "platform/posix/background_threads.h"
 #include "platform/program.h"
 
 namespace gx {
@@ -41,7 +42,6 @@ namespace gx {
 namespace {
 
 constexpr std::size_t SlotCount = 64;           // files queued ahead of the screen at most
-constexpr std::size_t EventRoom = 16 * 1024;    // bytes of one file's record held at once
 constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
 constexpr std::uint64_t QueueBatch = 16;        // files handed to the readers at once
 constexpr unsigned ReaderLimit = 64;
@@ -51,20 +51,6 @@ constexpr std::uint64_t NoFile = ~std::uint64_t{0};
 constexpr auto TendInterval = std::chrono::milliseconds(20);
 // A read ahead on the screen's thread that is given up once the screen could go on.
 constexpr auto LongReadAhead = std::chrono::milliseconds(20);
-
-enum class EventKind : std::uint8_t {
-    Lines,  // a count of lines
-    Match,  // lines counted, then a match; its shown and reported bytes follow
-    Wrap,   // the rest of the ring's room is passed over
-};
-
-struct EventHead {
-    EventKind Kind = EventKind::Lines;
-    std::uint16_t ShownLength = 0;
-    std::uint16_t ReportedLength = 0;
-    std::uint32_t Lines = 0;
-    std::int32_t LineNumber = 0;
-};
 
 // A file's state: open, and whole (its record complete, or no record: not opened).
 constexpr std::uint8_t FileOpened = 1;
@@ -80,7 +66,7 @@ struct FileSlot {
     std::atomic<std::uint64_t> Committed{0};   // bytes of the record committed, by its reader
     std::atomic<std::uint64_t> Taken{0};       // bytes of the record shown, by the screen's thread
     std::atomic<std::uint64_t> Counted{0};     // lines its reader passed, in the record or not yet
-    unsigned char Events[EventRoom];           // the record: byte n at n % EventRoom
+    unsigned char Events[RecordRoom];           // the record: byte n at n % RecordRoom
 };
 
 struct ReaderShare {
@@ -123,103 +109,88 @@ void WakeScreenFor(ReaderShare& share, std::uint64_t index) {
     share.ScreenWake.notify_one();
 }
 
+// What the screen's thread waits for while it reads another file ahead.
+class ScreenWait {
+public:
+    /// True once the file waited for has more to show, and the screen could go on.
+    virtual bool CouldGoOn() const = 0;
+
+protected:
+    ~ScreenWait() = default;
+};
+
+template <typename Ready>
+class ScreenWaitUntil final : public ScreenWait {
+public:
+    explicit ScreenWaitUntil(const Ready& ready) : IsReady(ready) {}
+    bool CouldGoOn() const override { return IsReady(); }
+
+private:
+    const Ready& IsReady;
+};
+
 // What a reader's scan tells, written into its file's record.
-class RecordedEvents final : public ScanEvents {
+class RecordedEvents final : public ScanEvents, private RecordWriter {
 public:
     RecordedEvents(ReaderShare& share, std::uint64_t index)
-        : Shared(share), Index(index), Slot(SlotOf(index)) {}
+        : RecordWriter(SlotOf(index).Events), Shared(share), Index(index), Slot(SlotOf(index)) {}
     // For the screen's own thread reading ahead: it cannot wait for room (it would wait
-    // for itself), and it stops a long read once the file it waits to show is done, so
-    // that the screen is not held up; either gives the record up, and the file is read
-    // again at its turn. A read given up is wasted, so a short one is read to its end.
-    RecordedEvents(ReaderShare& share, std::uint64_t index, const FileSlot& awaited)
-        : Shared(share), Index(index), Slot(SlotOf(index)), Awaited(&awaited),
-          Began(std::chrono::steady_clock::now()) {}
+    // for itself), and it stops a long read once the screen could go on, so that the
+    // screen is not held up; either gives the record up, and the file is read again at
+    // its turn. A read given up is wasted, so a short one is read to its end.
+    RecordedEvents(ReaderShare& share, std::uint64_t index, const ScreenWait& awaited)
+        : RecordWriter(SlotOf(index).Events), Shared(share), Index(index), Slot(SlotOf(index)),
+          Awaited(&awaited), Began(std::chrono::steady_clock::now()) {}
 
-    bool GivenUp() const { return GaveUp; }
+    // On the screen's thread: true, and the record given up, once the read has run long
+    // and the screen could go on. Asked at every line count and every block read, so
+    // that a line without end cannot hold the screen either.
+    bool GiveUpNow() {
+        if (Awaited == nullptr || GaveUp) return GaveUp;
+        if (std::chrono::steady_clock::now() - Began > LongReadAhead && Awaited->CouldGoOn()) GaveUp = true;
+        return GaveUp;
+    }
 
     bool Lines(std::uint32_t count) override {
-        if (Awaited != nullptr && (Awaited->State.load() & FileDone) != 0 &&
-            std::chrono::steady_clock::now() - Began > LongReadAhead) {
-            GaveUp = true;
-            return false;
-        }
-        Pending += count;
+        if (GiveUpNow()) return false;
+        CountLines(count);
         CountedLines += count;
         Slot.Counted.store(CountedLines, std::memory_order_release);
         if (++Counts == CountsPerCommit) {
             Counts = 0;
-            if (!WritePendingLines()) return false;
+            if (!WriteCountedLines()) return false;
             Commit();
         }
         return !Shared.Stop.load(std::memory_order_relaxed);
     }
 
     bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override {
-        const std::size_t size = sizeof(EventHead) + shown.Length() + reported.size();
-        unsigned char* at = Place(size);
-        if (at == nullptr) return false;
-        EventHead head;
-        head.Kind = EventKind::Match;
-        head.ShownLength = static_cast<std::uint16_t>(shown.Length());
-        head.ReportedLength = static_cast<std::uint16_t>(reported.size());
-        head.Lines = Pending;
-        head.LineNumber = lineNumber;
-        std::memcpy(at, &head, sizeof head);
-        std::memcpy(at + sizeof head, shown.Bytes(), shown.Length());
-        std::memcpy(at + sizeof head + shown.Length(), reported.data(), reported.size());
-        Written += size;
-        Pending = 0;
+        if (!WriteMatch(lineNumber, shown, reported)) return false;
         Commit();
         return !Shared.Stop.load(std::memory_order_relaxed);
     }
 
-    // The record made whole: the lines counted last, then the end.
-    void Finish() {
-        if (!WritePendingLines()) return;
+    // Makes the record whole: the lines counted last, then the end. False when it was
+    // given up instead, during the scan or for want of room for those lines; the file
+    // must then be read again at its turn.
+    [[nodiscard]] bool Finish() {
+        if (GaveUp || !WriteCountedLines()) return false;
         Commit();
         Slot.State.store(FileOpened | FileDone);
         WakeScreenFor(Shared, Index);
-    }
-
-private:
-    // Writes the lines counted since the last event as an event of their own.
-    bool WritePendingLines() {
-        if (Pending == 0) return true;
-        unsigned char* at = Place(sizeof(EventHead));
-        if (at == nullptr) return false;
-        EventHead head;
-        head.Lines = Pending;
-        std::memcpy(at, &head, sizeof head);
-        Written += sizeof head;
-        Pending = 0;
         return true;
     }
 
+private:
     void Commit() {
-        Slot.Committed.store(Written);
+        Slot.Committed.store(Written());
         WakeScreenFor(Shared, Index);
     }
 
-    // Where the next size bytes go, whole before the room's end; nullptr at a stop.
-    unsigned char* Place(std::size_t size) {
-        const std::size_t offset = Written % EventRoom;
-        if (EventRoom - offset < size) {
-            if (!WaitForRoom(EventRoom - offset)) return nullptr;
-            if (EventRoom - offset >= sizeof(EventHead)) {
-                EventHead wrap;
-                wrap.Kind = EventKind::Wrap;
-                std::memcpy(Slot.Events + offset, &wrap, sizeof wrap);
-            }
-            Written += EventRoom - offset;
-        }
-        if (!WaitForRoom(size)) return nullptr;
-        return Slot.Events + Written % EventRoom;
-    }
-
-    // Waits until size more bytes fit beside those not yet shown; false at a stop.
-    bool WaitForRoom(std::size_t size) {
-        const auto fits = [this, size] { return Written + size - Slot.Taken.load() <= EventRoom; };
+    // Waits until the record's bytes up to end fit beside those not yet shown; false
+    // at a stop, and at once on the screen's thread, which would wait for itself.
+    bool RoomUpTo(std::uint64_t end) override {
+        const auto fits = [this, end] { return end - Slot.Taken.load() <= RecordRoom; };
         if (fits()) return true;
         if (Awaited != nullptr) {
             GaveUp = true;
@@ -238,11 +209,9 @@ private:
     ReaderShare& Shared;
     std::uint64_t Index;
     FileSlot& Slot;
-    std::uint64_t Written = 0;  // bytes of the record written, committed or not
-    std::uint32_t Pending = 0;  // lines counted and not yet written
     std::uint32_t Counts = 0;   // line counts since the last commit
     std::uint64_t CountedLines = 0;  // lines passed, as Slot.Counted tells them
-    const FileSlot* Awaited = nullptr;  // the screen's thread: the file it waits to show
+    const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
     std::chrono::steady_clock::time_point Began;
     bool GaveUp = false;
 };
@@ -270,13 +239,36 @@ void ReadQueuedFile(ReaderShare& share, ScanRoom& room, ThreadFileReader& reader
     if (!opened) return;
     RecordedEvents events(share, index);
     RecordOpenFile(share, room, events);
-    events.Finish();
+    // A reader's record is given up only at a stop, when no one waits for it.
+    (void)events.Finish();
 }
 
-// The screen's thread, waiting for the reader of awaited, reads the next file no
-// reader has claimed as a reader would, but through the host, whose block reads tend
-// the screen and Ctrl-Break; false when there is none.
-bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
+// The host's reads of a file read ahead on the screen's thread, which end as a read
+// error once that read is given up.
+class ReadAheadReads final : public DosFileReader {
+public:
+    ReadAheadReads(DosFileReader& host, RecordedEvents& events) : Host(host), Events(events) {}
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlock(handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return Host.CloseFile(handle); }
+
+private:
+    DosFileReader& Host;
+    RecordedEvents& Events;
+};
+
+// The screen's thread, waiting for the reader of the file awaited, reads the next file
+// no reader has claimed as a reader would, but through the host, whose block reads
+// tend the screen and Ctrl-Break; false when there is none.
+bool ReadAheadHere(ReaderShare& share, const ScreenWait& awaited) {
     std::uint64_t index = share.Claimed.load();
     if (index >= share.HandedOver.load() || !share.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = SlotOf(index);
@@ -289,12 +281,10 @@ bool ReadAheadHere(ReaderShare& share, const FileSlot& awaited) {
     }
     slot.State.store(FileOpened);
     RecordedEvents events(share, index, awaited);
+    ReadAheadReads reads(*room.Input.Reader, events);
+    room.Input.Reader = &reads;
     RecordOpenFile(share, room, events);
-    if (events.GivenUp()) {
-        slot.State.store(FileDone | FileAgain);
-    } else {
-        events.Finish();
-    }
+    if (!events.Finish()) slot.State.store(FileDone | FileAgain);
     return true;
 }
 
@@ -336,7 +326,8 @@ void ReaderBody(unsigned number) {
 // sleeping, and between sleeps calling idle() and tending the screen and Ctrl-Break.
 template <typename Ready, typename Idle>
 void WaitForFile(ReaderShare& share, std::uint64_t index, Ready ready, Idle idle) {
-    while (!ready() && ReadAheadHere(share, SlotOf(index))) {}
+    const ScreenWaitUntil<Ready> awaited(ready);
+    while (!ready() && ReadAheadHere(share, awaited)) {}
     for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
         RelaxWhileSpinning(spin);
@@ -373,24 +364,11 @@ void ShowLinesUpTo(std::uint64_t total, ShownLines& lines, ScreenEvents& screen)
 // Shows the events of slot's record from..to; false when Esc at a pause ended the file.
 bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines,
                 ScreenEvents& screen) {
-    while (from < to) {
-        const std::size_t offset = from % EventRoom;
-        EventHead head;
-        if (EventRoom - offset >= sizeof head) std::memcpy(&head, slot.Events + offset, sizeof head);
-        if (EventRoom - offset < sizeof head || head.Kind == EventKind::Wrap) {
-            from += EventRoom - offset;
-            continue;
-        }
-        const unsigned char* at = slot.Events + offset + sizeof head;
-        from += sizeof head;
-        lines.InEvents += head.Lines;
+    RecordEvent event;
+    while (ReadRecordEvent(slot.Events, from, to, event)) {
+        lines.InEvents += event.Lines;
         ShowLinesUpTo(lines.InEvents, lines, screen);
-        if (head.Kind != EventKind::Match) continue;
-        Text shown;
-        shown.Assign(at, head.ShownLength);
-        const std::string_view reported(reinterpret_cast<const char*>(at + head.ShownLength), head.ReportedLength);
-        from += head.ShownLength + head.ReportedLength;
-        if (!screen.Match(head.LineNumber, shown, reported)) return false;
+        if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Reported)) return false;
     }
     return true;
 }

@@ -5,10 +5,10 @@
 
 #include "driver/directory_walk.h"
 #include "driver/search_state.h"
-#include "platform/batch_report.h"
-#include "platform/display_mode.h"
+#include "platform/report/batch_report.h"
+#include "platform/terminal/display_mode.h"
 #include "platform/program.h"
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 #include "text/text_helpers.h"
 #include "text/unicode_case.h"
 

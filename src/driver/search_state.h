@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 #include "base/bounded_string.h"
 #include "text/match_engine.h"
 

@@ -3,9 +3,9 @@
 
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
-#include "platform/batch_report.h"
-#include "platform/display_mode.h"
-#include "platform/window_kit.h"
+#include "platform/report/batch_report.h"
+#include "platform/terminal/display_mode.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx {
 

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/batch_report.h"
+#include "platform/report/batch_report.h"
 #include "platform/command_tail.h"
-#include "platform/cp437.h"
-#include "platform/display_mode.h"
-#include "platform/posix_dos.h"
-#include "platform/terminal.h"
-#include "platform/window_kit.h"
+#include "platform/screen/cp437.h"
+#include "platform/terminal/display_mode.h"
+#include "platform/posix/posix_dos.h"
+#include "platform/terminal/terminal.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx {
 
@@ -57,6 +57,16 @@ void StartPlatform(int argc, char** argv) {
     UseDosHost(&PosixDos());
     SetBlockReadHook(AtBlockRead);
     SetDirectorySearchHook(EndIfCtrlBreak);
+    SetProgramEnd(EndProgram);
+}
+
+void ReportOutputLine(std::string_view text) {
+    if (BatchMode()) {
+        ReportOutputText(text);
+        return;
+    }
+    WriteText(text);
+    WriteLine();
 }
 
 void EndProgram(int exitCode) {

@@ -19,6 +19,10 @@ void StartPlatform(int argc, char** argv);
 /// the picture held back goes out once its frame is due, and Ctrl-Break is acted on.
 void TendScreenAndBreak();
 
+/// A line of the program's own output on standard output (the help and version
+/// texts): LF-ended in batch mode, through the text stream on a terminal.
+void ReportOutputLine(std::string_view text);
+
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);
 

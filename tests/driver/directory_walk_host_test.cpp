@@ -3,7 +3,7 @@
 // long paths, and Esc deep in the tree.
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/temp_tree.h"
 
 namespace gx::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/search_state.h"
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 #include "support/detached_screen.h"
 #include "support/memory_dos_host.h"
 #include "support/run_records.h"

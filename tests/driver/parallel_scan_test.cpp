@@ -20,7 +20,7 @@
 #include "driver/parallel_scan.h"
 #include "driver_fixture.h"
 #include "ignore/ignore_list.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/temp_tree.h"
 
 namespace gx::testing {
@@ -141,14 +141,16 @@ private:
     ThreadFileReader& Inner;
 };
 
-// The real host with every call passed on, and three hooks: AfterEntry sees every entry
+// The real host with every call passed on, and four hooks: AfterEntry sees every entry
 // a directory search delivers before the walk does, a file Unready names is not made
-// ready for a reader, and a reader opening a file named HeldName waits until Release.
+// ready for a reader, a reader opening a file named HeldName waits until Release, and
+// AfterHostClose sees every file closed on the screen's thread.
 class HookedHost final : public DosHost {
 public:
     std::function<void(const SearchRecord&)> AfterEntry;
     std::function<bool(std::string_view name)> Unready;
     std::string HeldName;  // set while no reader runs
+    std::function<void()> AfterHostClose;  // a file closed through the host, not a reader
 
     void Release() {
         std::lock_guard lock(Guard);
@@ -200,7 +202,11 @@ public:
                                    const unsigned char*& data, std::uint16_t& delivered) override {
         return Real().ReadBlockInPlace(handle, buffer, size, data, delivered);
     }
-    std::uint16_t CloseFile(FileHandle handle) override { return Real().CloseFile(handle); }
+    std::uint16_t CloseFile(FileHandle handle) override {
+        const std::uint16_t result = Real().CloseFile(handle);
+        if (AfterHostClose) AfterHostClose();
+        return result;
+    }
     ThreadFileReader* NewThreadReader() override { return new HeldReader(*this, *Real().NewThreadReader()); }
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
         if (Unready && Unready(name)) return false;
@@ -263,6 +269,7 @@ protected:
         host.AfterEntry = nullptr;
         host.Unready = nullptr;
         host.HeldName.clear();
+        host.AfterHostClose = nullptr;
         SetReadAheadSize(HostReadAheadSize);
         UseDosHost(&dos);
         dos.Files.clear();
@@ -499,6 +506,32 @@ TEST_F(ParallelScanTest, AQueueThatIsWhollyDoneWhenItFillsIsShownOnceInOrder) {
         {.Label = "Esc at pause 3", .Start = "FULL", .Subdirectories = false, .NoPause = false, .EscAfter = 2},
     };
     for (const RunCase& c : cases) ExpectSameAtEveryReaderCount(c, prepare);
+}
+
+// While the first file's reader is held, the screen's thread reads the next files
+// ahead itself. Each of them fills its record's room exactly (544 matches and four
+// counts of lines make 16 KB), so that the count of its last line no longer fits and
+// the read is given up: the file must be read again at its turn, not waited for.
+TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtItsTurn) {
+    HookedHost& host = Hooked();
+    host.HeldName = "a.txt";
+    host.AfterHostClose = [&host] { host.Release(); };
+    for (const char* end : {"\r\n", "\n"}) {
+        std::string filling;
+        for (int n = 1; n <= 544; ++n) filling += "needle" + std::to_string(n % 10) + end;
+        Put("a.txt", std::string("hay") + end + "needle first" + end);
+        for (const char* name : {"s/b1.txt", "s/b2.txt", "s/b3.txt", "s/b4.txt"}) Put(name, filling + "x" + end);
+        const RunCase c{.Label = *end == '\r' ? "CR LF" : "LF under /U", .Match = "needle", .HostText = *end == '\n'};
+        SCOPED_TRACE(c.Label);
+        host.Reset();
+        const Outcome alone = Run(c, 1);
+        EXPECT_EQ(alone.Matches, 4 * 544 + 1);
+        for (unsigned threads : {2u, 3u}) {  // readers enough to leave files to the screen's thread
+            SCOPED_TRACE(::testing::Message() << threads << " readers");
+            host.Reset();
+            ExpectSame(alone, Run(c, threads));
+        }
+    }
 }
 
 TEST(ReaderThreads, WantedFollowTheSettingAndTheProcessors) {

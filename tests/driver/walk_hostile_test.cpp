@@ -12,7 +12,7 @@
 
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/forwarding_dos_host.h"
 #include "support/temp_tree.h"
 

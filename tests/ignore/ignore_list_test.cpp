@@ -11,7 +11,7 @@
 
 #include "base/dos_services.h"
 #include "ignore/packed_string_list.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/ignore_knobs.h"
 #include "support/memory_dos_host.h"
 #include "support/temp_tree.h"

@@ -1,5 +1,5 @@
 // The cp437 glyph table the terminal shows.
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "platform/posix_dos_tree.h"
 #include "support/memory_dos_host.h"
 

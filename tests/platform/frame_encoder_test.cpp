@@ -1,7 +1,7 @@
 // The frame encoder's bytes: what a frame sends for the decisive cases, and, replayed
 // through a terminal emulator, that a run of diffed frames leaves the terminal showing
 // what one full repaint of the last screen shows.
-#include "platform/frame_encoder.h"
+#include "platform/screen/frame_encoder.h"
 
 #include <vterm.h>
 
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace gx {
 namespace {

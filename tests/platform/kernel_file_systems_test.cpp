@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/kernel_file_systems.h"
+#include "platform/posix/kernel_file_systems.h"
 #include "support/mounted_file_system.h"
 
 namespace gx::testing {

@@ -1,5 +1,5 @@
 // Terminal bytes to PC key codes, with the Esc wait, as a pure function.
-#include "platform/key_decoder.h"
+#include "platform/screen/key_decoder.h"
 
 #include <gtest/gtest.h>
 

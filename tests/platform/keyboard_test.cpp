@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/attribute_look.h"
-#include "platform/picture_placement.h"
+#include "platform/screen/attribute_look.h"
+#include "platform/screen/picture_placement.h"
 
 namespace gx {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/dos_services.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "text/text_helpers.h"
 #include "platform/posix_dos_tree.h"
 #include "support/memory_dos_host.h"

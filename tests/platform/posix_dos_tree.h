@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "base/dos_services.h"
-#include "platform/posix_dos.h"
+#include "platform/posix/posix_dos.h"
 #include "support/memory_dos_host.h"
 #include "support/temp_tree.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "base/dos_services.h"
-#include "platform/ctrl_break.h"
-#include "platform/posix_dos.h"
-#include "platform/window_kit.h"
+#include "platform/screen/ctrl_break.h"
+#include "platform/posix/posix_dos.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx {
 namespace {

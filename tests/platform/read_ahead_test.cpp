@@ -7,7 +7,7 @@
 // files read through the POSIX host give their bytes, also while they grow or shrink,
 // and a reader on another thread gives the blocks of the file itself.
 
-#include "platform/read_ahead.h"
+#include "platform/posix/read_ahead.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 namespace gx {
 namespace {

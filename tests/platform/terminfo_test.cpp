@@ -1,7 +1,7 @@
 // The terminfo reader on compiled entries made with tic from the sources shown, and
 // the search of the database directories.
-#include "platform/terminfo.h"
-#include "platform/display_mode.h"
+#include "platform/terminal/terminfo.h"
+#include "platform/terminal/display_mode.h"
 
 #include <ftw.h>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
 // The window kit on the virtual screen: frames, headers, separators, centring, the
 // text stream and saving what lies beneath.
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ctrl_break.h"
+#include "platform/screen/ctrl_break.h"
 
 namespace gx {
 namespace {
@@ -238,6 +238,38 @@ TEST_F(WindowKitTest, TextStreamHandlesControlBytesWrapAndScroll) {
         EXPECT_EQ(CursorColumn(), c.CursorColumn);
         EXPECT_EQ(Cells(6, 10, 10), "<");  // nothing outside the area moved
         EXPECT_EQ(Cells(6, 21, 21), ">");
+    }
+}
+
+TEST_F(WindowKitTest, AFilesBackspaceAndBellAreGlyphsThatWrapAndScrollAsAnyByte) {
+    struct FileCase {
+        StreamCase Stream;
+        bool HostText;
+    };
+    const FileCase cases[] = {
+        {{"BS and BEL take their cells", "AB\bC\aD", {"AB\bC\aD    ", "          ", "          "}, 6, 17}, false},
+        {{"one in the right column wraps", "012345678\b\a", {"012345678\b", "\a         ", "          "}, 7, 12},
+         false},
+        {{"one in the bottom right scrolls", "abcdefghijABCDEFGHIJ012345678\b",
+          {"ABCDEFGHIJ", "012345678\b", "          "}, 8, 11},
+         false},
+        {{"LF and CR still act", "A\b\nB\rC", {"A\b        ", "C B       ", "          "}, 7, 12}, false},
+        {{"host text: after a character", "\xC3\xA9\b\a", {"?\b\a       ", "          ", "          "}, 6, 14},
+         true},
+        {{"host text: a run that wraps", "01234567\xC3\xA9\b\a",
+          {"01234567?\b", "\a         ", "          "}, 7, 12},
+         true},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.Stream.Name);
+        StartScreenDetached(nullptr);
+        ShowHostText(c.HostText);
+        OpenWindow(small_, 11, 6, 20, 8, Colors, WindowCleared);
+        DrawWindow(small_);
+        WriteFileText(c.Stream.Bytes);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Cells(6 + i, 11, 20), std::string(c.Stream.Rows[i], 10)) << "row " << 6 + i;
+        EXPECT_EQ(CursorRow(), c.Stream.CursorRow);
+        EXPECT_EQ(CursorColumn(), c.Stream.CursorColumn);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/window_kit.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx::testing {
 

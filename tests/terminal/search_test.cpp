@@ -294,5 +294,33 @@ TEST(Search, ControlBytesInALineOrTheMatchStringShowAsGlyphsAndNeverReachTheTerm
         EXPECT_EQ(out.find(raw), std::string::npos) << "raw byte " << static_cast<int>(raw) << " reached the terminal";
 }
 
+TEST(Search, ABackspaceOrBellInALineShowsAsItsGlyphAndNeitherActsInBothModes) {
+    TempTree tree;
+    // Six BS would rub out "secret" if they acted; a BEL would ring the bell. The second
+    // match's heading shows that the progress text still counts after such a line.
+    tree.Write("w/hide.txt", "secret\b\b\b\b\b\bneedle!\r\nring\aneedle\r\nplain\r\n");
+    const std::string name = tree.DosPath("w/hide.txt");
+    const std::string hidden = "secret\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8needle!";  // BS is its glyph
+    const std::string rung = "ring\u2022needle";                                          // BEL is its glyph
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/N", "hide.txt", "needle"},
+                                                 std::vector<std::string>{"/U", "/N", "hide.txt", "needle"}}) {
+        SCOPED_TRACE(args[0]);
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, args, &error)) << error;
+        EXPECT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+            DrawOuterLayout(e, "NEEDLE", now);
+            DrawListRows(e, {name + "(1)", hidden, "", "", name + "(2)", rung, "", "", name + "(2)"});
+            DrawSummary(e, "NEEDLE", SummaryTotals{1, 3, 2, false});
+            DrawPrompt(e);
+        }));
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+        EXPECT_FALSE(run.EverShowed(6, 3, "needle!")) << "the backspaces rubbed out the line's text";
+        EXPECT_EQ(run.Output().find('\a'), std::string::npos) << "the line's BEL reached the terminal";
+    }
+}
+
 }  // namespace
 }  // namespace gxtest

@@ -1,0 +1,284 @@
+// Files on a POSIX host.
+//
+// - A file exists for DOS when it is a regular file (a link to one counts): a
+//   directory, a FIFO, a device or a socket is no file GX could read. Files are opened
+//   for reading only, without blocking and without becoming the controlling terminal,
+//   and anything that is not a regular file at the moment of opening is refused. A file
+//   named by an absolute path into the directory the walk listed last is opened by its
+//   own name in that directory, which the listing left open; when that fails, by its
+//   whole path, which says why.
+// - GX's own standard output is refused too, as grep does: a report written into a file
+//   of the tree it searches would otherwise be read while it grows, and every match
+//   read from it written to it again, without end.
+// - A read fails with 6 on a bad handle and 30 on anything else; a read interrupted by
+//   a signal is tried again. Before every block read the hook set at start-up is called.
+// - The file opened while no other is being read gets the read-ahead buffer: the host
+//   is asked for 256 KB at a time and the blocks are handed out from there, as they
+//   would come from the file itself (see read_ahead.h), left in the read-ahead buffer
+//   where the caller allows it. A file opened beside it is read directly, so neither
+//   loses bytes to the other.
+// - Files may also be read on other threads, each with a reader of its own: the walk's
+//   thread makes a file of the directory it just listed ready as that directory's
+//   opened path and the file's name, and the reader opens it with the same flags and
+//   checks and reads it through a read-ahead buffer of its own.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_dos_paths.h"
+#include "platform/posix/read_ahead.h"
+
+namespace gx {
+
+namespace {
+
+constexpr std::size_t DefaultReadAhead = 256 * 1024;
+
+void (*BlockReadHook)() = nullptr;  // start-up's wish at every block read
+ReadAheadBuffer HostReadAhead{.Capacity = DefaultReadAhead};
+
+long ReadOfHost(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+// The regular file standard output writes to: it stays for the whole run.
+struct OutputFile {
+    bool Regular = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+OutputFile AskStandardOutput() {
+    struct stat output {};
+    OutputFile file;
+    file.Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
+    file.Device = output.st_dev;
+    file.Inode = output.st_ino;
+    return file;
+}
+
+// True when info is that of the file standard output writes to. Asked once, by
+// whichever thread opens a file first.
+bool IsStandardOutput(const struct stat& info) {
+    static const OutputFile standardOutput = AskStandardOutput();
+    return standardOutput.Regular && standardOutput.Device == info.st_dev &&
+           standardOutput.Inode == info.st_ino;
+}
+
+constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The checks after every open: only a regular file that is not standard output is
+// read. 0, or the DOS error with fd closed.
+std::uint16_t AcceptOpened(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
+        close(fd);
+        return DosAccessDenied;
+    }
+    return 0;
+}
+
+std::uint16_t DosReadError(int error) {
+    if (error == 0) return 0;
+    return error == EBADF ? DosInvalidHandle : DosReadFault;
+}
+
+// A block read, a block read in place and a close of a file read through buffer.
+std::uint16_t ReadBlockThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block, std::uint16_t size,
+                               std::uint16_t& delivered) {
+    std::size_t got = 0;
+    const int error = ReadThrough(buffer, fd, block, size, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    return DosReadError(error);
+}
+
+std::uint16_t ReadBlockInPlaceThrough(ReadAheadBuffer& buffer, int fd, unsigned char* block,
+                                      std::uint16_t size, const unsigned char*& data,
+                                      std::uint16_t& delivered) {
+    std::size_t got = 0;
+    const int error = ReadInPlace(buffer, fd, block, size, data, got, ReadOfHost);
+    delivered = static_cast<std::uint16_t>(got);
+    return DosReadError(error);
+}
+
+std::uint16_t CloseReadThrough(ReadAheadBuffer& buffer, int fd) {
+    ReleaseReadAhead(buffer, fd);
+    if (close(fd) == 0) return 0;
+    if (errno == EBADF) return DosInvalidHandle;
+    return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux
+}
+
+// A reader of its own for a thread that reads files beside the host's thread: the same
+// open and checks, the same read-ahead in a buffer of its own, and no block-read hook,
+// which belongs to the host's thread.
+class PosixThreadReader final : public ThreadFileReader {
+public:
+    explicit PosixThreadReader(std::size_t readAhead) : ReadAhead{.Capacity = readAhead} {
+        ReadyName.reserve(HostPathText::MaxLength + 1);
+    }
+    std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override {
+        handle = InvalidFileHandle;
+        ReadyName.assign(ready);
+        const int fd = open(ReadyName.c_str(), OpenFlags);
+        if (fd < 0) return DosErrorOf(errno);
+        if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
+        handle = fd;
+        ClaimReadAhead(ReadAhead, fd);
+        return 0;
+    }
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        return ReadBlockThrough(ReadAhead, handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return ReadBlockInPlaceThrough(ReadAhead, handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return CloseReadThrough(ReadAhead, handle); }
+    void SetReadAhead(std::size_t bytes) { SetReadAheadCapacity(ReadAhead, bytes); }
+
+private:
+    ReadAheadBuffer ReadAhead;
+    std::string ReadyName;  // the ready name, NUL-ended for the host
+};
+
+// Every thread reader made, so that a new read-ahead size reaches them too.
+std::vector<PosixThreadReader*> ThreadReaders;
+std::string TypedName;  // scratch: the name asked to open, as a host path as written
+
+// Opens name by its own name in the directory the walk last listed, still open, when
+// name is an absolute path into that directory: the host then looks up one name, not
+// the whole path again. -1 when it is not, or when that fails: the whole path is then
+// tried, and says why.
+int OpenInListedDirectory(std::string_view name) {
+    if (!AbsoluteHostPathAsWritten(name, TypedName)) return -1;
+    const std::size_t slash = TypedName.rfind('/');
+    const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") return -1;
+    const std::string_view directory =
+        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
+    const int directoryFd = ListedDirectoryFd(directory);
+    return directoryFd < 0 ? -1 : openat(directoryFd, TypedName.c_str() + slash + 1, OpenFlags);
+}
+
+}  // namespace
+
+void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
+
+void SetReadAheadSize(std::size_t bytes) {
+    SetReadAheadCapacity(HostReadAhead, bytes);
+    for (PosixThreadReader* reader : ThreadReaders) reader->SetReadAhead(bytes);
+}
+
+ThreadFileReader* PosixDosHost::NewThreadReader() {
+    ThreadReaders.push_back(new PosixThreadReader(HostReadAhead.Capacity));
+    return ThreadReaders.back();
+}
+
+// A file of the directory the walk listed last is made ready as that directory's path
+// as it was opened and the file's own name, which any thread can open; the file the
+// host would open by its own name there.
+namespace {
+
+// The directory part of the DOS name made ready last, with the host path its files are
+// made ready under; good while the same directory is the one listed last. The walk
+// makes every file of a directory ready in turn, and the DOS directory is then only
+// compared, not turned into a host path again.
+struct ReadyDirectory {
+    std::uint64_t Listing = 0;  // ListedDirectoryNumber() it was made for; 0: none
+    std::string Dos;            // up to and with the last backslash
+    std::string Host;           // with its last slash
+} LastReadyDirectory;
+
+// ready, the host directory and the file's own name leaf; false when leaf names no file
+// of it, or the whole is too long.
+bool JoinReady(const std::string& directory, std::string_view leaf, HostPathText& ready) {
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string_view::npos) return false;
+    if (directory.size() + leaf.size() > HostPathText::MaxLength) return false;
+    ready.Assign(directory);
+    ready.Append(leaf);
+    return true;
+}
+
+}  // namespace
+
+bool PosixDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+    const std::string_view dos = UpToNul(name);
+    const std::size_t backslash = dos.rfind('\\');
+    ReadyDirectory& last = LastReadyDirectory;
+    if (backslash != std::string_view::npos && last.Listing != 0 && last.Listing == ListedDirectoryNumber() &&
+        dos.substr(0, backslash + 1) == last.Dos)
+        return JoinReady(last.Host, dos.substr(backslash + 1), ready);
+
+    if (!AbsoluteHostPathAsWritten(name, TypedName)) return false;
+    const std::size_t slash = TypedName.rfind('/');
+    const std::string_view directory =
+        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
+    const std::string* opened = ListedDirectoryOpenedAs(directory);
+    if (opened == nullptr || opened->empty()) return false;
+    last.Listing = 0;
+    last.Host = *opened;
+    if (last.Host.back() != '/') last.Host.push_back('/');
+    if (backslash != std::string_view::npos) {
+        last.Dos.assign(dos.substr(0, backslash + 1));
+        last.Listing = ListedDirectoryNumber();
+    }
+    return JoinReady(last.Host, std::string_view(TypedName).substr(slash + 1), ready);
+}
+
+bool PosixDosHost::FileExists(const Text& name) {
+    if (UpToNul(name.View()).empty()) return false;
+    bool regular = false;
+    const std::uint16_t error = TryOnHost(name.View(), false, [&regular](const char* path) {
+        struct stat info {};
+        if (stat(path, &info) != 0) return errno;
+        regular = S_ISREG(info.st_mode);
+        return 0;
+    });
+    return error == 0 && regular;
+}
+
+std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
+    return OpenFileReadLong(name.View(), handle);
+}
+
+std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
+    handle = InvalidFileHandle;
+    if (UpToNul(name).empty()) return DosFileNotFound;
+    int fd = OpenInListedDirectory(name);
+    if (fd < 0) {
+        const std::uint16_t error = TryOnHost(name, false, [&fd](const char* path) {
+            fd = open(path, OpenFlags);
+            return fd < 0 ? errno : 0;
+        });
+        if (error != 0) return error;
+    }
+    if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
+    handle = fd;
+    ClaimReadAhead(HostReadAhead, fd);
+    return 0;
+}
+
+std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
+                                      std::uint16_t size, std::uint16_t& delivered) {
+    // A long file writes nothing to the screen between its blocks: the hook lets the
+    // screen send what the last writes changed once its frame is due.
+    if (BlockReadHook != nullptr) BlockReadHook();
+    return ReadBlockThrough(HostReadAhead, handle, buffer, size, delivered);
+}
+
+std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
+                                             std::uint16_t size, const unsigned char*& data,
+                                             std::uint16_t& delivered) {
+    if (BlockReadHook != nullptr) BlockReadHook();  // as before every block read
+    return ReadBlockInPlaceThrough(HostReadAhead, handle, buffer, size, data, delivered);
+}
+
+std::uint16_t PosixDosHost::CloseFile(FileHandle handle) { return CloseReadThrough(HostReadAhead, handle); }
+
+}  // namespace gx

@@ -1,0 +1,169 @@
+// The report is gathered in one buffer and sent in large writes, so that a search with
+// many matches costs few system calls; on a terminal (a dumb one) every line goes out
+// at once, and its bytes are shown as glyphs like everything else GX shows, so that no
+// byte of a file reaches the terminal as a control.
+#include "platform/report/batch_report.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/screen/cp437.h"
+#include "platform/posix/posix_dos.h"
+
+namespace gx {
+namespace {
+
+constexpr int ReportFd = 1;
+constexpr int ErrorFd = 2;
+
+struct ReportState {
+    bool Started = false;
+    bool Relative = true;
+    bool ToTerminal = false;  // standard output is a terminal (one that cannot draw a screen)
+    std::string WorkDir;      // the working directory and a slash, for relative paths
+    std::string LastName;     // the DOS name last reported, and its host path
+    std::string LastPath;
+    std::array<char, 65536> Buffer{};
+    std::size_t Length = 0;
+};
+
+ReportState Report;  // for the whole run
+
+// A broken pipe ends GX as it ends cat or grep: by SIGPIPE, nothing said. When the
+// signal is ignored the write fails with EPIPE instead, and the end is the same.
+[[noreturn]] void EndOnBrokenPipe() {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
+}
+
+void WriteWhole(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EPIPE && fd == ReportFd) EndOnBrokenPipe();
+            // An output left non-blocking by another program is full for a moment.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+            }
+            return;  // nowhere to put it
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+void Start() {
+    if (Report.Started) return;
+    Report.Started = true;
+    Report.ToTerminal = ::isatty(ReportFd) == 1;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) {
+        Report.WorkDir = cwd;
+        if (Report.WorkDir.back() != '/') Report.WorkDir += '/';
+    }
+}
+
+void Put(std::string_view bytes) {
+    if (Report.Length + bytes.size() > Report.Buffer.size()) {
+        FlushReport();
+        if (bytes.size() > Report.Buffer.size()) {
+            WriteWhole(ReportFd, bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::memcpy(Report.Buffer.data() + Report.Length, bytes.data(), bytes.size());
+    Report.Length += bytes.size();
+}
+
+// Bytes from a file or a name: as they are into a file or pipe, as glyphs onto a terminal.
+void PutBytes(std::string_view bytes) {
+    if (!Report.ToTerminal) {
+        Put(bytes);
+        return;
+    }
+    for (unsigned char c : bytes) Put(GlyphUtf8(c));
+}
+
+void PutNumber(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    Put(digits);
+}
+
+void EndLine() {
+    Put("\n");
+    if (Report.ToTerminal) FlushReport();
+}
+
+// The host path of dosName as the report writes it; the last one is remembered, since
+// a file's matches come one after another.
+const std::string& ReportPath(std::string_view dosName) {
+    if (dosName != Report.LastName || Report.LastPath.empty()) {
+        Report.LastName.assign(dosName);
+        Report.LastPath = HostPathOf(dosName);
+        if (Report.LastPath.empty()) {
+            Report.LastPath.assign(dosName);  // no host path: the DOS name as shown
+        } else if (Report.Relative && !Report.WorkDir.empty() &&
+                   Report.LastPath.compare(0, Report.WorkDir.size(), Report.WorkDir) == 0) {
+            Report.LastPath.erase(0, Report.WorkDir.size());
+        }
+    }
+    return Report.LastPath;
+}
+
+}  // namespace
+
+void SetReportPathsRelative(bool relative) {
+    Report.Relative = relative;
+    Report.LastName.clear();
+    Report.LastPath.clear();
+}
+
+void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
+                 bool withText) {
+    Start();
+    PutBytes(ReportPath(dosName));
+    Put(":");
+    PutNumber(lineNumber);
+    if (withText) {
+        Put(":");
+        PutBytes(std::string_view(reinterpret_cast<const char*>(line), length));
+    }
+    EndLine();
+}
+
+void ReportName(std::string_view dosName) {
+    Start();
+    PutBytes(ReportPath(dosName));
+    EndLine();
+}
+
+void ReportOutputText(std::string_view text) {
+    Start();
+    PutBytes(text);
+    EndLine();
+}
+
+void WriteStandardErrorLine(std::string_view text) {
+    FlushReport();  // the report first, where both go to one place
+    std::string line(text);
+    line += '\n';
+    WriteWhole(ErrorFd, line.data(), line.size());
+}
+
+void FlushReport() {
+    if (Report.Length == 0) return;
+    const std::size_t length = Report.Length;
+    Report.Length = 0;
+    WriteWhole(ReportFd, Report.Buffer.data(), length);
+}
+
+}  // namespace gx

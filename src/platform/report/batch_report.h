@@ -1,0 +1,35 @@
+#pragma once
+// The plain report of a run without a screen (batch mode: standard output is not a
+// terminal GX can draw on). Standard output gets one line per match, as grep -n
+// writes it, "path:line:text", the path as the host names it (relative to the
+// working directory when the mask was relative), the line's bytes as stored, LF at
+// the end; "path:line" with /F; the names alone for an empty match string. The
+// summary goes to standard error. A broken pipe ends the program at once, quietly,
+// as it ends cat or grep.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+
+namespace gx {
+
+/// Paths in the report relative to the working directory (the mask was relative) or
+/// absolute.
+void SetReportPathsRelative(bool relative);
+
+/// One match of the file dosName on lineNumber; with withText the line's bytes follow.
+void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
+                 bool withText);
+/// A file's name alone.
+void ReportName(std::string_view dosName);
+/// A line of the program's own output (the help and version texts), LF-ended.
+void ReportOutputText(std::string_view text);
+/// A line on standard error, its bytes as they are and LF after them, once the report
+/// so far is out: in batch mode the summary's lines and a run-time error.
+void WriteStandardErrorLine(std::string_view text);
+
+/// Sends what the report holds back (at every way out).
+void FlushReport();
+
+}  // namespace gx

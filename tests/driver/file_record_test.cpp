@@ -1,0 +1,147 @@
+// A file's record at the edges of its ring, on one thread: events that end one byte
+// before, at and one byte after the ring's end, and the bytes left there too few for a
+// head; a record that fills its room exactly and then cannot take its last count.
+#include "driver/file_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace gx::testing {
+namespace {
+
+// What a record tells, event by event, as the screen would see it.
+struct Told {
+    std::uint32_t Lines;
+    bool IsMatch;
+    std::int32_t LineNumber;
+    std::string Shown;
+    std::string Reported;
+    bool operator==(const Told&) const = default;
+};
+
+void PrintTo(const Told& t, std::ostream* os) {
+    *os << (t.IsMatch ? "match " : "lines ") << t.Lines << " @" << t.LineNumber << " '" << t.Shown << "'";
+}
+
+// A record whose room is made by the screen taking all that is written (Drain), or
+// never made, as for the screen's own thread, which gives the record up (GiveUp).
+class TestRecord final : public RecordWriter {
+public:
+    enum Policy { Drain, GiveUp };
+    explicit TestRecord(Policy policy) : RecordWriter(Ring), Rule(policy) {}
+
+    std::vector<Told> Seen;
+
+    // Takes every event written so far.
+    void TakeAll() {
+        RecordEvent event;
+        while (ReadRecordEvent(Ring, Taken, Written(), event))
+            Seen.push_back({event.Lines, event.IsMatch, event.LineNumber, std::string(event.Shown.View()),
+                            std::string(event.Reported)});
+        Taken = Written();
+    }
+
+private:
+    bool RoomUpTo(std::uint64_t end) override {
+        if (end - Taken <= RecordRoom) return true;
+        if (Rule == GiveUp) return false;
+        TakeAll();
+        return end - Taken <= RecordRoom;
+    }
+
+    unsigned char Ring[RecordRoom] = {};
+    Policy Rule;
+    std::uint64_t Taken = 0;
+};
+
+constexpr std::size_t HeadSize = 16;           // a head's bytes: what a count of lines takes
+constexpr std::size_t LargestMatch = HeadSize + 255 + 1024;  // shown at most 255, reported 1024
+
+// A match whose event takes exactly size bytes (a head and at least two bytes more).
+Told MatchOfSize(std::size_t size, std::int32_t lineNumber) {
+    const std::size_t text = size - HeadSize;
+    const std::size_t shown = std::min<std::size_t>(text / 2, 255);
+    return {1, true, lineNumber, std::string(shown, 's'), std::string(text - shown, 'r')};
+}
+
+// Matches of at most LargestMatch bytes that take exactly bytes together.
+std::vector<Told> MatchesOfBytes(std::size_t bytes, std::size_t each) {
+    std::vector<Told> matches;
+    while (bytes > each + HeadSize + 2) {
+        matches.push_back(MatchOfSize(each, static_cast<std::int32_t>(matches.size() + 1)));
+        bytes -= each;
+    }
+    matches.push_back(MatchOfSize(bytes, static_cast<std::int32_t>(matches.size() + 1)));
+    return matches;
+}
+
+bool Write(TestRecord& record, const Told& t) {
+    record.CountLines(t.Lines);
+    if (!t.IsMatch) return record.WriteCountedLines();
+    Text shown(t.Shown);
+    return record.WriteMatch(t.LineNumber, shown, t.Reported);
+}
+
+// Events that leave the ring's end 0 to HeadSize + 1 bytes short (too few for a head,
+// just a head, one more), then a count and matches of every size going round the ring
+// twice more: all is read back as written, in order.
+TEST(FileRecord, EventsAtTheRingsEndAreReadBackWhole) {
+    for (std::size_t left = 0; left <= HeadSize + 1; ++left) {
+        SCOPED_TRACE(::testing::Message() << left << " bytes left before the ring's end");
+        TestRecord record(TestRecord::Drain);
+        std::vector<Told> written = MatchesOfBytes(RecordRoom - left, 1000);
+        written.push_back({7, false, 0, "", ""});
+        for (std::size_t size : {HeadSize + 2, HeadSize + left + 2, LargestMatch}) written.push_back(MatchOfSize(size, 5));
+        for (const Told& t : MatchesOfBytes(2 * RecordRoom - 3, LargestMatch)) written.push_back(t);
+        written.push_back({2, false, 0, "", ""});
+        for (const Told& t : written) ASSERT_TRUE(Write(record, t));
+        record.TakeAll();
+        EXPECT_EQ(record.Seen, written);
+    }
+}
+
+// The screen's thread reading ahead cannot wait for room: records of matches that end
+// one byte before, at and after the room's end, with and without a last count of
+// lines. What fits is written whole; what does not is refused and never read, so the
+// caller knows to give the record up.
+TEST(FileRecord, ARecordThatFillsItsRoomRefusesWhatNoLongerFits) {
+    struct Case {
+        std::size_t MatchBytes;  // bytes of matches written first
+        bool LastCount;          // then a count of lines
+        bool Whole;              // everything fits
+    };
+    const Case cases[] = {
+        {RecordRoom - HeadSize - 1, true, true}, {RecordRoom - HeadSize, true, true},
+        {RecordRoom - HeadSize + 1, true, false}, {RecordRoom - 1, false, true},
+        {RecordRoom, false, true},                {RecordRoom, true, false},
+        {RecordRoom + 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.MatchBytes << " bytes of matches, last count " << c.LastCount);
+        TestRecord record(TestRecord::GiveUp);
+        const std::vector<Told> matches = MatchesOfBytes(c.MatchBytes, 30);  // 30: needle0 shown and reported
+        std::vector<Told> accepted;
+        bool whole = true;
+        for (const Told& t : matches) {
+            if (!Write(record, t)) {
+                whole = false;
+                break;
+            }
+            accepted.push_back(t);
+        }
+        const Told count{3, false, 0, "", ""};
+        if (whole && c.LastCount) {
+            whole = Write(record, count);
+            if (whole) accepted.push_back(count);
+        }
+        EXPECT_EQ(whole, c.Whole);
+        record.TakeAll();
+        EXPECT_EQ(record.Seen, accepted);
+    }
+}
+
+}  // namespace
+}  // namespace gx::testing
