@@ -152,8 +152,8 @@ void WriteProgressName(std::string_view name, std::size_t numberCells) {
 bool ReportMatch(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     if (BatchMode()) {
-        ReportMatchLine(name, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()), reported.size(),
-                        SearchSettings.ShowLines);
+        EndIfReportFailed(ReportMatchLine(name, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
+                                          reported.size(), SearchSettings.ShowLines));
         return true;  // no pause: nobody is there to see the match
     }
     ShowLineNumber(lineNumber, true);
@@ -300,7 +300,7 @@ void ScanFile(const Text& fullName) {
     if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(name))) return;
     if (SearchSettings.MatchString.Empty()) {
         if (BatchMode()) {
-            ReportName(name.View());
+            EndIfReportFailed(ReportName(name.View()));
             return;
         }
         WriteText(name);
@@ -318,7 +318,7 @@ void ScanHostFile(std::string_view name) {
     if (SearchSettings.UseIgnoreList && IsIgnoredExtension(ExtensionPart(ownName))) return;
     if (SearchSettings.MatchString.Empty()) {
         if (BatchMode()) {
-            ReportName(name);
+            EndIfReportFailed(ReportName(name));
             return;
         }
         ShapeShownName(name, 0);

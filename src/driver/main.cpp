@@ -75,6 +75,9 @@ bool IsRelativePath(const Text& path) {
         WalkDirectory(SearchSettings.SearchPath);
     }
     FinishReaders();
+    // The report's last bytes go out before the summary, which says nothing of a
+    // report cut short.
+    EndIfReportFailed(FlushReport());
     // Two's complement: a walk past midnight gives a negative duration.
     SearchTotals.ElapsedMs = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));

@@ -88,14 +88,20 @@ void ShowUsage() {
 }
 
 void ShowHelp() {
-    for (std::string_view line : UsageLines) ReportOutputLine(line);
+    for (std::string_view line : UsageLines) EndIfReportFailed(ReportOutputLine(line));
+    EndIfReportFailed(FlushReport());
     EndProgram(0);
 }
 
 void ShowVersion() {
-    ReportOutputLine(ProgramTitle);
-    ReportOutputLine(CopyrightNotice);
+    EndIfReportFailed(ReportOutputLine(ProgramTitle));
+    EndIfReportFailed(ReportOutputLine(CopyrightNotice));
+    EndIfReportFailed(FlushReport());
     EndProgram(0);
+}
+
+void EndIfReportFailed(const ReportWrites& writes) {
+    if (writes.Failed()) RunTimeError(writes.Code, ReportWritePlace);
 }
 
 void ExitWithError(const Text& message) {

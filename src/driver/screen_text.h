@@ -8,6 +8,7 @@
 #include "base/bounded_string.h"
 #include "driver/command_line.h"
 #include "ignore/ignore_list.h"
+#include "platform/report/batch_report.h"
 
 namespace gx {
 
@@ -26,6 +27,10 @@ void SetDefaults();
 [[noreturn]] void ShowHelp();
 /// Writes the title and the notice on standard output and ends with exit code 0.
 [[noreturn]] void ShowVersion();
+/// Ends the program with the run-time error of a failed write of the report, at once:
+/// nothing that follows the report (the summary) is written as if all went well.
+/// Nothing when every write went out.
+void EndIfReportFailed(const ReportWrites& writes);
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.

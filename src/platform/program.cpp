@@ -1,8 +1,8 @@
 // The way in and the ways out. The way in first makes sure standard input, output and
 // error are open: a file GX opened as one of them would be read as the keys, taken for
-// the report or written over by messages. Every way out gives the terminal back; where windows are
-// still open, their last picture is left on the normal screen, as a DOS screen keeps
-// what was on it when a program ends.
+// the report or written over by messages. Every way out gives the terminal back; where
+// windows are still open, their last picture is left on the normal screen, as a DOS
+// screen keeps what was on it when a program ends.
 #include "platform/program.h"
 
 #include <fcntl.h>
@@ -60,13 +60,11 @@ void StartPlatform(int argc, char** argv) {
     SetProgramEnd(EndProgram);
 }
 
-void ReportOutputLine(std::string_view text) {
-    if (BatchMode()) {
-        ReportOutputText(text);
-        return;
-    }
+ReportWrites ReportOutputLine(std::string_view text) {
+    if (BatchMode()) return ReportOutputText(text);
     WriteText(text);
     WriteLine();
+    return ReportWrites{};
 }
 
 void EndProgram(int exitCode) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/report/batch_report.h"
+
 namespace gx {
 
 /// Opens each of standard input, output and error that is closed on /dev/null (input
@@ -20,8 +22,9 @@ void StartPlatform(int argc, char** argv);
 void TendScreenAndBreak();
 
 /// A line of the program's own output on standard output (the help and version
-/// texts): LF-ended in batch mode, through the text stream on a terminal.
-void ReportOutputLine(std::string_view text);
+/// texts): LF-ended in batch mode, failed as the report's writes are; through the text
+/// stream on a terminal, where it is never failed.
+[[nodiscard]] ReportWrites ReportOutputLine(std::string_view text);
 
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);

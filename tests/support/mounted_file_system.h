@@ -26,10 +26,13 @@ inline const std::string& InOwnMountNamespace() {
 
 class MountedFileSystem {
 public:
-    /// Mounts a file system of type (proc, sysfs, tmpfs...) on directory, which must exist.
-    MountedFileSystem(const std::string& type, const std::string& directory) : directory_(directory) {
+    /// Mounts a file system of type (proc, sysfs, tmpfs...) on directory, which must exist,
+    /// with the file system's own options ("size=64k" for tmpfs) when given.
+    MountedFileSystem(const std::string& type, const std::string& directory, const std::string& options = "")
+        : directory_(directory) {
         refusal_ = InOwnMountNamespace();
-        if (refusal_.empty() && mount(type.c_str(), directory.c_str(), type.c_str(), 0, nullptr) != 0)
+        const void* data = options.empty() ? nullptr : options.c_str();
+        if (refusal_.empty() && mount(type.c_str(), directory.c_str(), type.c_str(), 0, data) != 0)
             refusal_ = "mount -t " + type + ": " + std::strerror(errno);
     }
     /// Unmounted lazily, as umount -l does, so that nothing still open holds it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mounted_file_system.h"
 #include "terminal/gx_screen.h"
 #include "terminal/terminal_checks.h"
 
@@ -30,20 +31,39 @@ struct BatchResult {
 
 enum class BatchInput { DevNull, OpenPipe };  // OpenPipe: never written, never closed
 
-// Runs spec with standard output and error on pipes, standard input as asked, in a
-// new session (no controlling terminal). With firstLineOnly the output pipe is closed
-// after its first line, as `| head -1` does. With outputFile, standard output is that
-// file instead of a pipe. Bounded by ExitWaitMs; killed at the bound.
-BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOnly = false,
-                     const std::string& outputFile = "") {
+// Where a batch run's standard output goes.
+struct BatchOutput {
+    enum class Kind {
+        Pipe,        // read to its end, or to its first line with FirstLineOnly
+        File,        // the file (or device) File, opened for writing
+        ClosedPipe,  // a pipe whose reading end is closed before GX starts
+        ReadOnly,    // /dev/null open for reading only, as `1</dev/null` leaves it
+    };
+    Kind Is = Kind::Pipe;
+    std::string File = {};
+    bool FirstLineOnly = false;   // the pipe closed after its first line, as `| head -1` does
+    bool SigpipeIgnored = false;  // GX started with SIGPIPE ignored, as some shells leave it
+};
+
+// Runs spec with standard output as output asks and standard error on a pipe,
+// standard input as asked, in a new session (no controlling terminal). Bounded by
+// ExitWaitMs; killed at the bound.
+BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutput& output = {}) {
     BatchResult result;
     int out[2], err[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return result;
-    if (!outputFile.empty()) {
-        const int file = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output.Is == BatchOutput::Kind::File || output.Is == BatchOutput::Kind::ReadOnly) {
+        const int file = output.Is == BatchOutput::Kind::ReadOnly
+                             ? open("/dev/null", O_RDONLY | O_CLOEXEC)
+                             : open(output.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (file < 0) return result;
         dup2(file, out[1]);  // the child's standard output; the pipe's read end sees no writer
         close(file);
+    }
+    int outFd = out[0];
+    if (output.Is == BatchOutput::Kind::ClosedPipe) {
+        close(out[0]);
+        outFd = -1;
     }
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int input = inputKind == BatchInput::DevNull ? devNull : in[0];
@@ -54,6 +74,7 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
     const pid_t pid = fork();
     if (pid == 0) {
         ResetSignalsInChild();
+        if (output.SigpipeIgnored) signal(SIGPIPE, SIG_IGN);
         if (setsid() < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
             (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0) || PrepareChildAsAsked(spec) != 0)
             _exit(126);
@@ -66,7 +87,6 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
     close(devNull);
 
     const auto start = std::chrono::steady_clock::now();
-    int outFd = out[0];
     int errFd = err[0];
     while (outFd >= 0 || errFd >= 0) {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -86,7 +106,7 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
             }
             std::string& into = i == 0 ? result.Out : result.Err;
             into.append(chunk, static_cast<std::size_t>(n));
-            if (i == 0 && firstLineOnly && result.Out.find('\n') != std::string::npos) {
+            if (i == 0 && output.FirstLineOnly && result.Out.find('\n') != std::string::npos) {
                 result.Out.erase(result.Out.find('\n') + 1);
                 close(fd);
                 fd = -1;
@@ -122,8 +142,17 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, bool firstLineOn
     return result;
 }
 
+// Standard output on the file (or device) path.
+BatchOutput ToFile(const std::string& path) {
+    BatchOutput output;
+    output.Is = BatchOutput::Kind::File;
+    output.File = path;
+    return output;
+}
+
 BatchResult RunGxBatch(const GxSetup& setup, const std::vector<std::string>& args,
-                       BatchInput input = BatchInput::DevNull, const std::string& workDir = "") {
+                       BatchInput input = BatchInput::DevNull, const std::string& workDir = "",
+                       const BatchOutput& output = {}) {
     RunSpec spec;
     std::string error;
     if (!PrepareGx(setup, args, spec, &error)) {
@@ -132,7 +161,7 @@ BatchResult RunGxBatch(const GxSetup& setup, const std::vector<std::string>& arg
         return failed;
     }
     if (!workDir.empty()) spec.WorkDir = setup.Tree.Path(workDir);
-    return RunBatch(spec, input);
+    return RunBatch(spec, input, output);
 }
 
 std::string Describe(const BatchResult& r) {
@@ -319,12 +348,89 @@ TEST(BatchMode, ABrokenPipeEndsGxQuietly) {
     RunSpec spec;
     std::string error;
     ASSERT_TRUE(PrepareGx(GxSetup{tree}, {"*.txt", "hello"}, spec, &error)) << error;
-    const BatchResult r = RunBatch(spec, BatchInput::DevNull, true);
+    BatchOutput firstLine;
+    firstLine.FirstLineOnly = true;
+    const BatchResult r = RunBatch(spec, BatchInput::DevNull, firstLine);
     EXPECT_EQ(r.Out, "many.txt:1:hello\n");
     ASSERT_FALSE(r.Status.TimedOut) << Describe(r);
     // Ended by the signal, as cat and grep are; nothing said about it.
     EXPECT_TRUE(r.Status.Signalled && r.Status.Signal == SIGPIPE) << Describe(r);
     EXPECT_EQ(r.Err, "");
+}
+
+::testing::AssertionResult KilledByBrokenPipe(const BatchResult& r) {
+    if (r.Status.Signalled && r.Status.Signal == SIGPIPE && !r.Status.TimedOut) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "want signal " << SIGPIPE << ", got " << Describe(r);
+}
+
+// A write of the report that fails ends GX at once with the run-time error of the
+// failure: no summary follows as if every match had been written. A broken pipe is
+// still the quiet end by SIGPIPE, whatever GX was started with.
+TEST(BatchMode, AFailedWriteOfTheReportIsARunTimeErrorInsteadOfTheSummary) {
+    TempTree tree;
+    WriteReportTree(tree);
+    using Kind = BatchOutput::Kind;
+    struct Case {
+        const char* Name;
+        Kind Output;  // a file is /dev/full
+        bool SigpipeIgnored;
+        std::vector<std::string> Args;
+        int Code;  // -1: ended by SIGPIPE
+        std::string Err;
+    };
+    const std::string fullDevice = "Runtime error 030 at WriteReport.\n";
+    const std::vector<Case> cases = {
+        {"full device", Kind::File, false, {"/s", "*.*", "hello"}, 30, fullDevice},
+        {"names to a full device", Kind::File, false, {"/s", "*.*"}, 30, fullDevice},
+        {"help to a full device", Kind::File, false, {"--help"}, 30, fullDevice},
+        {"standard output read-only", Kind::ReadOnly, false, {"/s", "*.*", "hello"}, 6,
+         "Runtime error 006 at WriteReport.\n"},
+        {"closed pipe", Kind::ClosedPipe, false, {"/s", "*.*", "hello"}, -1, ""},
+        {"closed pipe, SIGPIPE ignored", Kind::ClosedPipe, true, {"/s", "*.*", "hello"}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BatchOutput output = ToFile("/dev/full");
+        output.Is = c.Output;
+        output.SigpipeIgnored = c.SigpipeIgnored;
+        const BatchResult r = RunGxBatch(GxSetup{tree}, c.Args, BatchInput::DevNull, "", output);
+        if (c.Code < 0) {
+            EXPECT_TRUE(KilledByBrokenPipe(r));
+        } else {
+            EXPECT_TRUE(ExitedWith(r, c.Code));
+        }
+        EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
+// On a file system that fills up, the report holds what was written before the write
+// that failed, and the run ends with its run-time error, not with a summary that
+// counts every match.
+TEST(BatchMode, OnAFullFileSystemTheReportStopsWhereTheWriteFailed) {
+    TempTree tree;
+    for (int f = 0; f < 20; ++f) {
+        std::string lines;
+        for (int n = 0; n < 200; ++n)
+            lines += "a needle on line " + std::to_string(n) + " of the file, written out to some length\r\n";
+        tree.Write("w/f" + std::to_string(100 + f) + ".txt", lines);
+    }
+    tree.MakeDir("full");
+    const BatchResult whole = RunGxBatch(GxSetup{tree}, {"*.txt", "needle"});
+    ASSERT_TRUE(ExitedWith(whole, 0));
+    ASSERT_GT(whole.Out.size(), 256u * 1024) << "the report must be well beyond the file system's room";
+
+    // Declared after the tree, so unmounted before it is removed.
+    const MountedFileSystem full("tmpfs", tree.Path("full"), "size=64k");
+    if (!full.Refusal().empty()) GTEST_SKIP() << "skipped, the mount was refused: " << full.Refusal();
+    const BatchResult r =
+        RunGxBatch(GxSetup{tree}, {"*.txt", "needle"}, BatchInput::DevNull, "", ToFile(tree.Path("full/hits.txt")));
+    EXPECT_TRUE(ExitedWith(r, 30));
+    EXPECT_EQ(r.Err, "Runtime error 030 at WriteReport.\n");
+    std::ifstream report(tree.Path("full/hits.txt"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(report)), std::istreambuf_iterator<char>());
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LE(written.size(), 64u * 1024);
+    EXPECT_EQ(written, whole.Out.substr(0, written.size())) << "the report is not the start of the whole one";
 }
 
 // A report written into a file of the tree it searches is not read back: read while it
@@ -340,7 +446,7 @@ TEST(BatchMode, TheReportFileInTheSearchedTreeIsNotSearched) {
         RunSpec spec;
         std::string error;
         ASSERT_TRUE(PrepareGx(GxSetup{tree}, args, spec, &error)) << error;
-        const BatchResult r = RunBatch(spec, BatchInput::DevNull, false, tree.Path("w/out.txt"));
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull, ToFile(tree.Path("w/out.txt")));
         ASSERT_TRUE(ExitedWith(r, 0));
         EXPECT_EQ(r.Err.rfind("      1 Files searched\n", 0), 0u) << r.Err;
         // The report holds a.txt's matches alone: 20,000 lines with /U; without, one line,

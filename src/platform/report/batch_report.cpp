@@ -13,8 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/screen/cp437.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_dos_paths.h"
+#include "platform/screen/cp437.h"
 
 namespace gx {
 namespace {
@@ -31,6 +32,7 @@ struct ReportState {
     std::string LastPath;
     std::array<char, 65536> Buffer{};
     std::size_t Length = 0;
+    ReportWrites Writes;      // how the writes to standard output went
 };
 
 ReportState Report;  // for the whole run
@@ -43,7 +45,9 @@ ReportState Report;  // for the whole run
     ::_exit(128 + SIGPIPE);
 }
 
-void WriteWhole(int fd, const char* bytes, std::size_t length) {
+// Writes bytes whole to fd; 0 when they all went out, else the errno of the write
+// that failed. A broken pipe of the report never comes back.
+int WriteWhole(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = ::write(fd, bytes, length);
         if (n < 0) {
@@ -51,14 +55,25 @@ void WriteWhole(int fd, const char* bytes, std::size_t length) {
             if (errno == EPIPE && fd == ReportFd) EndOnBrokenPipe();
             // An output left non-blocking by another program is full for a moment.
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                const int full = errno;
                 pollfd p{fd, POLLOUT, 0};
                 if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+                return full;  // no room will ever come
             }
-            return;  // nowhere to put it
+            return errno;
         }
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+// Writes bytes whole to standard output, unless a write there failed before: the
+// report stops at its first failed write, which stays its outcome.
+void WriteReportBytes(const char* bytes, std::size_t length) {
+    if (Report.Writes.Failed()) return;
+    const int error = WriteWhole(ReportFd, bytes, length);
+    if (error != 0) Report.Writes.Code = DosErrorOf(error);
 }
 
 void Start() {
@@ -76,7 +91,7 @@ void Put(std::string_view bytes) {
     if (Report.Length + bytes.size() > Report.Buffer.size()) {
         FlushReport();
         if (bytes.size() > Report.Buffer.size()) {
-            WriteWhole(ReportFd, bytes.data(), bytes.size());
+            WriteReportBytes(bytes.data(), bytes.size());
             return;
         }
     }
@@ -127,8 +142,8 @@ void SetReportPathsRelative(bool relative) {
     Report.LastPath.clear();
 }
 
-void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line, std::size_t length,
-                 bool withText) {
+ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line,
+                             std::size_t length, bool withText) {
     Start();
     PutBytes(ReportPath(dosName));
     Put(":");
@@ -138,32 +153,36 @@ void ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const un
         PutBytes(std::string_view(reinterpret_cast<const char*>(line), length));
     }
     EndLine();
+    return Report.Writes;
 }
 
-void ReportName(std::string_view dosName) {
+ReportWrites ReportName(std::string_view dosName) {
     Start();
     PutBytes(ReportPath(dosName));
     EndLine();
+    return Report.Writes;
 }
 
-void ReportOutputText(std::string_view text) {
+ReportWrites ReportOutputText(std::string_view text) {
     Start();
     PutBytes(text);
     EndLine();
+    return Report.Writes;
 }
 
 void WriteStandardErrorLine(std::string_view text) {
     FlushReport();  // the report first, where both go to one place
     std::string line(text);
     line += '\n';
-    WriteWhole(ErrorFd, line.data(), line.size());
+    WriteWhole(ErrorFd, line.data(), line.size());  // nowhere else to say it fails
 }
 
-void FlushReport() {
-    if (Report.Length == 0) return;
+ReportWrites FlushReport() {
+    if (Report.Length == 0) return Report.Writes;
     const std::size_t length = Report.Length;
     Report.Length = 0;
-    WriteWhole(ReportFd, Report.Buffer.data(), length);
+    WriteReportBytes(Report.Buffer.data(), length);
+    return Report.Writes;
 }
 
 }  // namespace gx
