@@ -1,7 +1,8 @@
 // The command line from an arbitrary tail: typed as DOS would keep it, or as the
 // shell's words the tail is rebuilt from. ParseCommandLine must come back with a
 // result or exactly one of its errors, whose message names what went wrong; every
-// field stays within its maximum, the mask is upper case, the match string is upper
+// field stays within its maximum (a value longer is refused, not cut, and the mask's
+// limit is the one of the mode the whole line asks for), the mask is upper case, the match string is upper
 // case unless /C (with /U the path and mask are as typed), the shift table is the one of the match string, and the same tail
 // parsed again gives the same outcome.
 #include <string>
@@ -77,6 +78,17 @@ void CheckError(const Outcome& outcome) {
         case gx::CommandLineProblem::SecondMatchString:
             FUZZ_CHECK(message == "More than one match string specified");
             return;
+        case gx::CommandLineProblem::MatchStringTooLong:
+            FUZZ_CHECK(message == "Match string longer than 255 characters");
+            return;
+        case gx::CommandLineProblem::MaskTooLong:
+            FUZZ_CHECK(!outcome.Settings.HostText);
+            FUZZ_CHECK(message == "File mask longer than 255 characters");
+            return;
+        case gx::CommandLineProblem::HostMaskTooLong:
+            FUZZ_CHECK(outcome.Settings.HostText);
+            FUZZ_CHECK(message == "File mask longer than 4096 characters");
+            return;
         case gx::CommandLineProblem::None: break;
     }
     FUZZ_CHECK(false);  // called for errors only: None never comes here
@@ -84,10 +96,12 @@ void CheckError(const Outcome& outcome) {
 
 void CheckResult(const Outcome& outcome) {
     const gx::SearchSettingsRecord& s = outcome.Settings;
-    FUZZ_CHECK(s.MatchString.Length() <= 255);
-    FUZZ_CHECK(s.FileMask.Length() <= 64);
-    if (!s.HostText) {
-        // /U takes the host's own path and mask as typed.
+    FUZZ_CHECK(s.MatchString.Length() <= gx::MatchStringLimit);
+    if (s.HostText) {
+        // /U takes the host's own path and mask whole, as typed.
+        FUZZ_CHECK(s.SearchPath.Length() + s.FileMask.Length() <= gx::HostMaskLimit);
+    } else {
+        FUZZ_CHECK(s.FileMask.Length() <= 64);
         FUZZ_CHECK(s.SearchPath.Length() <= 64);
         FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
         FUZZ_CHECK(gx::UpperString(s.FileMask) == s.FileMask);

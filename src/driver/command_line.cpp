@@ -16,21 +16,20 @@ constexpr std::size_t MostCodeDigits = 4;  // #0065 is A; a fifth digit is a cha
 bool IsQuoteChar(unsigned char c) { return c == DoubleQuote || c == SingleQuote; }
 bool IsBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool HasDot(const Text& text) { return text.View().find('.') != std::string_view::npos; }
 
 // An option is exactly two characters, the first "/" or "-".
-bool IsOption(const Text& parameter) {
-    return parameter.Length() == 2 && (parameter.At(1) == '/' || parameter.At(1) == '-');
+bool IsOption(std::string_view parameter) {
+    return parameter.size() == 2 && (parameter[0] == '/' || parameter[0] == '-');
 }
 
 // True when parameter, as typed, is one of words ignoring ASCII case.
 template <std::size_t N>
-bool IsOneOf(const Text& parameter, const std::string_view (&words)[N]) {
+bool IsOneOf(std::string_view parameter, const std::string_view (&words)[N]) {
     for (std::string_view word : words) {
-        if (word.size() != parameter.Length()) continue;
+        if (word.size() != parameter.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < word.size() && same; ++i) {
-            unsigned char c = parameter.At(i + 1);
+            unsigned char c = static_cast<unsigned char>(parameter[i]);
             if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
             unsigned char w = static_cast<unsigned char>(word[i]);
             if (w >= 'a' && w <= 'z') w = static_cast<unsigned char>(w - 32);
@@ -51,6 +50,48 @@ CommandLineError AskedFor(CommandLineRequest request) {
     return asked;
 }
 
+// Word n (from 1) of the tail, whole; empty when there is none.
+std::string_view ParameterWord(std::int16_t n) {
+    if (n < 1 || n > ParamCount()) return {};
+    const TailSpan& word = ParameterWords()[static_cast<std::size_t>(n - 1)];
+    return CommandTail().substr(word.Offset, word.Length);
+}
+
+// Hands each byte of text to put in turn; with decode, a # and the 1 to 4 digits after
+// it go as the one byte of their number mod 256.
+template <typename Put>
+void DecodeEachByte(std::string_view text, bool decode, Put&& put) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (decode && c == '#' && i + 1 < text.size() && IsDigit(static_cast<unsigned char>(text[i + 1]))) {
+            unsigned value = 0;
+            std::size_t j = i + 1;
+            while (j < text.size() && j - i <= MostCodeDigits && IsDigit(static_cast<unsigned char>(text[j]))) {
+                value = value * 10 + static_cast<unsigned>(text[j] - '0');
+                ++j;
+            }
+            put(static_cast<unsigned char>(value % 256));
+            i = j;
+        } else {
+            put(c);
+            ++i;
+        }
+    }
+}
+
+// out = text with its codes decoded, measured whole however much of it out can hold.
+void SetValue(std::string_view text, bool decode, ParameterValue& out) {
+    out.Bytes.Clear();
+    out.Length = 0;
+    out.HasDot = false;
+    DecodeEachByte(text, decode, [&out](unsigned char c) {
+        out.Bytes.Append(c);  // a byte past the room is dropped; Length still counts it
+        ++out.Length;
+        if (c == '.') out.HasDot = true;
+    });
+}
+
 // One more word spanned by a quoted text; never beyond MaxParameters, so that the
 // parser's own step past the last word cannot overflow.
 void StepIndex(std::int16_t& index) {
@@ -58,7 +99,7 @@ void StepIndex(std::int16_t& index) {
 }
 
 // Acts on option as typed; index stands on it, and on the mask after it for /M.
-CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask) {
+CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterValue& mask) {
     switch (UpperChar(option.At(2))) {
         case 'C': SearchSettings.IgnoreCase = false; break;
         case 'F': SearchSettings.ShowLines = false; break;
@@ -71,9 +112,7 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
             // the mask would search for files named "/M" and quietly find nothing, so
             // a missing mask is a command-line error like the others.
             if (index >= ParamCount()) return {CommandLineProblem::NoMaskAfterOption, option};
-            Text next;
-            NextParameter(index, false, false, next);
-            mask = next;  // taken literally; replaces any mask given before
+            NextParameter(index, false, false, mask);  // taken literally; replaces any mask given before
             break;
         }
         default: return {CommandLineProblem::UnrecognizedOption, option};
@@ -82,20 +121,31 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, Text& mask)
 }
 
 // Reads parameter index again as a value, with quotes and codes; a value with a "."
-// is the mask, one without (or one that begins with a quote) the match string.
-CommandLineError TakeValue(std::int16_t& index, Text& mask) {
+// is the mask, one without (or one that begins with a quote) the match string. The
+// whole value decides which it is: a dot past what a text holds still makes a mask.
+CommandLineError TakeValue(std::int16_t& index, ParameterValue& mask) {
     --index;
-    Text value;
+    ParameterValue value;
     NextParameter(index, true, true, value);
-    if (HasDot(value)) {
-        if (!mask.Empty()) return {CommandLineProblem::SecondMask, {}};
+    if (value.HasDot) {
+        if (mask.Length != 0) return {CommandLineProblem::SecondMask, {}};
         mask = value;
     }
-    if (!HasDot(value) || (!value.Empty() && IsQuoteChar(value.At(1)))) {
+    if (!value.HasDot || (value.Length != 0 && IsQuoteChar(value.Bytes.At(1)))) {
         if (!SearchSettings.MatchString.Empty()) return {CommandLineProblem::SecondMatchString, {}};
-        SearchSettings.MatchString = value;
+        // Cut, it would be another match string, and lines without this one would be shown.
+        if (value.Length > MatchStringLimit) return {CommandLineProblem::MatchStringTooLong, {}};
+        SearchSettings.MatchString = value.Bytes;
     }
     return {};
+}
+
+// What is wrong with the mask's length, once every option is known: /U, wherever it
+// stands, lifts the limit from a DOS string's to the longest path the host names.
+CommandLineProblem MaskLengthProblem(const ParameterValue& mask) {
+    if (SearchSettings.HostText) return mask.Length > HostMaskLimit ? CommandLineProblem::HostMaskTooLong
+                                                                    : CommandLineProblem::None;
+    return mask.Length > MaskLimit ? CommandLineProblem::MaskTooLong : CommandLineProblem::None;
 }
 
 }  // namespace
@@ -105,11 +155,7 @@ std::int16_t ParamCount() {
     return static_cast<std::int16_t>(count < static_cast<std::size_t>(MaxParameters) ? count : MaxParameters);
 }
 
-Text ParamStr(std::int16_t n) {
-    if (n < 1 || n > ParamCount()) return Text();
-    const TailSpan& word = ParameterWords()[static_cast<std::size_t>(n - 1)];
-    return Text(CommandTail().substr(word.Offset, word.Length));
-}
+Text ParamStr(std::int16_t n) { return Text(ParameterWord(n)); }
 
 Text TailWord(std::string_view text, std::int16_t n, std::size_t& position) {
     position = 0;
@@ -133,12 +179,15 @@ Text TailWord(std::string_view text, std::int16_t n, std::size_t& position) {
     return Text(text.substr(position - 1, end - (position - 1)));
 }
 
-Text QuotedParameter(std::int16_t& index, bool& found) {
+namespace {
+
+// The quoted text that begins in word index of the tail, whole; QuotedParameter's.
+std::string_view QuotedSpan(std::int16_t& index, bool& found) {
     const std::string_view tail = CommandTail();
     std::size_t start = 0;
     TailWord(tail, index, start);
     found = start != 0;
-    if (!found) return Text();
+    if (!found) return {};
 
     // Positions count from 1: the opening quote stands at start, the walk begins after
     // it. Each word begun on the way is one more parameter spanned by the text.
@@ -158,72 +207,63 @@ Text QuotedParameter(std::int16_t& index, bool& found) {
             break;
         }
     }
-    return Text(tail.substr(start, stop - start - 1));
+    return tail.substr(start, stop - start - 1);
 }
 
-void NextParameter(std::int16_t& index, bool quotes, bool decode, Text& out) {
+}  // namespace
+
+Text QuotedParameter(std::int16_t& index, bool& found) { return Text(QuotedSpan(index, found)); }
+
+void NextParameter(std::int16_t& index, bool quotes, bool decode, ParameterValue& out) {
     if (index >= ParamCount()) return;
     ++index;
-    Text parameter = ParamStr(index);
-    if (quotes && !parameter.Empty() && IsQuoteChar(parameter.At(1))) {
+    std::string_view parameter = ParameterWord(index);
+    if (quotes && !parameter.empty() && IsQuoteChar(static_cast<unsigned char>(parameter.front()))) {
         // A tail whose words split differently from the parameters (control bytes
         // between words) has no such tail word: the parameter is used as typed.
         bool found = false;
-        Text quoted = QuotedParameter(index, found);
+        const std::string_view quoted = QuotedSpan(index, found);
         if (found) parameter = quoted;
     }
-    out = DecodeCharCodes(parameter, decode);
+    SetValue(parameter, decode, out);
 }
 
 Text DecodeCharCodes(const Text& text, bool decode) {
     Text result;
-    const std::size_t length = text.Length();
-    std::size_t i = 1;
-    while (i <= length) {
-        const unsigned char c = text.At(i);
-        if (decode && c == '#' && i < length && IsDigit(text.At(i + 1))) {
-            unsigned value = 0;
-            std::size_t j = i + 1;
-            while (j <= length && j - i <= MostCodeDigits && IsDigit(text.At(j))) {
-                value = value * 10 + (text.At(j) - '0');
-                ++j;
-            }
-            result.Append(static_cast<unsigned char>(value % 256));
-            i = j;
-        } else {
-            result.Append(c);
-            ++i;
-        }
-    }
+    DecodeEachByte(text.View(), decode, [&result](unsigned char c) { result.Append(c); });
     return result;
 }
 
 CommandLineError ParseCommandLine() {
     std::int16_t index = 1;
-    Text mask;
+    ParameterValue mask;
     while (index <= ParamCount()) {
-        const Text parameter = ParamStr(index);
+        const std::string_view parameter = ParameterWord(index);
         if (IsOneOf(parameter, HelpWords)) return AskedFor(CommandLineRequest::Help);
         if (IsOneOf(parameter, VersionWords)) return AskedFor(CommandLineRequest::Version);
-        const CommandLineError error = IsOption(parameter) ? TakeOption(parameter, index, mask)
+        const CommandLineError error = IsOption(parameter) ? TakeOption(Text(parameter), index, mask)
                                                            : TakeValue(index, mask);
         if (error.Problem != CommandLineProblem::None) return error;
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
+    if (const CommandLineProblem problem = MaskLengthProblem(mask); problem != CommandLineProblem::None)
+        return {problem, {}};
 
     // The host's own text is UTF-8, which the code page's case table would break: /U
     // folds case in its own search and keeps the match string as typed.
     if (SearchSettings.IgnoreCase && !SearchSettings.HostText)
         SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
-    if (!mask.Empty() && SearchSettings.HostText) {
-        // The host's own paths as typed: upper-casing through the code page would change
-        // the bytes of UTF-8 names, and the host finds names ignoring ASCII case anyway.
-        SearchSettings.SearchPath = DirectoryPart(mask);
-        SearchSettings.FileMask = NamePart(mask);
-    } else if (!mask.Empty()) {
-        SearchSettings.SearchPath = PathText(UpperString(DirectoryPart(mask)));
-        SearchSettings.FileMask = UpperString(NamePart(mask));
+    if (mask.Length != 0 && SearchSettings.HostText) {
+        // The host's own paths as typed, and whole: upper-casing through the code page
+        // would change the bytes of UTF-8 names, and the host finds names ignoring ASCII
+        // case anyway.
+        SearchSettings.SearchPath = HostDirectoryPart(mask.Bytes.View());
+        SearchSettings.FileMask = HostNamePart(mask.Bytes.View());
+    } else if (mask.Length != 0) {
+        const Text dosMask(mask.Bytes);  // all of it: at most MaskLimit bytes
+        SearchSettings.SearchPath = PathText(UpperString(DirectoryPart(dosMask)));
+        SearchSettings.FileMask = PathText(UpperString(NamePart(dosMask)));
     }
     return {};
 }

@@ -25,9 +25,25 @@ Text TailWord(std::string_view text, std::int16_t n, std::size_t& position);
 /// The quoted text that begins in word index of the tail; index moves to the word
 /// in which it ends. found is false when the tail has no such word.
 Text QuotedParameter(std::int16_t& index, bool& found);
+/// The longest match string: a DOS string's 255 bytes.
+inline constexpr std::size_t MatchStringLimit = 255;
+/// The longest mask without /U: a DOS string's 255 bytes (its parts are then cut to 64).
+inline constexpr std::size_t MaskLimit = 255;
+/// The longest mask with /U: the longest path the host can name (its PATH_MAX).
+inline constexpr std::size_t HostMaskLimit = 4096;
+
+/// A parameter as read, after its quotes and codes: its bytes as far as a host path
+/// holds them, and its whole length, so that a value too long for its use is refused
+/// rather than cut into another one.
+struct ParameterValue {
+    HostPathText Bytes;      ///< the first bytes of the value, all of them when they fit
+    std::size_t Length = 0;  ///< the length of the whole value
+    bool HasDot = false;     ///< a '.' anywhere in the whole value
+};
+
 /// Advances index to the next parameter and delivers it into out; at the last
 /// parameter neither changes.
-void NextParameter(std::int16_t& index, bool quotes, bool decode, Text& out);
+void NextParameter(std::int16_t& index, bool quotes, bool decode, ParameterValue& out);
 /// text with every # and 1 to 4 digits turned into one byte (the number mod 256).
 Text DecodeCharCodes(const Text& text, bool decode);
 
@@ -38,6 +54,9 @@ enum class CommandLineProblem : std::uint8_t {
     NoMaskAfterOption,     ///< /M as the last parameter
     SecondMask,            ///< more than one file mask
     SecondMatchString,     ///< more than one match string
+    MatchStringTooLong,    ///< a match string over MatchStringLimit bytes
+    MaskTooLong,           ///< a mask over MaskLimit bytes, without /U
+    HostMaskTooLong,       ///< a mask over HostMaskLimit bytes, with /U
 };
 
 /// What the command line asks for, when it is not a search.
@@ -55,7 +74,9 @@ struct CommandLineError {
 };
 
 /// Reads the whole command line into SearchSettings and MatchTable; stops at the
-/// first error, which it returns (Problem None when there is none). A help or version
+/// first error, which it returns (Problem None when there is none). A value's length
+/// is that of its bytes after quotes and codes; the mask's is checked once every
+/// parameter is read, since a /U after it sets its limit. A help or version
 /// word, met in turn among the parameters, stops the reading there too: Request says
 /// which text is asked for, and the settings are not to be used.
 [[nodiscard]] CommandLineError ParseCommandLine();

@@ -43,12 +43,15 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
 // level no more than its search record.
 HostPathText WalkPath;
 
-// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
-bool AppendWhole(std::string_view part) {
-    if (WalkPath.Length() + part.size() > HostPathText::MaxLength) return false;
-    WalkPath.Append(part);
+// Appends part to path when all of it fits; false (path unchanged) when not.
+bool AppendAll(HostPathText& path, std::string_view part) {
+    if (path.Length() + part.size() > HostPathText::MaxLength) return false;
+    path.Append(part);
     return true;
 }
+
+// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
+bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
 
 // /U: visits the directory WalkPath names, which ends in a backslash: its files,
 // then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
@@ -94,84 +97,84 @@ Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
 
 namespace {
 
-// The current directory of drive (0 = current) into directory; 0, or the DOS error
-// code when the current drive's cannot be had. Another drive has none: a path on it is
-// completed from its root, as DOS completes it.
-std::uint16_t DriveDirectory(std::uint8_t drive, Text& directory) {
-    const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
+// A drive's current directory into directory, or its root when it has none; 0, or the
+// DOS error code when the current drive's own cannot be had (directory is then that
+// drive's root, which is not where a path relative to it is). Another drive has none:
+// a path on it is completed from its root, as DOS completes it.
+std::uint16_t CurrentDirectoryOrRoot(std::uint8_t drive, Text& directory) {
     const std::uint16_t status = CurrentDirectoryStatus(drive, directory);
     if (status == 0) return 0;
-    directory = Text();
+    directory.Clear();
+    const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
     directory.Append(static_cast<unsigned char>('A' + named - 1));
     directory.Append(":\\");
     return named == CurrentDrive() ? status : 0;
 }
 
-// path completed with drive and current directory, into result; 0, or the DOS error
-// code when the current directory path starts from cannot be had (result then starts
-// from the drive's root, which is not where path is). With dosCuts the drive's
+// result = path completed with drive and current directory. With dosCuts the drive's
 // directory is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts
-// them; the host's own paths (/U) keep them whole.
-std::uint16_t CompletePath(const Text& path, bool dosCuts, HostPathText& result) {
+// them; the host's own paths (/U) keep them whole, and false says that the whole
+// path is longer than the host can name (result then holds no path to use).
+// currentError is 0, or the DOS error code when path starts from the current drive's
+// current directory and that cannot be had.
+bool CompletedPath(std::string_view path, bool dosCuts, HostPathText& result, std::uint16_t& currentError) {
     result.Clear();
-    std::size_t colon = 0;
-    for (std::size_t i = 1; i <= path.Length(); ++i)
-        if (path.At(i) == ':') {
-            colon = i;
-            break;
-        }
-    if (colon > 0) {
-        if (colon < path.Length() && path.At(colon + 1) == '\\') {
-            result.Assign(path.View());
-            return 0;
-        }
-        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(path.At(1))));
+    currentError = 0;
+    Text directory;
+    const std::size_t colon = path.find(':');
+    if (colon != std::string_view::npos) {
+        if (colon + 1 < path.size() && path[colon + 1] == '\\') return AppendAll(result, path);
+        const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(static_cast<unsigned char>(path[0]))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
-        Text directory;
-        const std::uint16_t status = DriveDirectory(drive, directory);
+        currentError = CurrentDirectoryOrRoot(drive, directory);
         if (dosCuts) directory.Cut(64);
-        const std::size_t restLength = path.Length() - colon;
+        std::string_view rest = path.substr(colon + 1);
+        if (dosCuts) rest = rest.substr(0, 100);
         result.Assign(AddBackslash(directory).View());
-        result.Append(path.Bytes() + colon, dosCuts ? std::min<std::size_t>(restLength, 100) : restLength);
-        return status;
+        return AppendAll(result, rest);
     }
-    Text current;
-    const std::uint16_t status = DriveDirectory(0, current);
-    if (!path.Empty() && path.At(1) == '\\') {
-        // From the current drive's root: only the drive's letter is asked for.
-        result.Assign(Left(current, 2).View());
-        result.Append(path.View());
-        return 0;
+    const std::uint16_t status = CurrentDirectoryOrRoot(0, directory);
+    if (!path.empty() && path[0] == '\\') {
+        result.Assign(Left(directory, 2).View());  // only the drive's letter is asked for
+    } else {
+        currentError = status;
+        result.Assign(AddBackslash(directory).View());
     }
-    result.Assign(AddBackslash(current).View());
-    result.Append(path.View());
-    return status;
+    return AppendAll(result, path);
 }
 
 }  // namespace
 
 Text FullPathName(const Text& path) {
-    HostPathText completed;
-    (void)CompletePath(path, true, completed);  // a name to show: the root stands in
-    return Text(completed.View());
+    HostPathText full;
+    std::uint16_t currentError = 0;  // a name to show: the root stands in
+    CompletedPath(path.View(), true, full, currentError);  // two texts at most: it always fits
+    return Text(full.View());
 }
 
 HostPathText FullHostPathName(const Text& path) {
-    HostPathText completed;
-    (void)CompletePath(path, false, completed);  // a name to show: the root stands in
-    return completed;
+    HostPathText full;
+    std::uint16_t currentError = 0;  // a name to show: the root stands in
+    CompletedPath(path.View(), false, full, currentError);  // two texts at most: it always fits
+    return full;
 }
 
-std::uint16_t StartDirectoryError(const Text& directory) {
-    HostPathText completed;
-    return CompletePath(directory, false, completed);
+std::uint16_t StartDirectoryError(const HostPathText& directory) {
+    HostPathText full;
+    std::uint16_t currentError = 0;
+    CompletedPath(directory.View(), false, full, currentError);
+    return currentError;
 }
 
-std::uint16_t WalkHostTree(const Text& directory) {
-    // The start in full: every name the walk shows begins with it, as without /U.
-    if (const std::uint16_t error = CompletePath(directory, false, WalkPath)) return error;
-    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length()))) WalkPath.Append('\\');
+std::uint16_t WalkHostTree(const HostPathText& directory) {
+    // The start in full: every name the walk shows begins with it, as without /U. Cut,
+    // it would be another directory, walked in its place.
+    std::uint16_t currentError = 0;
+    const bool whole = CompletedPath(directory.View(), false, WalkPath, currentError);
+    if (currentError != 0) return currentError;
+    if (!whole) return 0;
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
     WalkHostDirectory();
     return 0;
 }

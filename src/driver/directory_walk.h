@@ -14,11 +14,12 @@ Text FullPathName(const Text& path);
 HostPathText FullHostPathName(const Text& path);
 /// 0 when a walk can start from directory: it does not need the current drive's current
 /// directory, or that can be had; otherwise the DOS error code of why it cannot.
-std::uint16_t StartDirectoryError(const Text& directory);
+std::uint16_t StartDirectoryError(const HostPathText& directory);
 /// Visits the directory of the host's own tree (/U) the same way, nothing cut: every
-/// path the host can name is walked and searched. 0, or (nothing walked) the DOS error
-/// code of why the directory it starts from cannot be had.
-std::uint16_t WalkHostTree(const Text& directory);
+/// path the host can name is walked and searched; a start completed beyond what the
+/// host can name has nothing to walk. 0, or (nothing walked) the DOS error code of why
+/// the current directory it starts from cannot be had.
+std::uint16_t WalkHostTree(const HostPathText& directory);
 /// Visits directory (cut to 64): its files, then with /S its subdirectories.
 void WalkDirectory(const Text& directory);
 

@@ -37,7 +37,7 @@ constexpr std::string_view CurrentDirectoryPlace = "CurrentDirectory";
 
 // A path is relative unless it begins at a root: a backslash, or a drive, colon and
 // backslash.
-bool IsRelativePath(const Text& path) {
+bool IsRelativePath(const HostPathText& path) {
     if (!path.Empty() && path.At(1) == '\\') return false;
     return !(path.Length() >= 3 && path.At(2) == ':' && path.At(3) == '\\');
 }
@@ -56,6 +56,9 @@ bool IsRelativePath(const Text& path) {
     // is not the one meant.
     if (const std::uint16_t start = StartDirectoryError(SearchSettings.SearchPath); start != 0)
         RunTimeError(start, CurrentDirectoryPlace);
+    const ReaderThreadChoice readers =
+        ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
+    ReportReaderThreads(readers);
     SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
     ShowHostText(SearchSettings.HostText);
 
@@ -66,13 +69,13 @@ bool IsRelativePath(const Text& path) {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    StartReaders(ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors()));
+    StartReaders(readers.Threads);
     if (SearchSettings.HostText) {
         // Gone since the check above: the walk has nowhere to start.
         if (const std::uint16_t start = WalkHostTree(SearchSettings.SearchPath); start != 0)
             RunTimeError(start, CurrentDirectoryPlace);
     } else {
-        WalkDirectory(SearchSettings.SearchPath);
+        WalkDirectory(Text(SearchSettings.SearchPath));  // at most 64 without /U
     }
     FinishReaders();
     // The report's last bytes go out before the summary, which says nothing of a

@@ -472,18 +472,22 @@ void StopReaders() {
 
 }  // namespace
 
-unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors) {
-    unsigned wanted = 0;
-    bool number = !setting.empty() && setting.size() <= 4;
-    for (const char c : setting) {
-        if (c < '0' || c > '9') number = false;
-        if (number) wanted = wanted * 10 + static_cast<unsigned>(c - '0');
+ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned processors) {
+    const bool number = !setting.empty() && setting.find_first_not_of("0123456789") == std::string_view::npos;
+    if (number) {
+        // Read no further than the limit: a number too long for any integer is over it.
+        unsigned wanted = 0;
+        for (const char c : setting) {
+            wanted = wanted * 10 + static_cast<unsigned>(c - '0');
+            if (wanted > ReaderLimit) return {ReaderLimit, true};
+        }
+        return {wanted, false};
     }
     // Beside the walk's thread, as many readers as processors up to four; above that
     // three for every four: idle readers spin for the next file, and with every
     // processor spinning the walk, which feeds them all, was slowed by half.
-    if (!number) wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
-    return std::min(wanted, ReaderLimit);
+    const unsigned wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
+    return {std::min(wanted, ReaderLimit), false};
 }
 
 bool StartReaders(unsigned threads) {

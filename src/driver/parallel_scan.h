@@ -12,11 +12,18 @@
 
 namespace gx {
 
-/// The reader threads a run asks for: setting is GX_THREADS (a number: that many, at
-/// most 64, and 1 or 0 for none: the search stays on this thread; empty, "all" or
-/// anything else: as many as processors up to four, three for every four above),
-/// processors those the process may use.
-unsigned ReaderThreadsWanted(std::string_view setting, unsigned processors);
+/// The reader threads a run asks for, and whether its setting asked for more.
+struct ReaderThreadChoice {
+    unsigned Threads = 0;     ///< the reader threads wanted
+    bool OverLimit = false;   ///< the setting named more than there can be: Threads is the most
+};
+
+/// The reader threads a run asks for: setting is GX_THREADS (digits: that number,
+/// leading zeros and all, and 1 or 0 for none: the search stays on this thread; over
+/// 64, however long: 64, said by OverLimit; empty, "all" or anything else: as many as
+/// processors up to four, three for every four above), processors those the process
+/// may use.
+ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned processors);
 /// Starts threads readers for the run's settings when threads > 1, a match string is
 /// set and the host can read files on other threads; false leaves the search here.
 bool StartReaders(unsigned threads);

@@ -44,6 +44,9 @@ constexpr std::string_view UsageLines[] = {
     "     #nnn - ASCII character nnn (decimal)",
 };
 
+// "N characters", for the limits the command-line errors name.
+Text LimitText(std::size_t limit) { return NumberText(static_cast<std::int32_t>(limit)) + " characters"; }
+
 // Says that a list found was passed over, as one line naming it in full.
 void ReportPassedOverList(const Text& path) {
     WriteText(IgnoreFileName);
@@ -104,6 +107,13 @@ void EndIfReportFailed(const ReportWrites& writes) {
     if (writes.Failed()) RunTimeError(writes.Code, ReportWritePlace);
 }
 
+void ReportReaderThreads(const ReaderThreadChoice& readers) {
+    if (!readers.OverLimit) return;
+    WriteText("GX_THREADS is over " + NumberText(static_cast<std::int32_t>(readers.Threads)) + "... using " +
+              NumberText(static_cast<std::int32_t>(readers.Threads)) + " threads");
+    WriteLine();
+}
+
 void ExitWithError(const Text& message) {
     ClearProgress();
     WriteProgress(message + "\r\n");
@@ -117,6 +127,9 @@ Text CommandLineErrorText(const CommandLineError& error) {
         case CommandLineProblem::NoMaskAfterOption: return "No file mask specified after " + error.Option;
         case CommandLineProblem::SecondMask: return Text("More than one file mask specified");
         case CommandLineProblem::SecondMatchString: return Text("More than one match string specified");
+        case CommandLineProblem::MatchStringTooLong: return "Match string longer than " + LimitText(MatchStringLimit);
+        case CommandLineProblem::MaskTooLong: return "File mask longer than " + LimitText(MaskLimit);
+        case CommandLineProblem::HostMaskTooLong: return "File mask longer than " + LimitText(HostMaskLimit);
     }
     return Text();
 }

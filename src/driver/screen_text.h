@@ -7,6 +7,7 @@
 
 #include "base/bounded_string.h"
 #include "driver/command_line.h"
+#include "driver/parallel_scan.h"
 #include "ignore/ignore_list.h"
 #include "platform/report/batch_report.h"
 
@@ -31,6 +32,9 @@ void SetDefaults();
 /// nothing that follows the report (the summary) is written as if all went well.
 /// Nothing when every write went out.
 void EndIfReportFailed(const ReportWrites& writes);
+/// Says on one line, before the first window, that GX_THREADS asked for more reader
+/// threads than there can be, and how many are used; nothing otherwise.
+void ReportReaderThreads(const ReaderThreadChoice& readers);
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.

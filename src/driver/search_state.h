@@ -21,8 +21,8 @@ inline constexpr std::uint16_t EscKey = 283;
 struct SearchSettingsRecord {
     Text MatchString;            ///< empty: file names are listed instead of searched;
                                  ///< upper case when IgnoreCase, but as typed with /U
-    Text SearchPath;             ///< upper case, at most 64 (/U: as typed); empty: the current directory
-    PathText FileMask;           ///< upper case; "*.*" unless the command line gives one
+    HostPathText SearchPath;     ///< upper case, at most 64 (/U: as typed, whole); empty: the current directory
+    HostPathText FileMask;       ///< upper case, at most 64 (/U: as typed, whole); "*.*" unless the command line gives one
     bool Subdirectories = false; ///< /S
     bool IgnoreCase = true;      ///< off with /C
     bool ShowLines = true;       ///< off with /F

@@ -3,7 +3,8 @@
 // shell hands over words with its quotes removed, so the tail is rebuilt from them:
 // joined with single blanks, a word holding a blank or a tab (or an empty word) put
 // back in quotes, so that the parser reads the same values DOS would have given it.
-// The tail is not cut at DOS's 127 bytes; each value taken from it is cut by its reader.
+// The tail is not cut at DOS's 127 bytes; each value taken from it is measured whole by
+// its reader, which refuses one too long for its use rather than cut it.
 
 #include <cstddef>
 #include <string>

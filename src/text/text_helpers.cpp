@@ -7,10 +7,19 @@ namespace gx {
 namespace {
 
 // Position (from 1) of the rightmost path delimiter of path, 0 when there is none.
-std::size_t LastDelimiter(const Text& path) {
-    for (std::size_t i = path.Length(); i >= 1; --i)
-        if (IsPathDelimiter(path.At(i))) return i;
+std::size_t LastDelimiter(std::string_view path) {
+    for (std::size_t i = path.size(); i >= 1; --i)
+        if (IsPathDelimiter(static_cast<unsigned char>(path[i - 1]))) return i;
     return 0;
+}
+
+// How many bytes of path its directory part takes: up to the last delimiter, a root's
+// backslash kept ("\", "C:\"), any other trailing backslash left out.
+std::size_t DirectoryLength(std::string_view path) {
+    const std::size_t i = LastDelimiter(path);
+    if (i <= 1) return i;
+    if (path[i - 1] == '\\') return path[i - 2] == ':' ? i : i - 1;
+    return i;
 }
 
 Text Left(const Text& s, std::size_t n) {
@@ -60,20 +69,13 @@ Text NumberText(std::int32_t n) {
     return result;
 }
 
-PathText NamePart(const Text& path) {
-    const std::size_t i = LastDelimiter(path);
-    PathText result;
-    result.Assign(path.Bytes() + i, path.Length() - i);
-    return result;
-}
+PathText NamePart(const Text& path) { return PathText(path.View().substr(LastDelimiter(path.View()))); }
 
-Text DirectoryPart(const Text& path) {
-    const std::size_t i = LastDelimiter(path);
-    if (i == 0) return Text();
-    if (i == 1) return Left(path, 1);
-    if (path.At(i) == '\\') return Left(path, path.At(i - 1) == ':' ? i : i - 1);
-    return Left(path, i);
-}
+Text DirectoryPart(const Text& path) { return Left(path, DirectoryLength(path.View())); }
+
+HostPathText HostNamePart(std::string_view path) { return HostPathText(path.substr(LastDelimiter(path))); }
+
+HostPathText HostDirectoryPart(std::string_view path) { return HostPathText(path.substr(0, DirectoryLength(path))); }
 
 Text AddBackslash(const Text& path) {
     if (path.Empty() || IsPathDelimiter(path.At(path.Length()))) return path;

@@ -4,6 +4,7 @@
 // and completed. Each takes its texts by value and returns a new one.
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/bounded_string.h"
 
@@ -24,6 +25,10 @@ Text NumberText(std::int32_t n);
 PathText NamePart(const Text& path);
 /// The text up to the last path delimiter; a root's backslash stays, a trailing one goes.
 Text DirectoryPart(const Text& path);
+/// NamePart of a path of the host's own tree (/U), nothing cut.
+HostPathText HostNamePart(std::string_view path);
+/// DirectoryPart of a path of the host's own tree (/U), nothing cut.
+HostPathText HostDirectoryPart(std::string_view path);
 /// path with '\' appended, unless it is empty or ends in a path delimiter.
 Text AddBackslash(const Text& path);
 /// True when name has a '.' with no '\' after it; dotPosition receives its position.

@@ -103,22 +103,72 @@ const ParseCase ParseCases[] = {
     {std::string(70, 'a') + "\\" + std::string(70, 'a') + ".c x", "X", Mask64, Mask64, "", ""},
 };
 
+// Parses c.typed and holds the settings, or the message, to what c says.
+void ExpectParse(const ParseCase& c) {
+    const std::string shown = c.typed.size() <= 80 ? c.typed
+                                                   : c.typed.substr(0, 60) + "... (" + std::to_string(c.typed.size()) + " bytes)";
+    SCOPED_TRACE("command line: " + shown);
+    ResetSettings();
+    SetCommandTail(" " + c.typed);
+    const CommandLineError error = ParseCommandLine();
+    EXPECT_EQ(CommandLineErrorText(error).View(), c.error);
+    if (!c.error.empty()) return;
+    EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
+    EXPECT_EQ(SearchSettings.SearchPath.View(), c.path);
+    EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
+    EXPECT_EQ(OptionLetters(), c.options);
+    ShiftTable expected{};
+    if (!c.match.empty()) BuildMatchTable(Text(c.match), expected);
+    EXPECT_EQ(MatchTable, expected);
+}
+
 TEST(ParseCommandLine, GivesSettingsMaskAndMatchStringOrItsError) {
-    for (const ParseCase& c : ParseCases) {
-        SCOPED_TRACE("command line: " + c.typed);
-        ResetSettings();
-        SetCommandTail(" " + c.typed);
-        const CommandLineError error = ParseCommandLine();
-        EXPECT_EQ(CommandLineErrorText(error).View(), c.error);
-        if (!c.error.empty()) continue;
-        EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
-        EXPECT_EQ(SearchSettings.SearchPath.View(), c.path);
-        EXPECT_EQ(SearchSettings.FileMask.View(), c.mask);
-        EXPECT_EQ(OptionLetters(), c.options);
-        ShiftTable expected{};
-        if (!c.match.empty()) BuildMatchTable(Text(c.match), expected);
-        EXPECT_EQ(MatchTable, expected);
-    }
+    for (const ParseCase& c : ParseCases) ExpectParse(c);
+}
+
+// n copies of text.
+std::string Times(std::size_t n, std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < n; ++i) result += text;
+    return result;
+}
+
+TEST(ParseCommandLine, TakesValuesWholeUpToTheirLimitsAndRefusesLongerOnes) {
+    const std::string tooLongMatch = "Match string longer than 255 characters";
+    const std::string tooLongMask = "File mask longer than 255 characters";
+    const std::string tooLongHostMask = "File mask longer than 4096 characters";
+    const std::string q255(255, 'q'), Q255(255, 'Q');
+    // A mask of n characters: a directory of n - 6 and the name x.txt.
+    const auto maskOf = [](std::size_t n) { return std::string(n - 6, 'a') + "\\x.txt"; };
+    const ParseCase cases[] = {
+        // The match string: 255 bytes are held, 256 refused, quoted or not, /U or not.
+        {"*.c " + q255, Q255, "", "*.C", "", ""},
+        {"*.c q" + q255, "", "", "", "", tooLongMatch},
+        {"/u *.c q" + q255, "", "", "", "", tooLongMatch},
+        {"*.c \"" + std::string(200, 'q') + " " + std::string(54, 'q') + "\"",
+         std::string(200, 'Q') + " " + std::string(54, 'Q'), "", "*.C", "", ""},
+        {"*.c \"" + std::string(200, 'q') + " " + std::string(55, 'q') + "\"", "", "", "", "", tooLongMatch},
+        // Measured after its codes: what is held and searched for is one byte a code.
+        {"*.c " + Times(255, "#65"), std::string(255, 'A'), "", "*.C", "", ""},
+        {"*.c " + std::string(254, 'q') + "#65", std::string(254, 'Q') + "A", "", "*.C", "", ""},
+        {"*.c " + Times(256, "#65"), "", "", "", "", tooLongMatch},
+        {"*.c " + q255 + "#65", "", "", "", "", tooLongMatch},
+        // The mask without /U: 255 held (its parts then cut to 64, as ever), 256 refused,
+        // also when its dot lies past 255, also after /M, also measured after its codes.
+        {maskOf(255) + " x", "X", Mask64, "X.TXT", "", ""},
+        {maskOf(256) + " x", "", "", "", "", tooLongMask},
+        {std::string(300, 'a') + ".c x", "", "", "", "", tooLongMask},
+        {"/M " + std::string(256, 'a') + " x", "", "", "", "", tooLongMask},
+        {std::string(250, 'a') + "\\#42.c x", "X", Mask64, "*.C", "", ""},
+        {std::string(252, 'a') + "\\#42.c x", "", "", "", "", tooLongMask},
+        // With /U, before or after it, the mask is taken whole up to the host's 4096.
+        {"/u " + std::string(100, 'n') + ".txt x", "x", "", std::string(100, 'n') + ".txt", "U", ""},
+        {maskOf(300) + " x /u", "x", std::string(294, 'a'), "x.txt", "U", ""},
+        {"/u " + maskOf(4096) + " x", "x", std::string(4090, 'a'), "x.txt", "U", ""},
+        {"/u " + maskOf(4097) + " x", "", "", "", "", tooLongHostMask},
+        {"/u /M " + std::string(4097, 'a') + " x", "", "", "", "", tooLongHostMask},
+    };
+    for (const ParseCase& c : cases) ExpectParse(c);
 }
 
 TEST(ParseCommandLine, ReadsShellWordsAsTheyWereMeant) {
@@ -154,11 +204,11 @@ TEST(ParseCommandLine, EndsOnTailsWithMoreWordsThanTheIndexCounts) {
     EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
     EXPECT_TRUE(SearchSettings.Subdirectories);
 
-    // A quoted text running over more tail words than that ends the parse as well.
+    // A quoted text running over more tail words than that ends the parse as well, at
+    // a match string far longer than one can be.
     SetCommandTail(" \"" + tail);
     ResetSettings();
-    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
-    EXPECT_EQ(SearchSettings.MatchString.Length(), 255u);
+    EXPECT_EQ(ParseCommandLine().Problem, CommandLineProblem::MatchStringTooLong);
 }
 
 TEST(DecodeCharCodes, TurnsHashAndUpToFourDigitsIntoOneByte) {
@@ -210,16 +260,17 @@ TEST(QuotedParameter, MovesTheIndexToTheWordWhereTheTextEnds) {
 
 TEST(NextParameter, AtTheLastParameterChangesNothing) {
     SetCommandTail(" one 'two three' four");
-    Text out("unchanged");
+    ParameterValue out;
+    out.Bytes = "unchanged";
     std::int16_t index = 1;
     NextParameter(index, true, true, out);
-    EXPECT_EQ(out.View(), "two three");
+    EXPECT_EQ(out.Bytes.View(), "two three");
     EXPECT_EQ(index, 3);
     NextParameter(index, false, false, out);
-    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(out.Bytes.View(), "four");
     EXPECT_EQ(index, 4);
     NextParameter(index, true, true, out);
-    EXPECT_EQ(out.View(), "four");
+    EXPECT_EQ(out.Bytes.View(), "four");
     EXPECT_EQ(index, 4);
 }
 

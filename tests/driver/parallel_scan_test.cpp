@@ -539,16 +539,25 @@ TEST(ReaderThreads, WantedFollowTheSettingAndTheProcessors) {
         const char* Setting;
         unsigned Processors;
         unsigned Wanted;
+        bool OverLimit = false;
     };
     const Case cases[] = {
         {"", 1, 1},      {"", 2, 2},      {"", 4, 4},        {"", 15, 11},    {"all", 1, 1},
         {"all", 4, 4},   {"all", 15, 11}, {"1", 15, 1},      {"0", 15, 0},    {"3", 1, 3},
-        {"64", 2, 64},   {"65", 2, 64},   {"00004", 2, 2},   {"4x", 15, 11},  {"-2", 4, 4},
-        {" 2", 15, 11},  {"x", 2, 2},     {"99999", 4, 4},
+        {"64", 2, 64},   {"4x", 15, 11},  {"-2", 4, 4},      {" 2", 15, 11},  {"x", 2, 2},
+        // The default on a machine of many processors is held to the most, unsaid.
+        {"", 100, 64},
+        // Leading zeros change nothing, however many.
+        {"00004", 2, 4}, {"0064", 2, 64}, {"00", 15, 0},     {"0000000000000000000001", 15, 1},
+        // Over the most, however long the number: the most, and said.
+        {"65", 2, 64, true},  {"0065", 2, 64, true},  {"99999", 4, 64, true},
+        {"4294967300", 4, 64, true},  {"18446744073709551620", 4, 64, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReaderThreadsWanted(c.Setting, c.Processors), c.Wanted)
-            << '"' << c.Setting << "\" on " << c.Processors;
+    for (const Case& c : cases) {
+        const ReaderThreadChoice choice = ReaderThreadsWanted(c.Setting, c.Processors);
+        EXPECT_EQ(choice.Threads, c.Wanted) << '"' << c.Setting << "\" on " << c.Processors;
+        EXPECT_EQ(choice.OverLimit, c.OverLimit) << '"' << c.Setting << "\" on " << c.Processors;
+    }
 }
 
 }  // namespace

@@ -550,5 +550,60 @@ TEST(BatchMode, ARunWithNoTerminalAtAllNeverWaits) {
     }
 }
 
+TEST(BatchMode, AUMaskOfAnyLengthNamingAFileFindsIt) {
+    // A file whose own name is past DOS's 64 characters, deep in the tree: the mask
+    // that names it is longer than a name part of 64, and written absolute, longer
+    // than a text of 255.
+    TempTree tree;
+    const std::string name = std::string(70, 'n') + ".txt";
+    const std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e') + "/" + std::string(40, 'f');
+    const std::string deeper = deep + "/" + std::string(40, 'g') + "/" + std::string(40, 'h');
+    for (const std::string& directory : {deep, deeper}) tree.Write("w/" + directory + "/" + name, "first\nsay hello\n");
+    const auto dosForm = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    struct Case {
+        std::string Mask;
+        std::string Out;
+    };
+    const std::vector<Case> cases = {
+        {dosForm(deep + "/" + name), deep + "/" + name + ":2:say hello\n"},
+        {tree.DosPath("w/" + deeper + "/" + name), tree.Path("w/" + deeper + "/" + name) + ":2:say hello\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Mask.size()) + " characters: " + c.Mask);
+        ASSERT_GT(c.Mask.size(), 104u);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, {"/u", c.Mask, "hello"}, BatchInput::DevNull, "w");
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_TRUE(SummaryIs(r.Err, 1, 2, 1));
+    }
+    EXPECT_GT(tree.DosPath("w/" + deeper + "/" + name).size(), 255u);
+}
+
+TEST(BatchMode, AGxThreadsOverTheMostIsSaidOnStandardErrorBeforeTheSummary) {
+    TempTree tree;
+    tree.Write("w/a.txt", "say hello\r\n");
+    const std::string notice = "GX_THREADS is over 64... using 64 threads\n";
+    struct Case {
+        std::string Setting;
+        std::string Notice;
+    };
+    const std::vector<Case> cases = {
+        {"99999", notice}, {"65", notice}, {"184467440737095516160", notice}, {"64", ""}, {"00004", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        GxSetup setup{tree};
+        setup.Env = {"GX_THREADS=" + c.Setting};
+        const BatchResult r = RunGxBatch(setup, {"hello"});
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, "a.txt:1:say hello\n");
+        ASSERT_EQ(r.Err.substr(0, c.Notice.size()), c.Notice);
+        EXPECT_TRUE(SummaryIs(r.Err.substr(c.Notice.size()), 1, 1, 1));
+    }
+}
+
 }  // namespace
 }  // namespace gxtest

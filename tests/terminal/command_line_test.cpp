@@ -23,6 +23,10 @@ TEST(CommandLine, ErrorsAreOneLineOnTheNormalScreenWithExitCodeOne) {
         {{"*.c", "*.h", "x"}, "More than one file mask specified"},
         {{"x", "/M"}, "No file mask specified after /M"},
         {{"x", "-m"}, "No file mask specified after -m"},
+        // Values too long to hold, whatever the shell hands over: refused, never cut.
+        {{"*.c", std::string(256, 'q')}, "Match string longer than 255 characters"},
+        {{std::string(300, 'a') + ".c", "x"}, "File mask longer than 255 characters"},
+        {{"/u", std::string(4095, 'a') + ".c", "x"}, "File mask longer than 4096 characters"},
     };
     for (const IgnoreFile ignore : {IgnoreFile::OnPath, IgnoreFile::Nowhere}) {
         for (const Case& c : cases) {
@@ -104,6 +108,39 @@ TEST(IgnoreFile, OneTooLargeToStoreEndsWithThreeBeforeAnyWindow) {
     EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({"Failed to load File list, status = 0"}));
     EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
     ExpectTerminalGivenBack(run);
+}
+
+TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreUsed) {
+    TempTree tree;
+    tree.Write("w/a.txt", "needle\r\n");
+    struct Case {
+        std::string Setting;
+        int Readers;
+        std::vector<std::string> Notice;
+    };
+    const std::vector<Case> cases = {
+        {"99999", 64, {"GX_THREADS is over 64... using 64 threads"}},
+        {"184467440737095516160", 64, {"GX_THREADS is over 64... using 64 threads"}},
+        {"00003", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        GxSetup setup{tree};
+        setup.Env = {"GX_THREADS=" + c.Setting};
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
+        // At the pause after the match every reader is still there, beside the program's
+        // own thread: they stop only once every file is shown.
+        ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
+        EXPECT_EQ(ThreadCount(run.Pid()), 1 + c.Readers);
+        run.Type("x");
+        ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
+        ExpectTerminalGivenBack(run);
+    }
 }
 
 }  // namespace

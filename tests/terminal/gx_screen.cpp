@@ -63,6 +63,15 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
     return false;
 }
 
+int ThreadCount(pid_t pid) {
+    std::error_code ec;
+    int count = 0;
+    for (fs::directory_iterator entry("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && entry != end;
+         entry.increment(ec))
+        ++count;
+    return count;
+}
+
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error) {
     const TempTree& tree = setup.Tree;
     tree.MakeDir("w");

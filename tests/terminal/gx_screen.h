@@ -74,6 +74,8 @@ std::vector<std::string> GxEnvironment(const std::string& path);
 
 /// True while the process pid holds path open (on any of its threads).
 bool HoldsOpen(pid_t pid, const std::string& path);
+/// How many threads the process pid has now (its entries in /proc/PID/task).
+int ThreadCount(pid_t pid);
 
 /// Where GXIGNORE.DAT is put for a run.
 enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };
