@@ -42,7 +42,10 @@ void OpenClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free descriptor is taken, and every one below fd is open by now.
-        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // Standard output is opened for reading only: the report's first write then
+        // fails as on the closed descriptor (invalid handle), and is said, as grep says
+        // it, rather than lost in silence.
+        const int opened = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
         if (opened < 0) return;  // no /dev/null: nothing better can stand in
         if (opened != fd) {
             ::dup2(opened, fd);

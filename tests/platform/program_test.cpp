@@ -145,7 +145,7 @@ bool OpenOn(int fd, int wanted, const struct stat& reference) {
     int wrong = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
-        const bool right = wasClosed ? OpenOn(fd, fd == 0 ? O_RDONLY : O_WRONLY, devNull)
+        const bool right = wasClosed ? OpenOn(fd, fd == 2 ? O_WRONLY : O_RDONLY, devNull)
                                      : OpenOn(fd, ::fcntl(fd, F_GETFL) & O_ACCMODE, before[fd]);
         if (!right) wrong |= 1 << fd;
     }
@@ -155,7 +155,8 @@ bool OpenOn(int fd, int wanted, const struct stat& reference) {
 
 // Standard input, output or error closed by whoever started GX (the shell's >&-) is
 // opened on /dev/null before anything else, so no file GX opens later takes its number,
-// to be read as keys, written as the report or written over by messages. The open ones
+// to be read as keys, written as the report or written over by messages; standard
+// output for reading only, so that the report's writes still fail there. The open ones
 // are left as they are.
 TEST(ProgramDeathTest, StartOpensClosedStandardDescriptorsOnDevNull) {
     for (const std::vector<int>& closed : {std::vector<int>{0}, {1}, {2}, {0, 1, 2}}) {

@@ -507,10 +507,11 @@ TEST(BatchMode, AWorkingDirectoryThatIsGoneIsARunTimeErrorUnlessTheMaskIsAbsolut
     }
 }
 
-// Standard input, output or error closed by the shell (<&-, >&-, 2>&-) is as if it were
-// /dev/null: no file GX opens takes its place, the ignore list included (with /I too,
-// since the list is loaded before the command line is read).
-TEST(BatchMode, ClosedStandardDescriptorsActAsDevNull) {
+// Standard input or error closed by the shell (<&-, 2>&-) is as if it were /dev/null, and
+// no file GX opens takes the place of any of the three, the ignore list included (with
+// /I too, since the list is loaded before the command line is read). The report to a
+// closed standard output (>&-) fails at its first write, as on the closed descriptor.
+TEST(BatchMode, ClosedStandardDescriptorsTakeNoFileAndAClosedOutputIsAWriteError) {
     TempTree tree;
     WriteReportTree(tree);
     struct Case {
@@ -527,8 +528,13 @@ TEST(BatchMode, ClosedStandardDescriptorsActAsDevNull) {
         ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
         spec.Closed = {c.Closed};
         const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        if (c.Closed == 1) {
+            ASSERT_TRUE(ExitedWith(r, 6));
+            EXPECT_EQ(r.Err, "Runtime error 006 at WriteReport.\n");
+            continue;
+        }
         ASSERT_TRUE(ExitedWith(r, 0));
-        EXPECT_EQ(r.Out, c.Closed == 1 ? "" : std::string(ReportOfTheTree));
+        EXPECT_EQ(r.Out, std::string(ReportOfTheTree));
         if (c.Closed != 2) {
             const bool all = c.Args[0] == "/i";  // x.obj and its line searched too
             EXPECT_TRUE(SummaryIs(r.Err, all ? 5 : 4, all ? 9 : 8, all ? 6 : 5));
