@@ -1,11 +1,10 @@
 // The walk over directories. Each visit keeps its own search record and its own copy
 // of the directory text, so every level of the descent keeps its place in its own
-// directory. The walk writes nothing itself; all output comes from the file scan, on
-// this thread or, when readers run, from their records in the walk's order.
+// directory. The walk writes nothing and waits for nothing itself: it hands every file
+// to the run's sink, which searches or lists it, and stops once Esc was pressed.
 #include "driver/directory_walk.h"
 
 #include "driver/file_scan.h"
-#include "driver/parallel_scan.h"
 #include "driver/search_state.h"
 #include "base/dos_services.h"
 #include "text/match_engine.h"
@@ -56,7 +55,7 @@ bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
 // /U: visits the directory WalkPath names, which ends in a backslash: its files,
 // then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
 // cannot hold is longer than the host can open, and is passed over.
-void WalkHostDirectory() {
+void WalkHostDirectory(FileSink& sink) {
     if (LastKey == EscKey) return;
     const std::size_t base = WalkPath.Length();
     SearchRecord record;
@@ -64,19 +63,19 @@ void WalkHostDirectory() {
     if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
     WalkPath.Cut(base);
     while (result == 0) {
-        if (IsFileEntry(record) && AppendWhole(record.Name.View())) ScanHostFile(WalkPath.View());
+        if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
         WalkPath.Cut(base);
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
-    HandQueuedToReaders();
+    sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
     result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
-            WalkHostDirectory();
+            WalkHostDirectory(sink);
             SetSearchRecord(record);
         }
         WalkPath.Cut(base);
@@ -167,7 +166,7 @@ std::uint16_t StartDirectoryError(const HostPathText& directory) {
     return currentError;
 }
 
-std::uint16_t WalkHostTree(const HostPathText& directory) {
+std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink) {
     // The start in full: every name the walk shows begins with it, as without /U. Cut,
     // it would be another directory, walked in its place.
     std::uint16_t currentError = 0;
@@ -175,11 +174,11 @@ std::uint16_t WalkHostTree(const HostPathText& directory) {
     if (currentError != 0) return currentError;
     if (!whole) return 0;
     if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
-    WalkHostDirectory();
+    WalkHostDirectory(sink);
     return 0;
 }
 
-void WalkDirectory(const Text& directoryIn) {
+void WalkDirectory(const Text& directoryIn, FileSink& sink) {
     const PathText directory(directoryIn);  // cut to 64 on entry
     if (LastKey == EscKey) return;
 
@@ -193,12 +192,12 @@ void WalkDirectory(const Text& directoryIn) {
             // Cut to 64 it could name another file of this directory, which would be
             // searched and counted twice, or list a name that is not there.
             const Text name = FullPathNameIn(base, fullBase, record.Name);
-            if (name.Length() <= PathLimit) ScanFile(name);
+            if (name.Length() <= PathLimit) OfferDosFile(name, sink);
         }
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
-    HandQueuedToReaders();
+    sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
     result = FindFirst(base + "*.*", WalkAttributes, record);
@@ -209,7 +208,7 @@ void WalkDirectory(const Text& directoryIn) {
             // very directory again (a 63- or 64-character parent), which would recurse
             // without end, or another directory whose files would be searched twice.
             if (subdirectory.Length() <= PathLimit) {
-                WalkDirectory(subdirectory);
+                WalkDirectory(subdirectory, sink);
                 SetSearchRecord(record);
             }
         }

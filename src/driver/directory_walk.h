@@ -1,10 +1,11 @@
 #pragma once
-// The walk: every file of a directory that fits the mask goes to the scan, then, with
-// /S, every subdirectory the same way, depth first.
+// The walk: every file of a directory that fits the mask goes to the run's sink (see
+// file_sink.h), then, with /S, every subdirectory the same way, depth first.
 
 #include <cstdint>
 
 #include "base/bounded_string.h"
+#include "driver/file_sink.h"
 
 namespace gx {
 
@@ -19,8 +20,8 @@ std::uint16_t StartDirectoryError(const HostPathText& directory);
 /// path the host can name is walked and searched; a start completed beyond what the
 /// host can name has nothing to walk. 0, or (nothing walked) the DOS error code of why
 /// the current directory it starts from cannot be had.
-std::uint16_t WalkHostTree(const HostPathText& directory);
+std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink);
 /// Visits directory (cut to 64): its files, then with /S its subdirectories.
-void WalkDirectory(const Text& directory);
+void WalkDirectory(const Text& directory, FileSink& sink);
 
 }  // namespace gx

@@ -6,7 +6,6 @@
 #include "driver/directory_walk.h"
 #include "driver/search_state.h"
 #include "platform/report/batch_report.h"
-#include "platform/terminal/display_mode.h"
 #include "platform/program.h"
 #include "platform/screen/window_kit.h"
 #include "text/text_helpers.h"
@@ -167,7 +166,6 @@ void WriteProgress(const Text& text) {
 }
 
 void PauseForKey() {
-    if (BatchMode()) return;  // nobody sees the prompt: no key is awaited
     FastWrite(Text(PausePrompt), PromptRow, PromptColumn, PromptAttribute);
     LastKey = ReadKeyCode();
     FastWrite(Text(PromptBlanks), PromptRow, PromptColumn, PromptAttribute);
