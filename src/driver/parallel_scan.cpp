@@ -88,7 +88,7 @@ struct ReaderShare {
     bool Running = false;
     ScanPatterns Patterns;
     ThreadGroup Threads;
-    DosHost* ReadersHost = nullptr;
+    DosReaderThreads* ReadersHost = nullptr;
     std::vector<ThreadFileReader*> Readers;
     std::vector<std::unique_ptr<ScanRoom>> Rooms;
 };
@@ -493,7 +493,7 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
 bool StartReaders(unsigned threads) {
     ReaderShare& share = Share();
     if (threads <= 1 || SearchSettings.MatchString.Empty() || share.Running) return false;
-    DosHost& host = ActiveDosHost();
+    DosReaderThreads& host = ActiveReaderThreads();
     if (share.ReadersHost != &host) {
         share.Readers.clear();  // another host's readers are its own; they stay with it
         share.ReadersHost = &host;
@@ -531,7 +531,7 @@ bool QueueForReaders(std::string_view name, bool longName) {
     FileSlot& slot = SlotOf(share.Queued);
     slot.Name.Assign(name);
     slot.LongName = longName;
-    if (!ActiveDosHost().MakeReadyForReader(name, slot.Ready)) slot.Ready.Clear();
+    if (!ActiveReaderThreads().MakeReadyForReader(name, slot.Ready)) slot.Ready.Clear();
     slot.State.store(0, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);
