@@ -6,6 +6,7 @@
 // holds the timing of a queue that fills while the readers finish every file in it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -398,6 +399,55 @@ TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtIts
             ExpectSame(alone, Run(c, threads));
         }
     }
+}
+
+// The in-memory host for the search with reader threads, one for the whole run as the
+// hooked host is: readers are kept with the host they were made for.
+MemoryDosHost& MemoryTree() {
+    static auto* host = new MemoryDosHost;
+    return *host;
+}
+
+// On a tree in memory, read in short pieces or whole, the readers give what the
+// screen's thread alone gives, and they are the ones that read.
+TEST_F(ParallelScanTest, ReadersOnAMemoryTreeGiveTheStreamAndCountsOfTheOneThreadSearch) {
+    MemoryDosHost& host = MemoryTree();
+    host.Files.clear();
+    host.AddDirectory("C:\\WORK");
+    host.AddFile("C:\\WORK\\A.TXT", "a hello\r\nno\r\nHello again\r\n");
+    host.AddFile("C:\\WORK\\FULL.TXT", MatchingLines(400));
+    host.AddFile("C:\\WORK\\MANY.TXT", NumberedLines(20000, {3, 12000, 19999}));
+    host.AddFile("C:\\WORK\\X.BAK", "ignored hello\r\n");
+    host.AddFile("C:\\WORK\\HIDDEN.TXT", "hidden hello\r\n", AttrArchive | AttrHidden);
+    host.AddFile("C:\\WORK\\EMPTY.TXT", "");
+    host.AddDirectory("C:\\WORK\\SUB");
+    host.AddFile("C:\\WORK\\SUB\\S.TXT", "sub hello\r\n");
+    for (int n = 0; n < 70; ++n)  // more files than the readers' queue holds
+        host.AddFile("C:\\WORK\\SUB\\F" + std::to_string(n) + ".TXT", n % 3 == 0 ? "file hello\r\n" : "file\r\n");
+    UseDosHost(&host);
+    const RunCase cases[] = {
+        {.Label = "/S /N"},
+        {.Label = "Esc at pause 30", .NoPause = false, .EscAfter = 29},
+        {.Label = "/U", .HostText = true},
+    };
+    for (const std::vector<std::uint16_t>& deliveries : {std::vector<std::uint16_t>{}, {700, 3, 8192}}) {
+        host.Deliveries = deliveries;
+        for (const RunCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << deliveries.size() << " read sizes");
+            const Outcome alone = ExpectSameAtEveryReaderCount(c);
+            if (c.EscAfter < 0) {
+                EXPECT_GT(alone.Matches, 400) << "every file searched";
+            }
+        }
+    }
+    host.Deliveries.clear();
+    const std::size_t before = host.Opens().size();
+    Run(RunCase{.Label = "/S /N"}, 3);
+    const auto& opens = host.Opens();
+    EXPECT_TRUE(std::any_of(opens.begin() + static_cast<std::ptrdiff_t>(before), opens.end(),
+                            [](const MemoryDosHost::OpenedFile& file) { return file.Reader != nullptr; }))
+        << "no file was read by a reader";
+    EXPECT_EQ(host.OpenHandles, 0);
 }
 
 TEST(ReaderThreads, WantedFollowTheSettingAndTheProcessors) {
