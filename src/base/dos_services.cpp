@@ -71,5 +71,8 @@ std::uint8_t CurrentDrive() { return ActiveDosEnvironment().CurrentDrive(); }
 bool CurrentDirectory(std::uint8_t drive, Text& directory) {
     return ActiveDosEnvironment().CurrentDirectory(drive, directory);
 }
+std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    return ActiveDosEnvironment().CurrentDirectoryStatus(drive, directory);
+}
 
 }  // namespace gx

@@ -152,6 +152,9 @@ public:
     /// The current directory of drive (0 = current) as a full path such as C:\WORK;
     /// false when the drive has none.
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
+    /// The current directory of drive as CurrentDirectory gives it; 0, or the DOS error
+    /// code of why it cannot be had (DosPathNotFound when the drive has none).
+    virtual std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) = 0;
 };
 
 /// What a host offers a search that reads files on threads beside its own: readers of
@@ -209,5 +212,6 @@ DosVersionNumber DosVersion();
 std::int32_t TimeOfDayMs();
 std::uint8_t CurrentDrive();
 bool CurrentDirectory(std::uint8_t drive, Text& directory);
+std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory);
 
 }  // namespace gx

@@ -59,6 +59,9 @@ public:
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override {
         return target_.CurrentDirectory(drive, directory);
     }
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override {
+        return target_.CurrentDirectoryStatus(drive, directory);
+    }
 
     // --- Reader threads -----------------------------------------------------------
     ThreadFileReader* NewThreadReader() override { return target_.NewThreadReader(); }

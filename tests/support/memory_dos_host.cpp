@@ -157,6 +157,8 @@ private:
     std::mt19937 shortReads_;
 };
 
+bool MemoryDosHost::Fails(std::size_t entry) const { return FailingFile.empty() || Files[entry].Path == FailingFile; }
+
 std::uint16_t MemoryDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
     return Open(name.View(), nullptr, shortReads_, handle);
 }
@@ -169,9 +171,9 @@ std::uint16_t MemoryDosHost::Open(std::string_view name, const ThreadFileReader*
                                   std::mt19937& shortReads, FileHandle& handle) {
     std::lock_guard lock(unshared_.Lock);
     Opened.emplace_back(name);
-    if (OpenError != 0) return OpenError;
     std::size_t place = 0;
     const Entry* entry = Find(name, &place);
+    if (OpenError != 0 && (FailingFile.empty() || (entry != nullptr && Fails(place)))) return OpenError;
     if (entry == nullptr || (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) != 0)
         return DosFileNotFound;
     if (OpenLimit != 0 && OpenHandles >= OpenLimit) return DosTooManyOpenFiles;
@@ -211,7 +213,7 @@ std::uint16_t MemoryDosHost::Read(const ThreadFileReader* reader, std::mt19937& 
     OpenedFile* file = FileOf(handle, reader);
     if (file == nullptr) return DosInvalidHandle;
     const int number = file->Reads++;
-    if (ReadError != 0 && number >= FailingRead) {
+    if (ReadError != 0 && number >= FailingRead && Fails(file->Entry)) {
         if (!file->ReadFailed) file->FailedAfterEnd = file->EndReported;
         file->ReadFailed = true;
         return ReadError;
@@ -241,7 +243,7 @@ std::uint16_t MemoryDosHost::Close(const ThreadFileReader* reader, FileHandle ha
     file->Open = false;
     ++CloseCount;
     --OpenHandles;
-    return CloseError;
+    return Fails(file->Entry) ? CloseError : 0;
 }
 
 ThreadFileReader* MemoryDosHost::NewThreadReader() {
@@ -275,10 +277,16 @@ std::int32_t MemoryDosHost::TimeOfDayMs() { return Clock; }
 std::uint8_t MemoryDosHost::CurrentDrive() { return Drive; }
 
 bool MemoryDosHost::CurrentDirectory(std::uint8_t drive, Text& directory) {
-    const std::string* path = DirectoryOf(drive == 0 ? Drive : drive);
-    if (path == nullptr) return false;
+    return CurrentDirectoryStatus(drive, directory) == 0;
+}
+
+std::uint16_t MemoryDosHost::CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    const std::uint8_t named = drive == 0 ? Drive : drive;
+    if (named == Drive && CurrentDirectoryError != 0) return CurrentDirectoryError;
+    const std::string* path = DirectoryOf(named);
+    if (path == nullptr) return DosPathNotFound;
     directory = Text(*path);
-    return true;
+    return 0;
 }
 
 }  // namespace gx::testing
