@@ -187,8 +187,9 @@ class DosHost : public DosFiles, public DosEnvironment, public DosReaderThreads 
 /// ';', empty ones kept); false past the last. The one way PATH is split.
 bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element);
 
-/// The host in force: the one the platform put in force at start-up, or a test's.
-/// Asking with none in force is a fault of the program and aborts it.
+/// The host in force, whole: the one the platform put in force at start-up, or a
+/// test's. GX's own callers ask for the part they use (below). Asking with none in
+/// force is a fault of the program and aborts it.
 DosHost& ActiveDosHost();
 /// The files and directory searches of the host in force.
 DosFiles& ActiveDosFiles();

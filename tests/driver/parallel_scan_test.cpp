@@ -4,6 +4,7 @@
 // with Esc at a pause the readers stop and the next run works. A hooked host leaves
 // files to the screen's thread, changes files after their directory was listed, and
 // holds the timing of a queue that fills while the readers finish every file in it.
+// The in-memory host's readers are held to the same comparison on a tree in memory.
 #include <unistd.h>
 
 #include <algorithm>

@@ -89,7 +89,7 @@ public:
     std::uint16_t CurrentDirectoryError = 0;
 
     // --- What was asked ----------------------------------------------------------
-    std::vector<std::string> Patterns;      ///< every FindFirst pattern, as asked
+    std::vector<std::string> Patterns;      ///< every search pattern (FindFirst, FindFirstLong), as asked
     std::vector<std::string> Probes;        ///< every FileExists name, as asked
     std::vector<std::string> Opened;        ///< every name asked to open, as asked (a reader's: ready)
     std::vector<std::uint16_t> SizesAsked;  ///< the size of every ReadBlock
