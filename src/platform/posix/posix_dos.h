@@ -41,6 +41,7 @@ public:
     std::int32_t TimeOfDayMs() override;
     std::uint8_t CurrentDrive() override;
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override;
 };
 
 /// The one real host.
