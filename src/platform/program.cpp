@@ -69,10 +69,11 @@ void StartPlatform(int argc, char** argv) {
 }
 
 void StartScreen() {
-    if (ShownOn == nullptr) ShownOn = MakeHostDisplay(ChooseThisDisplay()).release();
+    const DisplayChoice choice = ChooseThisDisplay();
+    if (ShownOn == nullptr) ShownOn = MakeHostDisplay(choice).release();
     StartWindowKit(ShownOn, nullptr);
     ShownOn->Attach();
-    WindowColors = ChooseThisDisplay().Monochrome ? MonochromeWindowColors : ColourWindowColors;
+    WindowColors = choice.Monochrome ? MonochromeWindowColors : ColourWindowColors;
 }
 
 ReportWrites ReportOutputLine(std::string_view text) {

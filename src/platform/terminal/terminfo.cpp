@@ -22,6 +22,7 @@ constexpr std::size_t CursorAddressIndex = 10;  // cursor_address among the stri
 // No real entry comes near this; a file larger is not a terminfo entry.
 constexpr std::size_t MaxEntrySize = 32768;
 constexpr std::size_t MaxNameLength = 255;
+// Character arrays rather than views: nothing to relocate, so they stay read-only data.
 constexpr char SystemDirectories[][sizeof "/usr/share/terminfo"] = {"/etc/terminfo", "/lib/terminfo",
                                                                    "/usr/share/terminfo"};
 constexpr char DefaultDirectory[] = "/usr/share/terminfo";
