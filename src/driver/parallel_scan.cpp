@@ -53,6 +53,9 @@ private:
 // no reader has claimed as a reader would, but through the host, whose block reads
 // tend the screen and Ctrl-Break; false when there is none.
 bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
+    // Only when every reader has a file: a free reader takes the next one at once, and
+    // reads it through to its end, where the screen's thread would give a long one up.
+    if (queue.BusyReaders.load() < queue.Readers.size()) return false;
     std::uint64_t index = queue.Claimed.load();
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);

@@ -46,7 +46,9 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
                 // More files than this one: a sleeping reader is woken for them, who
                 // wakes the next in turn, so that the walk's thread wakes one at most.
                 if (index + 1 < handedOver) WakeOneReader(queue);
+                queue.BusyReaders.fetch_add(1);
                 ReadQueuedFile(queue, room, reader, index);
+                queue.BusyReaders.fetch_sub(1);
                 spins = 0;
             }
             continue;

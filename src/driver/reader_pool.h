@@ -83,6 +83,7 @@ struct ReaderQueue {
     std::condition_variable RoomWake;     ///< a record taken, or stop
     std::condition_variable ScreenWake;   ///< the file the screen waits for changed
     std::atomic<unsigned> IdleReaders{0};
+    std::atomic<unsigned> BusyReaders{0};  ///< readers with a file claimed and not yet done
     std::atomic<unsigned> RoomWaiters{0};
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
