@@ -13,6 +13,7 @@
 #include "fuzz_input.h"
 #include "platform/screen/window_kit.h"
 #include "served_file.h"
+#include "support/screen_search.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
@@ -42,7 +43,7 @@ ScanResult Scan(const gx::fuzz::ServedFile& served, bool bulk) {
     gx::SearchTotals = gx::SearchTotalsRecord{};
     gx::ProgressLine = gx::ProgressLineRecord{};
     gx::LastKey = 0;
-    gx::ScanFile(gx::Text(served.Name));
+    gx::testing::ScanFile(gx::Text(served.Name));
     gx::SetTextStreamTap(nullptr);
     gx::UseBlockScan(true);
     gx::UseDosHost(nullptr);

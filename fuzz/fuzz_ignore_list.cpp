@@ -4,10 +4,10 @@
 // end or its first Ctrl-Z; lines end at CR, a LF right after it belonging to the line
 // end; each line's first 255 bytes, trimmed of bytes 0 to 32 at both ends, are an
 // entry unless they begin with "*"; a line of blanks or nothing is an empty entry or
-// none. The entries that are not empty must come out in order and unchanged; an open or read error
-// must come back as a run-time error with its DOS code, never pass for a shorter list,
-// and leave no file open; and the ignore test must answer as a scan over the entries
-// in number order does.
+// none. The entries that are not empty must come out in order and unchanged; after an
+// open or read error the list must be passed over whole, named, never pass for a
+// shorter list, and leave no file open; and the ignore test must answer as a scan over
+// the entries in number order does.
 #include <string>
 #include <vector>
 
@@ -102,13 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gx::UseDosHost(nullptr);
 
     if (served.FailOpen || readFailed) {
-        // An input or output error on the list is a run-time error, not a short list.
-        FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::ReadFailed);
-        FUZZ_CHECK(outcome.Code == (served.FailOpen ? gx::DosAccessDenied : gx::DosReadFault));
-        FUZZ_CHECK(!outcome.Place.empty());
+        // A list that cannot be read through is passed over whole, not kept short: with
+        // no other place to look, the list is missing and nothing is skipped.
+        FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::Missing);
+        FUZZ_CHECK(outcome.PassedOver.size() == 1 && outcome.PassedOver[0] == "GXIGNORE.DAT");
+        FUZZ_CHECK(gx::IgnoreSlots == 0);
+        FUZZ_CHECK(gx::IgnoreEntry(1).Empty());
+        for (const gx::Text& probe : probes) FUZZ_CHECK(!gx::IsIgnoredExtension(probe));
         return 0;
     }
     FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::Done);
+    FUZZ_CHECK(outcome.PassedOver.empty());
     FUZZ_CHECK(gx::IgnoreSlots == StartSlots);
     FUZZ_CHECK(gx::IgnoreFilePath == "GXIGNORE.DAT");
 

@@ -60,6 +60,10 @@ bool DosHost::MakeReadyForReader(std::string_view, HostPathText&) { return false
 
 void DosHost::ListAhead(unsigned) {}
 
+std::uint16_t DosHost::CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    return CurrentDirectory(drive, directory) ? 0 : DosPathNotFound;
+}
+
 bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
     return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);
 }
@@ -84,6 +88,9 @@ std::int32_t TimeOfDayMs() { return ActiveDosHost().TimeOfDayMs(); }
 std::uint8_t CurrentDrive() { return ActiveDosHost().CurrentDrive(); }
 bool CurrentDirectory(std::uint8_t drive, Text& directory) {
     return ActiveDosHost().CurrentDirectory(drive, directory);
+}
+std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    return ActiveDosHost().CurrentDirectoryStatus(drive, directory);
 }
 
 }  // namespace gx

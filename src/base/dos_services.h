@@ -153,6 +153,10 @@ public:
     /// The current directory of drive (0 = current) as a full path such as C:\WORK;
     /// false when the drive has none.
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
+    /// The current directory of drive as CurrentDirectory gives it; 0, or the DOS error
+    /// code of why it cannot be had. This one asks CurrentDirectory and says
+    /// DosPathNotFound when it has none.
+    virtual std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory);
 };
 
 /// Element n (from 1) of searchPath, a search path in DOS form (elements separated by
@@ -178,5 +182,6 @@ DosVersionNumber DosVersion();
 std::int32_t TimeOfDayMs();
 std::uint8_t CurrentDrive();
 bool CurrentDirectory(std::uint8_t drive, Text& directory);
+std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory);
 
 }  // namespace gx

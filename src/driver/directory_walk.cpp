@@ -1,11 +1,10 @@
 // The walk over directories. Each visit keeps its own search record and its own copy
 // of the directory text, so every level of the descent keeps its place in its own
-// directory. The walk writes nothing itself; all output comes from the file scan, on
-// this thread or, when readers run, from their records in the walk's order.
+// directory. The walk writes nothing and waits for nothing itself: it hands every file
+// to the run's sink, which searches or lists it, and stops once Esc was pressed.
 #include "driver/directory_walk.h"
 
 #include "driver/file_scan.h"
-#include "driver/parallel_scan.h"
 #include "driver/search_state.h"
 #include "base/dos_services.h"
 #include "text/match_engine.h"
@@ -56,7 +55,7 @@ bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
 // /U: visits the directory WalkPath names, which ends in a backslash: its files,
 // then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
 // cannot hold is longer than the host can open, and is passed over.
-void WalkHostDirectory() {
+void WalkHostDirectory(FileSink& sink) {
     if (LastKey == EscKey) return;
     const std::size_t base = WalkPath.Length();
     SearchRecord record;
@@ -64,19 +63,19 @@ void WalkHostDirectory() {
     if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
     WalkPath.Cut(base);
     while (result == 0) {
-        if (IsFileEntry(record) && AppendWhole(record.Name.View())) ScanHostFile(WalkPath.View());
+        if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
         WalkPath.Cut(base);
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
-    HandQueuedToReaders();
+    sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
     result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
-            WalkHostDirectory();
+            WalkHostDirectory(sink);
             SetSearchRecord(record);
         }
         WalkPath.Cut(base);
@@ -97,41 +96,49 @@ Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
 
 namespace {
 
-// A drive's current directory, or its root when it has none.
-Text CurrentDirectoryOrRoot(std::uint8_t drive) {
-    Text directory;
-    if (CurrentDirectory(drive, directory)) return directory;
+// A drive's current directory into directory, or its root when it has none; 0, or the
+// DOS error code when the current drive's own cannot be had (directory is then that
+// drive's root, which is not where a path relative to it is). Another drive has none:
+// a path on it is completed from its root, as DOS completes it.
+std::uint16_t CurrentDirectoryOrRoot(std::uint8_t drive, Text& directory) {
+    const std::uint16_t status = CurrentDirectoryStatus(drive, directory);
+    if (status == 0) return 0;
     directory.Clear();
     const std::uint8_t named = drive == 0 ? CurrentDrive() : drive;
     directory.Append(static_cast<unsigned char>('A' + named - 1));
     directory.Append(":\\");
-    return directory;
+    return named == CurrentDrive() ? status : 0;
 }
 
 // result = path completed with drive and current directory. With dosCuts the drive's
 // directory is cut to 64 and the rest of a drive-relative path to 100, as DOS cuts
 // them; the host's own paths (/U) keep them whole, and false says that the whole
 // path is longer than the host can name (result then holds no path to use).
-bool CompletedPath(std::string_view path, bool dosCuts, HostPathText& result) {
+// currentError is 0, or the DOS error code when path starts from the current drive's
+// current directory and that cannot be had.
+bool CompletedPath(std::string_view path, bool dosCuts, HostPathText& result, std::uint16_t& currentError) {
     result.Clear();
+    currentError = 0;
+    Text directory;
     const std::size_t colon = path.find(':');
     if (colon != std::string_view::npos) {
         if (colon + 1 < path.size() && path[colon + 1] == '\\') return AppendAll(result, path);
         const std::size_t letter = DriveLetters.find(static_cast<char>(UpperChar(static_cast<unsigned char>(path[0]))));
         const std::uint8_t drive =
             letter == std::string_view::npos ? 0 : static_cast<std::uint8_t>(letter + 1);
-        Text directory = CurrentDirectoryOrRoot(drive);
+        currentError = CurrentDirectoryOrRoot(drive, directory);
         if (dosCuts) directory.Cut(64);
         std::string_view rest = path.substr(colon + 1);
         if (dosCuts) rest = rest.substr(0, 100);
         result.Assign(AddBackslash(directory).View());
         return AppendAll(result, rest);
     }
-    const Text current = CurrentDirectoryOrRoot(0);
+    const std::uint16_t status = CurrentDirectoryOrRoot(0, directory);
     if (!path.empty() && path[0] == '\\') {
-        result.Assign(Left(current, 2).View());
+        result.Assign(Left(directory, 2).View());  // only the drive's letter is asked for
     } else {
-        result.Assign(AddBackslash(current).View());
+        currentError = status;
+        result.Assign(AddBackslash(directory).View());
     }
     return AppendAll(result, path);
 }
@@ -140,19 +147,38 @@ bool CompletedPath(std::string_view path, bool dosCuts, HostPathText& result) {
 
 Text FullPathName(const Text& path) {
     HostPathText full;
-    CompletedPath(path.View(), true, full);  // two texts at most: it always fits
+    std::uint16_t currentError = 0;  // a name to show: the root stands in
+    CompletedPath(path.View(), true, full, currentError);  // two texts at most: it always fits
     return Text(full.View());
 }
 
-void WalkHostTree(const HostPathText& directory) {
-    // The start in full: every name the walk shows begins with it, as without /U. Cut,
-    // it would be another directory, walked in its place.
-    if (!CompletedPath(directory.View(), false, WalkPath)) return;
-    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return;
-    WalkHostDirectory();
+HostPathText FullHostPathName(const Text& path) {
+    HostPathText full;
+    std::uint16_t currentError = 0;  // a name to show: the root stands in
+    CompletedPath(path.View(), false, full, currentError);  // two texts at most: it always fits
+    return full;
 }
 
-void WalkDirectory(const Text& directoryIn) {
+std::uint16_t StartDirectoryError(const HostPathText& directory) {
+    HostPathText full;
+    std::uint16_t currentError = 0;
+    CompletedPath(directory.View(), false, full, currentError);
+    return currentError;
+}
+
+std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink) {
+    // The start in full: every name the walk shows begins with it, as without /U. Cut,
+    // it would be another directory, walked in its place.
+    std::uint16_t currentError = 0;
+    const bool whole = CompletedPath(directory.View(), false, WalkPath, currentError);
+    if (currentError != 0) return currentError;
+    if (!whole) return 0;
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
+    WalkHostDirectory(sink);
+    return 0;
+}
+
+void WalkDirectory(const Text& directoryIn, FileSink& sink) {
     const PathText directory(directoryIn);  // cut to 64 on entry
     if (LastKey == EscKey) return;
 
@@ -166,12 +192,12 @@ void WalkDirectory(const Text& directoryIn) {
             // Cut to 64 it could name another file of this directory, which would be
             // searched and counted twice, or list a name that is not there.
             const Text name = FullPathNameIn(base, fullBase, record.Name);
-            if (name.Length() <= PathLimit) ScanFile(name);
+            if (name.Length() <= PathLimit) OfferDosFile(name, sink);
         }
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
-    HandQueuedToReaders();
+    sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
     result = FindFirst(base + "*.*", WalkAttributes, record);
@@ -182,7 +208,7 @@ void WalkDirectory(const Text& directoryIn) {
             // very directory again (a 63- or 64-character parent), which would recurse
             // without end, or another directory whose files would be searched twice.
             if (subdirectory.Length() <= PathLimit) {
-                WalkDirectory(subdirectory);
+                WalkDirectory(subdirectory, sink);
                 SetSearchRecord(record);
             }
         }

@@ -1,34 +1,26 @@
 #pragma once
-// The scan of one file: ignore test, line by line search, the progress text, the
-// report of every matching line with its pause, and the counts.
+// The scan of one file: its lines searched for the match string and told as events
+// (lines counted, matches), the same on every thread; the screen's side of a file,
+// which counts what the events tell and passes it to the run's presenter; and the
+// sinks that scan the walk's files on this thread or list their names.
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "driver/file_sink.h"
+#include "driver/presenter.h"
 #include "text/host_lines.h"
 #include "text/host_match.h"
 #include "text/line_reader.h"
 #include "text/line_skip.h"
+#include "text/match_engine.h"
 
 namespace gx {
 
 /// The block buffer every file is read through.
 inline constexpr std::uint16_t ScanBlockSize = 8192;
 
-/// Searches (or, with an empty match string, lists) the file name, cut to 64: here, or
-/// ahead of the screen by the readers when they are running (see parallel_scan.h).
-void ScanFile(const Text& name);
-/// The same for a file of the host's own tree (/U): name is not cut, and shows on its
-/// row with its middle elided when it is too long for it.
-void ScanHostFile(std::string_view name);
-/// On (the start value): lines that cannot hold the match string are counted in bulk;
-/// off: every line goes through the line reader and the search. Same results; for tests.
-void UseBlockScan(bool on);
-/// Reads every file through the first bytes (1 to ScanBlockSize) of the block buffer;
-/// ScanBlockSize is the start value. For tests, so that line ends and matches meet the
-/// seams between blocks at every offset.
-void LimitScanBlock(std::uint16_t bytes);
 /// The room one file is scanned in, its buffers fixed: the block, the line, the input
 /// and the scan of the host's own text. One for this thread, one for every reader.
 struct ScanRoom {
@@ -50,43 +42,81 @@ protected:
     ~ScanEvents() = default;
 };
 
-/// The match string as the scans take it; one of the two is set.
-struct ScanPatterns {
-    const BlockPattern* Dos = nullptr;  ///< DOS text
-    const HostPattern* Host = nullptr;  ///< the host's own text (/U)
+/// What a scan needs of the run: made once on the program's thread after the command
+/// line is read, and handed to every thread that scans, which reads nothing else of
+/// the run. What it points at is made before and only read while scans run.
+struct ScanSetup {
+    const BlockPattern* Dos = nullptr;         ///< DOS text: the match string for the bulk path
+    const HostPattern* Host = nullptr;         ///< the host's own text (/U); one of the two is set
+    const Text* MatchString = nullptr;         ///< DOS text: the match string as searched
+    const ShiftTable* Table = nullptr;         ///< DOS text: its shift table
+    bool IgnoreCase = true;                    ///< off with /C
+    bool BlockScan = true;                     ///< lines that cannot hold a match counted in bulk
+    std::uint16_t BlockBytes = ScanBlockSize;  ///< of a room's block every file is read through
 };
 
-/// The match string prepared for the run's settings; call on this thread, before any
-/// reader scans, since it is made once and then only read.
-ScanPatterns PrepareScanPatterns();
+/// The setup for the run's settings and the scan's knobs (UseBlockScan, LimitScanBlock).
+ScanSetup MakeScanSetup();
 /// Scans the open file of room, whose buffer is set, to its end, telling events; false
 /// when events said stop.
-bool ScanLines(ScanRoom& room, const ScanPatterns& patterns, ScanEvents& events);
-/// How many bytes of a room's block every file is read through (see LimitScanBlock).
-std::uint16_t ScanBlockBytes();
+bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events);
 
-/// The screen's side of one file's scan: its progress text begun, the events shown as
-/// they come (progress numbers, matches, pauses), the file counted when whole.
-void BeginFileOnScreen(std::string_view name);
-class ScreenEvents final : public ScanEvents {
+/// The screen's side of one file's scan, on the program's thread: the file begun on the
+/// presenter, the lines and matches counted in the totals and shown as they come (from
+/// a scan here or a reader's record), the file counted when whole.
+class ShownFile final : public ScanEvents {
 public:
-    explicit ScreenEvents(std::string_view name) : Name(name) {}
+    /// Begins the file name on presenter.
+    ShownFile(Presenter& presenter, std::string_view name);
     bool Lines(std::uint32_t count) override;
     bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    /// Ends the file; whole: read to its end, and counted.
+    void End(bool whole);
 
 private:
+    Presenter& Shows;
     std::string_view Name;
     std::int32_t LineNumber = 0;
 };
-void EndFileOnScreen(bool whole);
-/// Opens name, a DOS name or, with longName, one however long, through the host in force.
-bool OpenNamedInput(TextInput& input, std::string_view name, bool longName);
-/// Opens name (however long when longName) on this thread and scans it with the screen
-/// at once; nothing when it does not open.
-void ScanFileHere(std::string_view name, bool longName);
 
-/// Shows n in brackets after the name, over the number shown before when erase.
-void ShowLineNumber(std::int32_t n, bool erase);
+/// Opens name, a DOS name or, with longName, one however long, through the host in use.
+bool OpenNamedInput(TextInput& input, std::string_view name, bool longName);
+
+/// The sink that scans every file at once, on this thread, shown by presenter; a file
+/// that does not open is passed over.
+class ScanHere final : public FileSink {
+public:
+    ScanHere(const ScanSetup& setup, Presenter& presenter) : Setup(setup), Shows(presenter) {}
+    void Take(const FoundFile& file) override;
+
+private:
+    const ScanSetup& Setup;
+    Presenter& Shows;
+};
+
+/// The sink of a run without a match string: every file's name is listed, none is read.
+class ListNames final : public FileSink {
+public:
+    explicit ListNames(Presenter& presenter) : Shows(presenter) {}
+    void Take(const FoundFile& file) override { Shows.ListName(file.Name); }
+
+private:
+    Presenter& Shows;
+};
+
+/// Hands the walk's file name, cut to 64, to sink, unless the ignore list passes it over.
+void OfferDosFile(const Text& name, FileSink& sink);
+/// The same for a file of the host's own tree (/U): name is not cut.
+void OfferHostFile(std::string_view name, FileSink& sink);
+
+/// On (the start value): lines that cannot hold the match string are counted in bulk;
+/// off: every line goes through the line reader and the search. Same results; for tests.
+void UseBlockScan(bool on);
+/// Reads every file through the first bytes (1 to ScanBlockSize) of the block buffer;
+/// ScanBlockSize is the start value. For tests, so that line ends and matches meet the
+/// seams between blocks at every offset.
+void LimitScanBlock(std::uint16_t bytes);
+
 /// The line up to its first NUL, at most 255 bytes, unchanged.
 Text LineToText(const LineBytes& line);
 

@@ -1,13 +1,16 @@
 // GX: the entry and the main sequence, from start-up to the exit code.
+#include "driver/batch_presenter.h"
 #include "driver/command_line.h"
 #include "driver/directory_walk.h"
 #include "driver/parallel_scan.h"
+#include "driver/screen_presenter.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "driver/summary.h"
 #include "base/dos_services.h"
 #include "platform/posix/background_threads.h"
 #include "platform/report/batch_report.h"
+#include "platform/terminal/display_mode.h"
 #include "platform/program.h"
 #include "platform/screen/window_kit.h"
 #include "text/match_engine.h"
@@ -32,6 +35,9 @@ void DrawOuterWindow() {
     WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
 }
 
+// Where a run-time error for a working directory that cannot be had arises.
+constexpr std::string_view CurrentDirectoryPlace = "CurrentDirectory";
+
 // A path is relative unless it begins at a root: a backslash, or a drive, colon and
 // backslash.
 bool IsRelativePath(const HostPathText& path) {
@@ -48,6 +54,11 @@ bool IsRelativePath(const HostPathText& path) {
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
+    // A search that starts from a working directory that cannot be had is refused
+    // before a window is drawn: there is no directory to search, and the drive's root
+    // is not the one meant.
+    if (const std::uint16_t start = StartDirectoryError(SearchSettings.SearchPath); start != 0)
+        RunTimeError(start, CurrentDirectoryPlace);
     const ReaderThreadChoice readers =
         ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
     ReportReaderThreads(readers);
@@ -59,15 +70,24 @@ bool IsRelativePath(const HostPathText& path) {
     OpenWindow(ListWindow, 3, 5, 78, 21, WindowColors, WindowCleared);
     DrawWindow(ListWindow);
 
+    // One presenter for the run: the screen, or the plain report where none can be drawn.
+    ScreenPresenter screen;
+    BatchPresenter batch;
+    Presenter& presenter = BatchMode() ? static_cast<Presenter&>(batch) : screen;
+    const ScanSetup setup = MakeScanSetup();
+
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    StartReaders(readers.Threads);
+    SearchSinks sinks(readers.Threads, setup, presenter);
+    FileSink& sink = sinks.Chosen();
     if (SearchSettings.HostText) {
-        WalkHostTree(SearchSettings.SearchPath);
+        // Gone since the check above: the walk has nowhere to start.
+        if (const std::uint16_t start = WalkHostTree(SearchSettings.SearchPath, sink); start != 0)
+            RunTimeError(start, CurrentDirectoryPlace);
     } else {
-        WalkDirectory(Text(SearchSettings.SearchPath));  // at most 64 without /U
+        WalkDirectory(Text(SearchSettings.SearchPath), sink);  // at most 64 without /U
     }
-    FinishReaders();
+    sink.Finish();
     // The report's last bytes go out before the summary, which says nothing of a
     // report cut short.
     EndIfReportFailed(FlushReport());
@@ -76,8 +96,8 @@ bool IsRelativePath(const HostPathText& path) {
         static_cast<std::uint32_t>(TimeOfDayMs()) - static_cast<std::uint32_t>(SearchTotals.ElapsedMs));
 
     const bool withSummary = !SearchSettings.MatchString.Empty();
-    if (withSummary) ShowSummary();
-    PauseForKey();
+    if (withSummary) presenter.ShowSummary();
+    presenter.FinalPause();
     if (withSummary) CloseWindow(SummaryWindow);
     CloseWindow(ListWindow);
     CloseWindow(OuterWindow);

@@ -1,14 +1,22 @@
 #pragma once
-// Reading ahead of the screen on other threads. The walk queues every file it would
-// scan; reader threads open, read and search the queued files in rooms of their own and
-// record what each scan tells; this thread shows every file's record in the walk's
-// order, through the same screen calls as a scan on this thread, so that the rows, the
-// progress text, the pauses, Esc and the counts are those of the one-thread search.
-// Work ahead is bounded: at most 64 files are queued, and a reader whose file holds
-// 16 KB of matches not yet shown waits. Readers write nothing; what they hold is
-// dropped at Esc, and Ctrl-Break ends the program at once as ever.
+// Reading ahead of the screen on other threads. The walk hands every file it would
+// scan to this sink; reader threads open, read and search the queued files in rooms of
+// their own and record what each scan tells (reader_pool.h); this thread shows every
+// file's record in the walk's order, through the same screen's side of a file as a scan
+// on this thread, so that the rows, the progress text, the pauses, Esc and the counts
+// are those of the one-thread search. This sink alone waits for keys, at the pauses
+// the records it shows lead to. Work ahead is bounded: at most 64 files are queued, and
+// a reader whose file holds 16 KB of matches not yet shown waits. Readers write
+// nothing; what they hold is dropped at Esc, and Ctrl-Break ends the program at once as
+// ever.
 
+#include <memory>
+#include <optional>
 #include <string_view>
+
+#include "driver/file_scan.h"
+#include "driver/file_sink.h"
+#include "driver/presenter.h"
 
 namespace gx {
 
@@ -24,18 +32,65 @@ struct ReaderThreadChoice {
 /// processors up to four, three for every four above), processors those the process
 /// may use.
 ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned processors);
-/// Starts threads readers for the run's settings when threads > 1, a match string is
-/// set and the host can read files on other threads; false leaves the search here.
-bool StartReaders(unsigned threads);
-/// While readers run: queues the file name (however long when longName) behind those
-/// queued before, first showing the oldest when the queue is full; false when no
-/// readers run, and the caller scans it itself.
-bool QueueForReaders(std::string_view name, bool longName);
-/// Lets the readers take the files queued so far; the walk calls it at the end of each
-/// directory's files (files are handed over in batches, which costs fewer wake-ups).
-void HandQueuedToReaders();
-/// Shows every file still queued, in order, and stops the readers; after Esc the files
-/// not yet shown are dropped.
-void FinishReaders();
+
+struct ReaderQueue;
+
+/// The sink that searches the walk's files on reader threads ahead of the screen and
+/// shows them in the walk's order through presenter. The main sequence keeps it in its
+/// own frame, which the program's ends (std::exit) never unwind, so that a reader still
+/// reading when Ctrl-Break ends the program finds its queue where it was.
+class ReadersAhead final : public FileSink {
+public:
+    /// Starts threads readers, when threads > 1 and the host in use can read files on
+    /// other threads; Running() says whether it did. With listAhead the host lists the
+    /// walk's next directories ahead too, where that pays.
+    ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead);
+    /// Stops the readers if Finish did not.
+    ~ReadersAhead();
+    ReadersAhead(const ReadersAhead&) = delete;
+    ReadersAhead& operator=(const ReadersAhead&) = delete;
+
+    /// True while readers run: until Finish, and only when they started.
+    bool Running() const { return IsRunning; }
+    /// Queues the file behind those queued before, first showing the oldest when the
+    /// queue is full.
+    void Take(const FoundFile& file) override;
+    /// Lets the readers take the files queued so far (files are handed over in batches,
+    /// which costs fewer wake-ups), and shows those at the head that are done.
+    void DirectoryDone() override;
+    /// Shows every file still queued, in order, and stops the readers; after Esc the
+    /// files not yet shown are dropped.
+    void Finish() override;
+
+private:
+    void ShowNextFile();
+    void ShowDoneFiles();
+    bool ScanHereUnclaimed(std::uint64_t index);
+    void Stop();
+
+    std::unique_ptr<ReaderQueue> Queue;
+    ScanHere Here;       // files read on this thread at their turn
+    Presenter& Shows;
+    bool IsRunning = false;
+    bool ListingAhead = false;
+};
+
+/// The sinks a run may search with, and the one its settings choose: the names listed
+/// without a match string; with one, the readers ahead of the screen when they start,
+/// or else every file scanned here.
+class SearchSinks {
+public:
+    /// Starts threads readers when they are wanted and can run (see ReadersAhead).
+    SearchSinks(unsigned threads, const ScanSetup& setup, Presenter& presenter);
+    /// The sink the walk hands its files to.
+    FileSink& Chosen();
+    /// True while readers run.
+    bool ReadersRunning() const { return Readers.has_value() && Readers->Running(); }
+
+private:
+    ListNames Names;
+    ScanHere Here;
+    std::optional<ReadersAhead> Readers;
+};
 
 }  // namespace gx

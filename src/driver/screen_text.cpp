@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "driver/directory_walk.h"
 #include "driver/search_state.h"
 #include "platform/report/batch_report.h"
-#include "platform/terminal/display_mode.h"
 #include "platform/program.h"
 #include "platform/screen/window_kit.h"
 #include "text/text_helpers.h"
@@ -46,8 +46,19 @@ constexpr std::string_view UsageLines[] = {
 // "N characters", for the limits the command-line errors name.
 Text LimitText(std::size_t limit) { return NumberText(static_cast<std::int32_t>(limit)) + " characters"; }
 
-// Says that the list is missing, or ends the program when it cannot be had.
+// Says that a list found was passed over, as one line naming it in full.
+void ReportPassedOverList(const Text& path) {
+    WriteText(IgnoreFileName);
+    WriteText(" at ");
+    WriteText(FullHostPathName(path));
+    WriteText(" cannot be read, passed over");
+    WriteLine();
+}
+
+// Says which lists were passed over and that the list is missing, or ends the program
+// when it cannot be stored.
 void ReportIgnoreList(const IgnoreListOutcome& outcome) {
+    for (const Text& path : outcome.PassedOver) ReportPassedOverList(path);
     switch (outcome.Result) {
         case IgnoreListResult::Done: return;
         case IgnoreListResult::Missing:
@@ -60,7 +71,6 @@ void ReportIgnoreList(const IgnoreListOutcome& outcome) {
             WriteText(IgnoreStoreFailureText(outcome));
             WriteLine();
             EndProgram(IgnoreStoreExitCode);
-        case IgnoreListResult::ReadFailed: RunTimeError(outcome.Code, outcome.Place);
     }
 }
 
@@ -156,7 +166,6 @@ void WriteProgress(const Text& text) {
 }
 
 void PauseForKey() {
-    if (BatchMode()) return;  // nobody sees the prompt: no key is awaited
     FastWrite(Text(PausePrompt), PromptRow, PromptColumn, PromptAttribute);
     LastKey = ReadKeyCode();
     FastWrite(Text(PromptBlanks), PromptRow, PromptColumn, PromptAttribute);

@@ -18,9 +18,9 @@ inline constexpr std::string_view ProgramTitle = "Quennel Utilities Text Finder 
 /// The copyright notice on screen row 3.
 extern const std::string_view CopyrightNotice;
 
-/// Gives the shared records their start values, then loads the ignore list: a missing
-/// list is said on one line; one that cannot be stored ends the program with exit code
-/// 3, one that cannot be read with a run-time error.
+/// Gives the shared records their start values, then loads the ignore list: each list
+/// passed over since it cannot be read is said on one line, and so is a missing list;
+/// one that cannot be stored ends the program with exit code 3.
 void SetDefaults();
 /// Writes the 16 lines of the usage text and ends with exit code 1.
 [[noreturn]] void ShowUsage();

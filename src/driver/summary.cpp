@@ -3,8 +3,6 @@
 
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
-#include "platform/report/batch_report.h"
-#include "platform/terminal/display_mode.h"
 #include "platform/screen/window_kit.h"
 
 namespace gx {
@@ -16,14 +14,8 @@ constexpr std::size_t PictureLength = 7;
 constexpr std::size_t CommaPosition = 4;  // counted from 1
 constexpr std::int64_t MsPerSecond = 1000;
 
-// Writes one line of the summary: the count in its picture, then the label; in batch
-// mode the same line on standard error too.
-void WriteCountLine(std::int64_t count, std::string_view label) {
-    const Text picture = CountPicture(count);
-    WriteText(picture);
-    WriteText(label);
-    if (BatchMode()) WriteStandardErrorLine(std::string(picture.View()) + std::string(label));
-}
+// The line of the summary for count: its picture, then the label.
+Text CountLine(std::int64_t count, std::string_view label) { return CountPicture(count) + Text(label); }
 
 }  // namespace
 
@@ -47,31 +39,40 @@ Text CountPicture(std::int64_t count) {
     return picture;
 }
 
-void ShowSummary() {
-    // The virtual screen is always 80 x 25, so the window always fits and the status
-    // of OpenWindow need not be looked at.
-    OpenWindow(SummaryWindow, 41, 18, 79, 22, WindowColors, WindowFramed | WindowCleared);
-    AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);
-    if (LastKey == EscKey) AddHeader(SummaryWindow, Text("[ Terminated ]"), HeaderBottomCentred);
-    DrawWindow(SummaryWindow);
-
-    WriteCountLine(SearchTotals.FilesSearched, " Files searched");
-    WriteLine();
-    WriteCountLine(SearchTotals.LinesSearched, " Lines searched");
-    WriteLine();
-    WriteCountLine(SearchTotals.MatchesFound, " Matches found");
-    WriteLine();
-    WriteLine();
+SummaryText SummaryOfTotals() {
+    SummaryText summary;
+    summary.Files = CountLine(SearchTotals.FilesSearched, " Files searched");
+    summary.Lines = CountLine(SearchTotals.LinesSearched, " Lines searched");
+    summary.Matches = CountLine(SearchTotals.MatchesFound, " Matches found");
     // Only a positive count over a positive time gives a speed; a walk past midnight
     // gives a negative time. 64 bits hold the product of any 32-bit count and 1000.
     if (SearchTotals.LinesSearched > 0 && SearchTotals.ElapsedMs > 0) {
         const std::int64_t speed =
-            static_cast<std::int64_t>(SearchTotals.LinesSearched) * MsPerSecond /
-            SearchTotals.ElapsedMs;
-        // The last row of the window: no line end, or the window would scroll.
-        WriteCountLine(speed, " Lines per second");
+            static_cast<std::int64_t>(SearchTotals.LinesSearched) * MsPerSecond / SearchTotals.ElapsedMs;
+        summary.Speed = CountLine(speed, " Lines per second");
     }
-    if (LastKey == EscKey && BatchMode()) WriteStandardErrorLine("Terminated");
+    summary.Terminated = LastKey == EscKey;
+    return summary;
+}
+
+void ShowSummary() {
+    // The virtual screen is always 80 x 25, so the window always fits and the status
+    // of OpenWindow need not be looked at.
+    const SummaryText summary = SummaryOfTotals();
+    OpenWindow(SummaryWindow, 41, 18, 79, 22, WindowColors, WindowFramed | WindowCleared);
+    AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);
+    if (summary.Terminated) AddHeader(SummaryWindow, Text("[ Terminated ]"), HeaderBottomCentred);
+    DrawWindow(SummaryWindow);
+
+    WriteText(summary.Files);
+    WriteLine();
+    WriteText(summary.Lines);
+    WriteLine();
+    WriteText(summary.Matches);
+    WriteLine();
+    WriteLine();
+    // The last row of the window: no line end, or the window would scroll.
+    if (!summary.Speed.Empty()) WriteText(summary.Speed);
 }
 
 }  // namespace gx

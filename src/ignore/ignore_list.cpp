@@ -1,5 +1,7 @@
 #include "ignore/ignore_list.h"
 
+#include <utility>
+
 #include "ignore/packed_string_list.h"
 #include "base/dos_services.h"
 #include "text/text_helpers.h"
@@ -15,7 +17,11 @@ constexpr unsigned char CarriageReturn = 13;  // ends a line
 constexpr unsigned char LineFeed = 10;        // right after CR it belongs to the line end
 constexpr unsigned char EndOfText = 26;       // Ctrl-Z: nothing after it is read
 constexpr std::uint8_t TextBytesPerSlot = 3;  // an extension is at most three bytes
-constexpr std::string_view IgnorePlace = "LoadIgnoreList";
+// The places a list is looked for, in turn: as named, beside the program, then each
+// element of PATH (element n is place BesideProgramPlace + n).
+constexpr std::uint32_t AsNamedPlace = 0;
+constexpr std::uint32_t BesideProgramPlace = 1;
+constexpr std::uint32_t LastPathElement = 65535;  // the most a count of elements names
 
 // The file is a few lines long: a small block of its own, apart from the scan's.
 constexpr std::uint16_t ReadBlockSize = 512;
@@ -23,9 +29,14 @@ unsigned char ListBlock[ReadBlockSize];
 
 PackedStringList IgnoreList;  // the entries, in the order of the file's lines
 
-IgnoreListOutcome ReadFailure(std::uint16_t code) {
-    return {IgnoreListResult::ReadFailed, code, IgnorePlace};
-}
+// How reading one list went: its outcome, unless a DOS error (ReadError) kept it from
+// being read through.
+struct ListRead {
+    IgnoreListOutcome Outcome;
+    std::uint16_t ReadError = 0;
+};
+
+ListRead ReadFailure(std::uint16_t code) { return {{}, code}; }
 
 // Probes directory + name; a candidate too long for a text would name another file.
 bool TryCandidate(const Text& directory, const Text& name, Text& found) {
@@ -36,12 +47,28 @@ bool TryCandidate(const Text& directory, const Text& name, Text& found) {
     return true;
 }
 
-// Every element of PATH in order, empty ones passed over. The elements are taken one
-// by one, since PATH in DOS form can be longer than a text holds.
-bool TryPathElements(const Text& name, Text& found) {
+// The first place from place on where name exists, into found; place is left just
+// past it. PATH's elements are taken one by one, since PATH in DOS form can be longer
+// than a text holds; empty ones are passed over.
+bool NextCandidate(const Text& name, std::uint32_t& place, Text& found) {
+    if (place == AsNamedPlace) {
+        ++place;
+        if (FileExists(name)) {
+            found = name;
+            return true;
+        }
+    }
+    if (place == BesideProgramPlace) {
+        ++place;
+        if (DosVersion().Major >= 3 && TryCandidate(AddBackslash(DirectoryPart(ProgramPath())), name, found))
+            return true;
+    }
     Text element;
-    for (std::uint16_t n = 1; n != 0 && SearchPathElement(n, element); ++n)
+    while (place - BesideProgramPlace <= LastPathElement) {
+        if (!SearchPathElement(static_cast<std::uint16_t>(place - BesideProgramPlace), element)) return false;
+        ++place;
         if (!element.Empty() && TryCandidate(AddBackslash(element), name, found)) return true;
+    }
     return false;
 }
 
@@ -58,7 +85,7 @@ IgnoreListOutcome TakeIgnoreLine(const Text& line) {
 
 // Reads the file as CR-ended lines of which the first 255 bytes count, up to its end
 // or its first Ctrl-Z; stops at a read error or an entry that cannot be stored.
-IgnoreListOutcome ReadIgnoreLines(FileHandle handle) {
+ListRead ReadIgnoreLines(FileHandle handle) {
     DosHost& host = ActiveDosHost();
     Text line;                  // appending beyond 255 bytes drops the rest of the line
     bool afterLineEnd = false;  // the byte before was CR
@@ -76,7 +103,7 @@ IgnoreListOutcome ReadIgnoreLines(FileHandle handle) {
                 ended = true;
             } else if (c == CarriageReturn) {
                 const IgnoreListOutcome taken = TakeIgnoreLine(line);
-                if (taken.Result != IgnoreListResult::Done) return taken;
+                if (taken.Result != IgnoreListResult::Done) return {taken};
                 line.Clear();
                 afterLineEnd = true;
             } else if (!lineFeedOfLineEnd) {
@@ -84,37 +111,53 @@ IgnoreListOutcome ReadIgnoreLines(FileHandle handle) {
             }
         }
     }
-    return TakeIgnoreLine(line);  // the last line, with no CR after it
+    return {TakeIgnoreLine(line)};  // the last line, with no CR after it
 }
 
 // Creates the list and reads the open file into it.
-IgnoreListOutcome FillIgnoreList(FileHandle handle) {
+ListRead FillIgnoreList(FileHandle handle) {
     if (!CreatePackedList(IgnoreList, IgnoreSlots, IgnoreSlots * TextBytesPerSlot))
-        return {IgnoreListResult::ListNotCreated, IgnoreList.Status, {}};
+        return {{IgnoreListResult::ListNotCreated, IgnoreList.Status, {}}};
     return ReadIgnoreLines(handle);
+}
+
+// Opens the list named path and reads it into the list.
+ListRead ReadIgnoreFile(const Text& path) {
+    DosHost& host = ActiveDosHost();
+    FileHandle handle = InvalidFileHandle;
+    const std::uint16_t opened = host.OpenFileRead(path, handle);
+    if (opened != 0) return ReadFailure(opened);
+    const ListRead filled = FillIgnoreList(handle);
+    // Closed after a failure too, and that failure is the one reported.
+    const std::uint16_t closed = host.CloseFile(handle);
+    if (filled.ReadError == 0 && filled.Outcome.Result == IgnoreListResult::Done && closed != 0)
+        return ReadFailure(closed);
+    return filled;
 }
 
 }  // namespace
 
 IgnoreListOutcome LoadIgnoreList() {
-    IgnoreSlots = DefaultIgnoreSlots;
-    FreePackedList(IgnoreList);
-    if (!FindOnPath(Text(IgnoreFileName), IgnoreFilePath)) {
-        IgnoreSlots = 0;
-        return {IgnoreListResult::Missing, 0, {}};
+    const Text name(IgnoreFileName);
+    std::vector<Text> passedOver;
+    std::uint32_t place = AsNamedPlace;
+    while (true) {
+        IgnoreSlots = DefaultIgnoreSlots;
+        FreePackedList(IgnoreList);  // a list read in part is dropped whole
+        if (!NextCandidate(name, place, IgnoreFilePath)) break;
+        ListRead read = ReadIgnoreFile(IgnoreFilePath);
+        if (read.ReadError == 0) {
+            // Stored or not, this is the list: one too large is not passed over.
+            read.Outcome.PassedOver = std::move(passedOver);
+            return read.Outcome;
+        }
+        // Whoever can write a shared directory on PATH must not be able to stop GX with
+        // a list no one can read: it counts as missing, and the user is told.
+        passedOver.push_back(IgnoreFilePath);
     }
-
-    DosHost& host = ActiveDosHost();
-    FileHandle handle = InvalidFileHandle;
-    const std::uint16_t opened = host.OpenFileRead(IgnoreFilePath, handle);
-    if (opened != 0) return ReadFailure(opened);
-    const IgnoreListOutcome filled = FillIgnoreList(handle);
-    // Closed after a failure too, and that failure is the one reported: whether the
-    // program goes on is the caller's decision, not the loader's.
-    const std::uint16_t closed = host.CloseFile(handle);
-    if (filled.Result != IgnoreListResult::Done) return filled;
-    if (closed != 0) return ReadFailure(closed);
-    return {};
+    IgnoreFilePath = name;
+    IgnoreSlots = 0;
+    return {IgnoreListResult::Missing, 0, std::move(passedOver)};
 }
 
 IgnoreListOutcome AddIgnoreEntry(const Text& text) {
@@ -126,13 +169,8 @@ Text IgnoreEntry(std::uint8_t n) { return PackedText(IgnoreList, n); }
 
 bool FindOnPath(const Text& name, Text& found) {
     if (name.Empty()) return false;
-    if (FileExists(name)) {
-        found = name;
-        return true;
-    }
-    if (DosVersion().Major >= 3 && TryCandidate(AddBackslash(DirectoryPart(ProgramPath())), name, found))
-        return true;
-    if (TryPathElements(name, found)) return true;
+    std::uint32_t place = AsNamedPlace;
+    if (NextCandidate(name, place, found)) return true;
     found = name;
     return false;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The ignore list: the extensions whose files are not searched, read once at
 // start-up from GXIGNORE.DAT found as named, beside the program or along PATH.
-// Loading says what went wrong and writes nothing: the driver tells the user and
-// ends the program.
+// Loading says what went wrong and writes nothing: the driver tells the user, and ends
+// the program when the list cannot be stored.
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/bounded_string.h"
 
@@ -21,27 +22,29 @@ inline constexpr int IgnoreStoreExitCode = 3;
 /// How loading the list, or adding an entry to it, went.
 enum class IgnoreListResult : std::uint8_t {
     Done,            ///< loaded (or the entry stored)
-    Missing,         ///< found nowhere: nothing is skipped, and the user is to be told
+    Missing,         ///< no readable list found: nothing is skipped, and the user is to be told
     ListNotCreated,  ///< no room for the list: Code is the store's status; exit code 3
     EntryNotStored,  ///< no room for an entry: Code is the store's status; exit code 3
-    ReadFailed,      ///< opening, reading or closing failed: a run-time error Code at Place
 };
 
-/// What LoadIgnoreList and AddIgnoreEntry report. Plain record.
+/// What LoadIgnoreList and AddIgnoreEntry report.
 struct IgnoreListOutcome {
     IgnoreListResult Result = IgnoreListResult::Done;
-    std::uint16_t Code = 0;  ///< the store's status, or the DOS error code
-    std::string_view Place;  ///< ReadFailed: the place the run-time error names
+    std::uint16_t Code = 0;  ///< the store's status
+    /// The lists found that could not be opened or read through, in the order they were
+    /// tried, each passed over as if missing: the user is to be told of each.
+    std::vector<Text> PassedOver;
 };
 
 /// The entries the list is created for; 0 when the file was not found.
 extern std::uint8_t IgnoreSlots;
-/// The name under which GXIGNORE.DAT was found.
+/// The name under which GXIGNORE.DAT was found and read (the name itself when none was).
 extern Text IgnoreFilePath;
 
-/// Finds and loads GXIGNORE.DAT. Each call starts from an empty list; a list that
-/// is missing leaves IgnoreSlots 0. Loading stops at the first failure, with the file
-/// closed again.
+/// Finds and loads GXIGNORE.DAT: the first found that can be read through, a list that
+/// cannot be opened, read or closed being passed over whole for the next place. Each
+/// call starts from an empty list; when no list can be read, IgnoreSlots is 0. Loading
+/// stops at a list that cannot be stored, with the file closed again.
 [[nodiscard]] IgnoreListOutcome LoadIgnoreList();
 /// Adds one entry; EntryNotStored when the store has no room for it.
 [[nodiscard]] IgnoreListOutcome AddIgnoreEntry(const Text& text);

@@ -1,6 +1,8 @@
-// The way in and the ways out. Every way out gives the terminal back; where windows are
-// still open, their last picture is left on the normal screen, as a DOS screen keeps
-// what was on it when a program ends.
+// The way in and the ways out. The way in first makes sure standard input, output and
+// error are open: a file GX opened as one of them would be read as the keys, taken for
+// the report or written over by messages. Every way out gives the terminal back; where
+// windows are still open, their last picture is left on the normal screen, as a DOS
+// screen keeps what was on it when a program ends.
 #include "platform/program.h"
 
 #include <fcntl.h>
@@ -32,24 +34,28 @@ void AtBlockRead() {
     EndIfCtrlBreak();
 }
 
-// Started without standard output, GX would give that descriptor to the first file it
-// opens, which would then be taken for the file the report goes to and refused. It is
-// held by /dev/null open for reading instead, so that the report's first write fails
-// as on a closed descriptor (invalid handle).
-void HoldClosedStandardOutput() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
-    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
-    if (held < 0 || held == STDOUT_FILENO) return;
-    ::dup2(held, STDOUT_FILENO);  // standard input was closed too, and stays so
-    ::close(held);
-}
-
 }  // namespace
 
 void TendScreenAndBreak() { AtBlockRead(); }
 
+void OpenClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is taken, and every one below fd is open by now.
+        // Standard output is opened for reading only: the report's first write then
+        // fails as on the closed descriptor (invalid handle), and is said, as grep says
+        // it, rather than lost in silence.
+        const int opened = ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (opened < 0) return;  // no /dev/null: nothing better can stand in
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 void StartPlatform(int argc, char** argv) {
-    HoldClosedStandardOutput();
+    OpenClosedStandardDescriptors();
     SetCommandTailFromWords(argc, argv);
     UseDosHost(&PosixDos());
     SetBlockReadHook(AtBlockRead);

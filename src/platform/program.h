@@ -9,8 +9,12 @@
 
 namespace gx {
 
-/// Takes the host's arguments (the command tail) and puts the POSIX DOS services in
-/// force, a closed standard output held so that no file opened takes its place; call first.
+/// Opens each of standard input, output and error that is closed on /dev/null (input
+/// for reading, the others for writing), so that no file opened later takes its place.
+void OpenClosedStandardDescriptors();
+
+/// Opens the closed standard descriptors, takes the host's arguments (the command
+/// tail) and puts the POSIX DOS services in force; call first.
 void StartPlatform(int argc, char** argv);
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:

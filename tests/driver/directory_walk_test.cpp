@@ -117,6 +117,43 @@ TEST_F(DirectoryWalkTest, MissingSearchPathFindsNothing) {
     EXPECT_EQ(dos.Patterns, (Names{"C:\\NOWHERE\\*.*", "C:\\NOWHERE\\*.*"}));
 }
 
+// A start from the current directory of the current drive, when that cannot be had, is
+// refused with the host's reason, and the walk of the host's tree goes nowhere: the
+// drive's root is not where the search was meant to start.
+TEST_F(DirectoryWalkTest, AStartFromACurrentDirectoryThatCannotBeHadIsRefused) {
+    dos.AddDirectory("C:\\TOP");
+    dos.AddFile("C:\\TOP\\A.TXT", "");
+    dos.AddFile("C:\\ROOT.TXT", "");
+    dos.CurrentDirectoryError = DosPathNotFound;
+    const struct {
+        const char* Start;
+        std::uint16_t Error;
+        Names Listed;
+    } cases[] = {
+        {"", DosPathNotFound, {}},
+        {"SUB", DosPathNotFound, {}},
+        {"C:", DosPathNotFound, {}},
+        {"c:SUB", DosPathNotFound, {}},
+        {"\\TOP", 0, {"C:\\TOP\\A.TXT"}},
+        {"C:\\TOP", 0, {"C:\\TOP\\A.TXT"}},
+        {"A:SUB", 0, {}},  // another drive's own current directory
+        {"D:", 0, {}},     // a drive without one: from its root, as DOS does
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Start);
+        EXPECT_EQ(StartDirectoryError(Text(c.Start)), c.Error);
+        tap.clear();
+        dos.Patterns.clear();
+        EXPECT_EQ(WalkHostTree(Text(c.Start)), c.Error);
+        EXPECT_EQ(Listed(), c.Listed);
+        if (c.Error != 0) {
+            EXPECT_TRUE(dos.Patterns.empty());
+        }
+    }
+    dos.CurrentDirectoryError = DosReadFault;  // as for one longer than the host's paths
+    EXPECT_EQ(StartDirectoryError(Text()), DosReadFault);
+}
+
 TEST_F(DirectoryWalkTest, DirectoryIsCutTo64OnEntry) {
     const std::string longPath = "C:\\" + std::string(70, 'L');
     Walk(longPath);

@@ -15,6 +15,7 @@
 #include "support/detached_screen.h"
 #include "support/memory_dos_host.h"
 #include "support/run_records.h"
+#include "support/screen_search.h"
 #include "support/text_knobs.h"
 #include "text/match_engine.h"
 

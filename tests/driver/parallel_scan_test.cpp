@@ -306,15 +306,18 @@ protected:
         ScopedScanBlock block(c.Block);
         ScopedBlockScan bulk(!c.LineByLine);
 
-        const bool parallel = StartReaders(threads);
-        EXPECT_EQ(parallel, threads > 1 && *c.Match != '\0');
+        ScreenPresenter screen;
+        const ScanSetup setup = MakeScanSetup();
+        SearchSinks sinks(threads, setup, screen);
+        EXPECT_EQ(sinks.ReadersRunning(), threads > 1 && *c.Match != '\0');
+        FileSink& sink = sinks.Chosen();
         if (c.HostText) {
-            WalkHostTree(SearchSettings.SearchPath);
+            gx::WalkHostTree(SearchSettings.SearchPath, sink);
         } else {
-            WalkDirectory(SearchSettings.SearchPath);
+            gx::WalkDirectory(Text(SearchSettings.SearchPath), sink);
         }
-        FinishReaders();
-        EXPECT_FALSE(QueueForReaders("C:\\X", false)) << "the readers were not stopped";
+        sink.Finish();
+        EXPECT_FALSE(sinks.ReadersRunning()) << "the readers were not stopped";
 
         Outcome outcome;
         outcome.Stream = tap;

@@ -92,12 +92,24 @@ TEST_F(ScreenTextTest, SetDefaultsSaysWhenTheIgnoreListIsMissing) {
     SetDefaults();  // not found: the list is empty again for the tests after this one
 }
 
+TEST_F(ScreenTextTest, SetDefaultsNamesEachIgnoreListPassedOverInFull) {
+    dos.AddFile("C:\\WORK\\GXIGNORE.DAT", "EXE\r\n");
+    dos.AddFile("C:\\GX\\GXIGNORE.DAT", "EXE\r\n");
+    dos.OpenError = DosAccessDenied;
+    SetDefaults();
+    EXPECT_EQ(tap,
+              "GXIGNORE.DAT at C:\\WORK\\GXIGNORE.DAT cannot be read, passed over\r\n"
+              "GXIGNORE.DAT at C:\\GX\\GXIGNORE.DAT cannot be read, passed over\r\n"
+              "GXIGNORE.DAT does not exist on path... ignoring avoids\r\n");
+    EXPECT_FALSE(IsIgnoredExtension("EXE"));
+}
+
 TEST_F(ScreenTextTest, AnIgnoreListThatCannotBeStoredIsToldWithTheStoresStatus) {
     EXPECT_EQ(IgnoreStoreFailureText({IgnoreListResult::ListNotCreated, 8, {}}).View(),
               "Failed to load File File, status = 8");
     EXPECT_EQ(IgnoreStoreFailureText({IgnoreListResult::EntryNotStored, 0, {}}).View(),
               "Failed to load File list, status = 0");
-    EXPECT_TRUE(IgnoreStoreFailureText({IgnoreListResult::ReadFailed, 30, "LoadIgnoreList"}).Empty());
+    EXPECT_TRUE(IgnoreStoreFailureText({IgnoreListResult::Missing, 0, {}}).Empty());
 }
 
 using ScreenTextDeathTest = DriverTest;

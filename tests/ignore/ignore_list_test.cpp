@@ -44,8 +44,9 @@ protected:
 
 // The outcome's fields in one text, for comparing and for reading a failure.
 std::string Described(const IgnoreListOutcome& outcome) {
-    return std::to_string(static_cast<int>(outcome.Result)) + " " + std::to_string(outcome.Code) + " " +
-           std::string(outcome.Place);
+    std::string text = std::to_string(static_cast<int>(outcome.Result)) + " " + std::to_string(outcome.Code);
+    for (const Text& path : outcome.PassedOver) text += " passed over " + std::string(path.View());
+    return text;
 }
 
 struct OrderCase {
@@ -173,8 +174,13 @@ TEST_F(IgnoreListTest, ReportsAListThatCannotBeStoredWithTheStoresStatus) {
               Described({IgnoreListResult::ListNotCreated, PackedStatusNoMemory, {}}));
 }
 
-TEST_F(IgnoreListTest, ReportsAFileThatCannotBeReadAsARunTimeError) {
-    host.Files = {{"GXIGNORE.DAT", std::string(2000, 'A')}};
+// A list that cannot be opened, read through or closed is passed over whole, as if it
+// were missing, and the next place is tried; the loader names each one passed over.
+TEST_F(IgnoreListTest, PassesOverAListThatCannotBeReadForTheNextPlace) {
+    // Its first block holds an entry, its third is the one that fails.
+    const std::string unreadable = "BAK\r\n*" + std::string(1200, 'x') + "\r\nCOM\r\n";
+    host.Environment["PATH"] = "C:\\DOS;C:\\UTIL";
+    host.Files = {{"GXIGNORE.DAT", unreadable}, {"C:\\DOS\\GXIGNORE.DAT", "EXE\r\n"}};
     const struct {
         std::uint16_t FakeHost::*failure;
         std::uint16_t code;
@@ -186,12 +192,39 @@ TEST_F(IgnoreListTest, ReportsAFileThatCannotBeReadAsARunTimeError) {
         {&FakeHost::CloseError, DosInvalidHandle, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("failure " + std::to_string(c.code) + " at read " + std::to_string(c.failingRead));
         FakeHost failing = host;
         failing.*c.failure = c.code;
         failing.FailingRead = c.failingRead;
+        failing.FailingFile = "GXIGNORE.DAT";
         UseDosHost(&failing);
-        EXPECT_EQ(Described(LoadIgnoreList()), Described({IgnoreListResult::ReadFailed, c.code, "LoadIgnoreList"}));
+        EXPECT_EQ(Described(LoadIgnoreList()), Described({IgnoreListResult::Done, 0, {Text("GXIGNORE.DAT")}}));
+        EXPECT_EQ(IgnoreFilePath.View(), "C:\\DOS\\GXIGNORE.DAT");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"EXE"});  // nothing of the list passed over
+        EXPECT_EQ(failing.OpenHandles, 0);
+
+        // No place gives a readable list: missing, after each one was named.
+        failing.FailingFile.clear();
+        failing.Files = {{"GXIGNORE.DAT", unreadable},
+                         {"C:\\DOS\\GXIGNORE.DAT", unreadable},
+                         {"C:\\UTIL\\GXIGNORE.DAT", unreadable}};
+        EXPECT_EQ(Described(LoadIgnoreList()),
+                  Described({IgnoreListResult::Missing, 0,
+                             {Text("GXIGNORE.DAT"), Text("C:\\DOS\\GXIGNORE.DAT"), Text("C:\\UTIL\\GXIGNORE.DAT")}}));
+        EXPECT_EQ(IgnoreSlots, 0);
+        EXPECT_EQ(IgnoreFilePath.View(), "GXIGNORE.DAT");
+        EXPECT_FALSE(IsIgnoredExtension("BAK"));
+        EXPECT_FALSE(IsIgnoredExtension("EXE"));
+        EXPECT_EQ(failing.OpenHandles, 0);
     }
+
+    // A list too large to store still stops the load, a failing close after it or not.
+    std::string tooLarge;
+    for (int i = 0; i < 20000; ++i) tooLarge += "EXE\r\n";  // 80,000 bytes of entries
+    host.Files = {{"GXIGNORE.DAT", tooLarge}};
+    host.CloseError = DosInvalidHandle;
+    UseDosHost(&host);
+    EXPECT_EQ(LoadIgnoreList().Result, IgnoreListResult::EntryNotStored);
 }
 
 // The real host: a directory bearing the name is not the file.
@@ -210,6 +243,32 @@ TEST(IgnoreListOnHost, PassesOverADirectoryOfThatName) {
     EXPECT_EQ(IgnoreFilePath, DosPathOf(tree.Path("second/GXIGNORE.DAT")));
     EXPECT_TRUE(IsIgnoredExtension("exe"));
     EXPECT_EQ(loaded.Result, IgnoreListResult::Done);
+}
+
+// The real host: a list that fails to read (a file of the kernel's whose read fails,
+// and, unless root reads it anyway, one of mode 000) is passed over for the next.
+TEST(IgnoreListOnHost, PassesOverAListThatCannotBeRead) {
+    testing::TempTree tree;
+    tree.MakeDir("failing");
+    ASSERT_EQ(symlink("/proc/self/mem", tree.Path("failing/GXIGNORE.DAT").c_str()), 0);  // its read fails
+    tree.Write("denied/GXIGNORE.DAT", "COM\r\n", 0);
+    tree.Write("good/GXIGNORE.DAT", "EXE\r\n");
+    testing::ScopedWorkingDirectory inTree(tree.Path());
+    const bool root = geteuid() == 0;  // reads a file of mode 000 all the same
+    testing::ScopedEnvironmentVariable path(
+        "PATH", tree.Path("failing") + (root ? "" : ":" + tree.Path("denied")) + ":" + tree.Path("good"));
+
+    IgnoreListOutcome loaded;
+    {
+        testing::ScopedDosHost inForce(PosixDos());
+        loaded = LoadIgnoreList();
+    }
+    std::vector<Text> passedOver{DosPathOf(tree.Path("failing/GXIGNORE.DAT"))};
+    if (!root) passedOver.push_back(DosPathOf(tree.Path("denied/GXIGNORE.DAT")));
+    EXPECT_EQ(Described(loaded), Described({IgnoreListResult::Done, 0, passedOver}));
+    EXPECT_EQ(IgnoreFilePath, DosPathOf(tree.Path("good/GXIGNORE.DAT")));
+    EXPECT_TRUE(IsIgnoredExtension("EXE"));
+    EXPECT_FALSE(IsIgnoredExtension("COM"));
 }
 
 // The real host: PATH is read to its last element, however far past 255 characters

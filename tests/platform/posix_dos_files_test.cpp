@@ -262,6 +262,32 @@ TEST(DosPaths, CurrentDriveAndDirectoryAreThoseOfTheProcess) {
     }
 }
 
+// A working directory that cannot be had says why, and no other directory stands in for
+// it: removed is 3 (path not found), longer than the host's paths is 30.
+TEST(DosPaths, AWorkingDirectoryThatCannotBeHadSaysWhy) {
+    PosixDosHost host;
+    TempTree tree;
+    tree.MakeDir("gone");
+    const std::string level(200, 'd');
+    ScopedWorkingDirectory inTree(tree.Path());
+    int depth = 0;
+    while (depth < 25 && mkdir(level.c_str(), 0755) == 0 && chdir(level.c_str()) == 0) ++depth;  // over 4096 bytes
+    const bool deepEnough = depth == 25;
+    Text directory("unchanged");
+    const std::uint16_t tooLong = host.CurrentDirectoryStatus(0, directory);
+    for (; depth > 0; --depth) EXPECT_TRUE(chdir("..") == 0 && rmdir(level.c_str()) == 0);
+    ASSERT_TRUE(deepEnough);
+    EXPECT_EQ(tooLong, DosReadFault);
+
+    ASSERT_EQ(chdir(tree.Path("gone").c_str()), 0);
+    ASSERT_EQ(rmdir(tree.Path("gone").c_str()), 0);
+    for (std::uint8_t drive : {0, 3}) {
+        EXPECT_EQ(host.CurrentDirectoryStatus(drive, directory), DosPathNotFound);
+        EXPECT_FALSE(host.CurrentDirectory(drive, directory));
+    }
+    EXPECT_EQ(directory, "unchanged");
+}
+
 // Sets an environment variable for one test and puts the old value back.
 using ScopedVariable = ScopedEnvironmentVariable;
 

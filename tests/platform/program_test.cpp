@@ -3,14 +3,17 @@
 #include "platform/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/dos_services.h"
 #include "platform/screen/ctrl_break.h"
@@ -117,6 +120,49 @@ TEST(ProgramDeathTest, CtrlBreakEndsTheProgramAtTheNextBlockReadOrDirectorySearc
             testing::ExitedWithCode(255), "");
     }
     std::remove(path.c_str());
+}
+
+// True when fd is open the way wanted (O_RDONLY, O_WRONLY) on the same file as reference.
+bool OpenOn(int fd, int wanted, const struct stat& reference) {
+    struct stat info {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_ACCMODE) == wanted && ::fstat(fd, &info) == 0 &&
+           info.st_dev == reference.st_dev && info.st_ino == reference.st_ino;
+}
+
+// In a child: closes the descriptors closed, starts as GX does, and ends with a bit set
+// for each standard descriptor that is not as it should be (8: a file opened next took
+// one's number).
+[[noreturn]] void StartWithClosed(const std::vector<int>& closed) {
+    struct stat before[3] {};
+    struct stat devNull {};
+    for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
+    ::stat("/dev/null", &devNull);
+    for (int fd : closed) ::close(fd);
+    char name[] = "gx";
+    char* words[] = {name, nullptr};
+    StartPlatform(1, words);
+    int wrong = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        const bool right = wasClosed ? OpenOn(fd, fd == 2 ? O_WRONLY : O_RDONLY, devNull)
+                                     : OpenOn(fd, ::fcntl(fd, F_GETFL) & O_ACCMODE, before[fd]);
+        if (!right) wrong |= 1 << fd;
+    }
+    if (::open("/dev/null", O_RDONLY) <= 2) wrong |= 8;
+    std::_Exit(wrong);
+}
+
+// Standard input, output or error closed by whoever started GX (the shell's >&-) is
+// opened on /dev/null before anything else, so no file GX opens later takes its number,
+// to be read as keys, written as the report or written over by messages; standard
+// output for reading only, so that the report's writes still fail there. The open ones
+// are left as they are.
+TEST(ProgramDeathTest, StartOpensClosedStandardDescriptorsOnDevNull) {
+    for (const std::vector<int>& closed : {std::vector<int>{0}, {1}, {2}, {0, 1, 2}}) {
+        SCOPED_TRACE(closed.size() == 3 ? "all three" : "descriptor " + std::to_string(closed[0]));
+        EXPECT_EXIT(StartWithClosed(closed), testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

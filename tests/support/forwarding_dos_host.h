@@ -37,6 +37,9 @@ public:
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override {
         return target_.CurrentDirectory(drive, directory);
     }
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override {
+        return target_.CurrentDirectoryStatus(drive, directory);
+    }
 
 private:
     DosHost& target_;

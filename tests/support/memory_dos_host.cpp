@@ -125,11 +125,13 @@ bool MemoryDosHost::FileExists(const Text& name) {
     return entry != nullptr && (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) == 0;
 }
 
+bool MemoryDosHost::Fails(std::size_t entry) const { return FailingFile.empty() || Files[entry].Path == FailingFile; }
+
 std::uint16_t MemoryDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
     Opened.emplace_back(name.View());
-    if (OpenError != 0) return OpenError;
     std::size_t place = 0;
     const Entry* entry = Find(name.View(), &place);
+    if (OpenError != 0 && (FailingFile.empty() || (entry != nullptr && Fails(place)))) return OpenError;
     if (entry == nullptr || (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) != 0)
         return DosFileNotFound;
     if (OpenLimit != 0 && OpenHandles >= OpenLimit) return DosTooManyOpenFiles;
@@ -156,7 +158,7 @@ std::uint16_t MemoryDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
     OpenedFile* file = FileOf(handle);
     if (file == nullptr) return DosInvalidHandle;
     const int number = file->Reads++;
-    if (ReadError != 0 && number >= FailingRead) {
+    if (ReadError != 0 && number >= FailingRead && Fails(file->Entry)) {
         if (!file->ReadFailed) file->FailedAfterEnd = file->EndReported;
         file->ReadFailed = true;
         return ReadError;
@@ -183,7 +185,7 @@ std::uint16_t MemoryDosHost::CloseFile(FileHandle handle) {
     file->Open = false;
     ++CloseCount;
     --OpenHandles;
-    return CloseError;
+    return Fails(file->Entry) ? CloseError : 0;
 }
 
 Text MemoryDosHost::EnvironmentValue(const Text& variable) {
@@ -197,10 +199,16 @@ std::int32_t MemoryDosHost::TimeOfDayMs() { return Clock; }
 std::uint8_t MemoryDosHost::CurrentDrive() { return Drive; }
 
 bool MemoryDosHost::CurrentDirectory(std::uint8_t drive, Text& directory) {
-    const std::string* path = DirectoryOf(drive == 0 ? Drive : drive);
-    if (path == nullptr) return false;
+    return CurrentDirectoryStatus(drive, directory) == 0;
+}
+
+std::uint16_t MemoryDosHost::CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    const std::uint8_t named = drive == 0 ? Drive : drive;
+    if (named == Drive && CurrentDirectoryError != 0) return CurrentDirectoryError;
+    const std::string* path = DirectoryOf(named);
+    if (path == nullptr) return DosPathNotFound;
     directory = Text(*path);
-    return true;
+    return 0;
 }
 
 }  // namespace gx::testing

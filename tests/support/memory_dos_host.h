@@ -3,7 +3,8 @@
 // contents, drives with current directories, an environment, the program's own path,
 // the version and a clock. Reads can be made short (fixed sizes in turn, or seeded
 // random ones), and an open, a read from a chosen block on, or a close can be made to
-// fail. Everything asked of it is recorded, so a test can check what was asked.
+// fail, for every file or for one; so can the current directory. Everything asked of
+// it is recorded, so a test can check what was asked.
 //
 // Entries are listed in the order they were added (not sorted), so a test can tell the
 // walk's own order from the host's. Masks are matched by the program's own rule
@@ -68,7 +69,12 @@ public:
     std::uint16_t ReadError = 0;   ///< non-zero: every read of a file from FailingRead on answers it
     int FailingRead = 0;           ///< the first failing read of each file, counted from 0
     std::uint16_t CloseError = 0;  ///< non-zero: every close answers it (the file is closed all the same)
+    /// Set: the three failures above hit only the file of this path (as it is in Files).
+    std::string FailingFile;
     int OpenLimit = 0;             ///< most files open at once; 0: no limit
+    /// Non-zero: the current drive's current directory cannot be had, for this reason
+    /// (a directory removed, one too long); its path is still used for paths asked.
+    std::uint16_t CurrentDirectoryError = 0;
 
     // --- What was asked ----------------------------------------------------------
     std::vector<std::string> Patterns;      ///< every FindFirst pattern, as asked
@@ -109,6 +115,7 @@ public:
     std::int32_t TimeOfDayMs() override;
     std::uint8_t CurrentDrive() override;
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override;
 
 private:
     struct Listing {
@@ -124,6 +131,7 @@ private:
     const Entry* Find(std::string_view path, std::size_t* place = nullptr) const;
     bool IsDirectory(const std::string& fullPath) const;
     OpenedFile* FileOf(FileHandle handle);
+    bool Fails(std::size_t entry) const;
 };
 
 /// Puts a host in force for one scope and leaves none in force after.

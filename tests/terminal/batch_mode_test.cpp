@@ -37,7 +37,7 @@ struct BatchOutput {
         Pipe,        // read to its end, or to its first line with FirstLineOnly
         File,        // the file (or device) File, opened for writing
         ClosedPipe,  // a pipe whose reading end is closed before GX starts
-        Closed,      // no standard output at all
+        ReadOnly,    // /dev/null open for reading only, as `1</dev/null` leaves it
     };
     Kind Is = Kind::Pipe;
     std::string File = {};
@@ -52,8 +52,10 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutpu
     BatchResult result;
     int out[2], err[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return result;
-    if (output.Is == BatchOutput::Kind::File) {
-        const int file = open(output.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output.Is == BatchOutput::Kind::File || output.Is == BatchOutput::Kind::ReadOnly) {
+        const int file = output.Is == BatchOutput::Kind::ReadOnly
+                             ? open("/dev/null", O_RDONLY | O_CLOEXEC)
+                             : open(output.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (file < 0) return result;
         dup2(file, out[1]);  // the child's standard output; the pipe's read end sees no writer
         close(file);
@@ -74,9 +76,8 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutpu
         ResetSignalsInChild();
         if (output.SigpipeIgnored) signal(SIGPIPE, SIG_IGN);
         if (setsid() < 0 || dup2(input, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 ||
-            (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0))
+            (!spec.WorkDir.empty() && chdir(spec.WorkDir.c_str()) != 0) || PrepareChildAsAsked(spec) != 0)
             _exit(126);
-        if (output.Is == BatchOutput::Kind::Closed) close(1);
         execve(child.Argv[0], child.Argv.data(), child.Envp.data());
         _exit(127);
     }
@@ -382,7 +383,8 @@ TEST(BatchMode, AFailedWriteOfTheReportIsARunTimeErrorInsteadOfTheSummary) {
         {"full device", Kind::File, false, {"/s", "*.*", "hello"}, 30, fullDevice},
         {"names to a full device", Kind::File, false, {"/s", "*.*"}, 30, fullDevice},
         {"help to a full device", Kind::File, false, {"--help"}, 30, fullDevice},
-        {"no standard output", Kind::Closed, false, {"/s", "*.*", "hello"}, 6, "Runtime error 006 at WriteReport.\n"},
+        {"standard output read-only", Kind::ReadOnly, false, {"/s", "*.*", "hello"}, 6,
+         "Runtime error 006 at WriteReport.\n"},
         {"closed pipe", Kind::ClosedPipe, false, {"/s", "*.*", "hello"}, -1, ""},
         {"closed pipe, SIGPIPE ignored", Kind::ClosedPipe, true, {"/s", "*.*", "hello"}, -1, ""},
     };
@@ -455,6 +457,88 @@ TEST(BatchMode, TheReportFileInTheSearchedTreeIsNotSearched) {
         const auto storedLfs = static_cast<std::size_t>(std::count(many.begin(), many.begin() + 1024, '\n'));
         EXPECT_EQ(lines, args[0] == "/u" ? 20000u : storedLfs + 1);
         EXPECT_EQ(written.find("out.txt"), std::string::npos);
+    }
+}
+
+// A search that starts from a working directory that is gone is refused, in either
+// world, with a run-time error and nothing searched (the drive's root is not where the
+// user stands); a mask from a root needs no working directory and still works.
+TEST(BatchMode, AWorkingDirectoryThatIsGoneIsARunTimeErrorUnlessTheMaskIsAbsolute) {
+    TempTree tree;
+    tree.Write("w/a.txt", "x\r\n");
+    tree.MakeDir("w/gone");
+    const std::string absolute = tree.DosPath("w") + "\\*.txt";
+    const std::string fromRoot = absolute.substr(2);  // \tmp\...: the current drive's root
+    const std::string refused = "Runtime error 003 at CurrentDirectory.\n";
+    const std::string found = tree.Path("w/a.txt") + ":1\n";
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Out;
+    };
+    const std::vector<Case> cases = {
+        {{"/s", "/f", "*.txt", "x"}, 3, ""},
+        {{"/u", "/s", "/f", "*.txt", "x"}, 3, ""},
+        {{"x"}, 3, ""},
+        {{"/u", "x"}, 3, ""},
+        {{"/s", "/f", "sub\\*.txt", "x"}, 3, ""},
+        {{"/s", "/f", "C:*.txt", "x"}, 3, ""},
+        {{"/f", absolute, "x"}, 0, found},
+        {{"/u", "/f", absolute, "x"}, 0, found},
+        {{"/f", fromRoot, "x"}, 0, found},
+        {{"/u", "/f", fromRoot, "x"}, 0, found},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.Args) label += a + " ";
+        SCOPED_TRACE(label);
+        tree.MakeDir("w/gone");
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
+        spec.WorkDir = tree.Path("w/gone");
+        spec.RemoveWorkDir = true;
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        ASSERT_TRUE(ExitedWith(r, c.Code));
+        EXPECT_EQ(r.Out, c.Out);
+        if (c.Code != 0) {
+            EXPECT_EQ(r.Err, refused);
+        }
+    }
+}
+
+// Standard input or error closed by the shell (<&-, 2>&-) is as if it were /dev/null, and
+// no file GX opens takes the place of any of the three, the ignore list included (with
+// /I too, since the list is loaded before the command line is read). The report to a
+// closed standard output (>&-) fails at its first write, as on the closed descriptor.
+TEST(BatchMode, ClosedStandardDescriptorsTakeNoFileAndAClosedOutputIsAWriteError) {
+    TempTree tree;
+    WriteReportTree(tree);
+    struct Case {
+        int Closed;
+        std::vector<std::string> Args;
+    };
+    for (const Case& c : std::vector<Case>{{1, {"/s", "*.*", "hello"}},
+                                           {1, {"/i", "/s", "*.*", "hello"}},
+                                           {0, {"/s", "*.*", "hello"}},
+                                           {2, {"/s", "*.*", "hello"}}}) {
+        SCOPED_TRACE("descriptor " + std::to_string(c.Closed) + " closed, " + c.Args[0]);
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
+        spec.Closed = {c.Closed};
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        if (c.Closed == 1) {
+            ASSERT_TRUE(ExitedWith(r, 6));
+            EXPECT_EQ(r.Err, "Runtime error 006 at WriteReport.\n");
+            continue;
+        }
+        ASSERT_TRUE(ExitedWith(r, 0));
+        EXPECT_EQ(r.Out, std::string(ReportOfTheTree));
+        if (c.Closed != 2) {
+            const bool all = c.Args[0] == "/i";  // x.obj and its line searched too
+            EXPECT_TRUE(SummaryIs(r.Err, all ? 5 : 4, all ? 9 : 8, all ? 6 : 5));
+        }
     }
 }
 

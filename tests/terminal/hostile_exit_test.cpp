@@ -1,10 +1,10 @@
 // GX on a real terminal, ended or stopped from outside: SIGTERM and SIGHUP at a pause
 // and in the middle of the walk, Ctrl-C in the middle of the walk and of one long
-// read, Ctrl-Z with a shell that continues GX and where none can, and a run-time
-// error from an ignore list the host cannot read. Every time the terminal's mode and
-// its normal screen are given back, and the exit is the documented one: the signal
-// itself for SIGTERM and SIGHUP, 255 for Ctrl-C, the error's number for a run-time
-// error.
+// read, Ctrl-Z with a shell that continues GX and where none can, a run-time error
+// from a working directory that is gone, and an ignore list the host cannot read. Every
+// time the terminal's mode and its normal screen are given back, and the exit is the
+// documented one: the signal itself for SIGTERM and SIGHUP, 255 for Ctrl-C, the error's
+// number for a run-time error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -292,21 +292,47 @@ TEST(HostileExit, CtrlZWhereNoShellCanStopGxRepaintsThePictureInTheMiddleOfALong
     EXPECT_TRUE(HoldsOpen(run.Pid(), endless)) << "the read ended: the picture came after it";
 }
 
-TEST(HostileExit, AnIgnoreListTheHostCannotReadIsARunTimeError) {
-    // The list is loaded before any window opens, and reading is the only place GX
-    // meets a run-time error on this host: the output to the terminal has none.
-    TempTree tree;
-    tree.MakeDir("path");
-    ASSERT_EQ(symlink("/proc/self/mem", tree.Path("path/GXIGNORE.DAT").c_str()), 0);  // its read fails
-    TerminalRun run;
-    std::string error;
-    ASSERT_TRUE(StartGx(run, GxSetup{tree, IgnoreFile::Nowhere}, {"needle"}, &error)) << error;
-    ASSERT_TRUE(EndsWithCode(run, 30));
-    ExpectTerminalGivenBack(run);
-    EXPECT_FALSE(run.AltScreenEntered());
-    const std::vector<std::string> lines = run.NormalScreenLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("Runtime error 030 at ", 0), 0u) << Joined(lines);
+TEST(HostileExit, AWorkingDirectoryThatIsGoneIsARunTimeErrorBeforeAnyWindow) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"needle"}, std::vector<std::string>{"/u", "/s", "needle"}}) {
+        SCOPED_TRACE(args[0]);
+        TempTree tree;
+        tree.MakeDir("w/gone");
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, args, spec, &error)) << error;
+        spec.WorkDir = tree.Path("w/gone");
+        spec.RemoveWorkDir = true;
+        TerminalRun run;
+        ASSERT_TRUE(run.Start(spec, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 3));
+        ExpectTerminalGivenBack(run);
+        EXPECT_FALSE(run.AltScreenEntered());
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({"Runtime error 003 at CurrentDirectory."}));
+    }
+}
+
+TEST(HostileExit, AnIgnoreListTheHostCannotReadIsPassedOverWithANotice) {
+    // The list is loaded before any window opens, with /I too: the notice stays on the
+    // normal screen, above the missing-list notice, and the search goes on.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"needle"}, std::vector<std::string>{"/i", "needle"}}) {
+        SCOPED_TRACE(args[0]);
+        TempTree tree;
+        tree.MakeDir("path");
+        ASSERT_EQ(symlink("/proc/self/mem", tree.Path("path/GXIGNORE.DAT").c_str()), 0);  // its read fails
+        TerminalRun run;
+        std::string error;
+        GxSetup setup{tree, IgnoreFile::Nowhere};
+        setup.Input = InputKind::DevNull;  // every key Esc: the final prompt ends at once
+        ASSERT_TRUE(StartGx(run, setup, args, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+        EXPECT_TRUE(run.AltScreenEntered());
+        const std::string notice =
+            "GXIGNORE.DAT at " + tree.DosPath("path/GXIGNORE.DAT") + " cannot be read, passed over";
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({notice, std::string(IgnoreMissingText)}));
+    }
 }
 
 }  // namespace

@@ -333,6 +333,12 @@ void ResetSignalsInChild() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+int PrepareChildAsAsked(const RunSpec& spec) {
+    if (spec.RemoveWorkDir && rmdir(spec.WorkDir.c_str()) != 0) return errno;
+    for (const int fd : spec.Closed) close(fd);
+    return 0;
+}
+
 TerminalRun::TerminalRun() = default;
 
 TerminalRun::~TerminalRun() {
@@ -413,7 +419,7 @@ bool TerminalRun::Start(const RunSpec& spec, std::string* error) {
         if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0 || dup2(input, 0) < 0 ||
             dup2(slave_, 1) < 0 || dup2(slave_, 2) < 0 || (workDir != nullptr && chdir(workDir) != 0)) {
             err = errno;
-        } else {
+        } else if ((err = PrepareChildAsAsked(spec)) == 0) {
             execve(child.Argv[0], child.Argv.data(), child.Envp.data());
             err = errno;
         }

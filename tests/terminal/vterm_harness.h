@@ -75,6 +75,11 @@ struct RunSpec {
     std::string WorkDir;                ///< working directory of the child ("" = ours)
     std::vector<std::string> Env;       ///< the complete environment, "NAME=value"
     InputKind Input = InputKind::Terminal;
+    /// Descriptors the child closes before it starts the program, as the shell's >&- does.
+    std::vector<int> Closed;
+    /// The child removes its working directory once it stands in it, before it starts
+    /// the program: a working directory that is gone.
+    bool RemoveWorkDir = false;
     int Rows = DefaultRows;
     int Columns = DefaultColumns;
 };
@@ -96,6 +101,11 @@ struct ChildArguments {
 /// In the child after fork: every signal's disposition back to the default and none
 /// blocked, whatever the test process set for itself.
 void ResetSignalsInChild();
+
+/// In the child after fork, once it stands in its working directory: what spec asks
+/// done to it before the program starts (descriptors closed, the directory removed);
+/// 0, or the errno of what failed.
+int PrepareChildAsAsked(const RunSpec& spec);
 
 /// How the child ended.
 struct ExitStatus {

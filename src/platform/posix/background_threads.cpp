@@ -19,7 +19,7 @@ unsigned UsableProcessors() {
     return known > 0 ? known : 1;
 }
 
-unsigned StartThreads(ThreadGroup& group, unsigned count, void (*body)(unsigned index)) {
+unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<void(unsigned index)>& body) {
     // A new thread takes the mask of the one that makes it, so every signal is blocked
     // here first: no signal can reach a new thread even before it runs.
     sigset_t all;

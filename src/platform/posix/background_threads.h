@@ -2,6 +2,7 @@
 // Threads that work beside the program's own: they take no signals, which stay with the
 // program's thread, whose key wait and screen look for them.
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct ThreadGroup {
 /// How many CPUs this process may run on (at least 1).
 unsigned UsableProcessors();
 /// Runs body(0) .. body(n - 1) on n new threads of group with every signal blocked,
-/// n = count unless the host could not make that many; answers n.
-unsigned StartThreads(ThreadGroup& group, unsigned count, void (*body)(unsigned index));
+/// n = count unless the host could not make that many; answers n. Each thread has its
+/// own copy of body, so what body holds is what the thread is given.
+unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<void(unsigned index)>& body);
 /// Waits until every thread of group has returned from its body.
 void JoinThreads(ThreadGroup& group);
 /// How many rounds a thread spins on a value before it sleeps on it.

@@ -4,14 +4,10 @@
 #include "platform/posix/listing_ahead.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 namespace gx {
 
@@ -22,29 +18,6 @@ constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
 
-// Runs body(0) .. body(n - 1) on n new threads of group, n = count unless the host could
-// not make that many, as StartThreads does: every signal is blocked first, so that no
-// signal can reach a new thread even before it runs (they stay with the program's
-// thread). Here, since each lister needs its own host's listing ahead, which
-// StartThreads cannot hand its bodies. Answers n.
-template <typename Body>
-unsigned StartWithSignalsBlocked(ThreadGroup& group, unsigned count, const Body& body) {
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    unsigned made = 0;
-    for (; made < count; ++made) {
-        try {
-            group.Threads.emplace_back(body, made);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return made;
-}
-
 }  // namespace
 
 ListingAhead::~ListingAhead() { Stop(); }
@@ -54,7 +27,7 @@ void ListingAhead::Start(unsigned threads) {
     while (Blocks.size() < threads) Blocks.push_back(std::make_unique<unsigned char[]>(DirectoryBlockSize));
     Stopping = false;
     Running = true;  // before the listers run: they look at nothing else first
-    Running = StartWithSignalsBlocked(Threads, threads, [this](unsigned number) { ListerBody(number); }) != 0;
+    Running = StartThreads(Threads, threads, [this](unsigned number) { ListerBody(number); }) != 0;
 }
 
 // Gives listing back to be asked for again; under the lock.

@@ -59,6 +59,7 @@ public:
     std::int32_t TimeOfDayMs() override;
     std::uint8_t CurrentDrive() override;
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override;
 
     /// Called before every block read on the host's own thread (nullptr: nothing), so
     /// that long reads can give other work of the run its turn; start-up sets it.

@@ -3,7 +3,9 @@
 //
 // - The current drive is C (3). The current directory of C: is the working directory in
 //   DOS form (/home/ann/docs is C:\home\ann\docs); every other drive has no current
-//   directory.
+//   directory. A working directory that cannot be had says why: 3 when it was removed
+//   (or lies outside this process's root), 5 when a directory above it may not be read,
+//   30 when its path is longer than the host's 4096 bytes.
 // - The environment is the host's. PATH is shown in DOS form: each ':'-separated
 //   element converted as a path, empty elements kept empty, elements that cannot be
 //   written in DOS form (holding '\' or ';') left empty, joined with ';'. Its elements
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +99,19 @@ std::int32_t PosixDosHost::TimeOfDayMs() {
 std::uint8_t PosixDosHost::CurrentDrive() { return DriveC; }
 
 bool PosixDosHost::CurrentDirectory(std::uint8_t drive, Text& directory) {
-    if (drive != 0 && drive != DriveC) return false;
+    return CurrentDirectoryStatus(drive, directory) == 0;
+}
+
+std::uint16_t PosixDosHost::CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
+    if (drive != 0 && drive != DriveC) return DosPathNotFound;
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') return false;
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        // A working directory that was removed is a path that is no longer there.
+        return errno == ENOENT ? DosPathNotFound : DosErrorOf(errno);
+    }
+    if (cwd[0] != '/') return DosPathNotFound;  // out of reach of this process's root
     directory = DosPathOf(cwd);
-    return true;
+    return 0;
 }
 
 }  // namespace gx

@@ -1,0 +1,26 @@
+#pragma once
+// The search shown as batch mode's plain report, where no screen can be drawn: a line
+// for every match ("path:line:text", "path:line" with /F) or listed name on standard
+// output, the summary's lines on standard error, no progress text and no pauses, for
+// nobody is there to see them. A failed write of the report ends the program at once.
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/bounded_string.h"
+#include "driver/presenter.h"
+
+namespace gx {
+
+class BatchPresenter final : public Presenter {
+public:
+    void BeginFile(std::string_view) override {}
+    void PassLines(std::int32_t, std::uint32_t) override {}
+    bool Match(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    void EndFile() override {}
+    void ListName(std::string_view name) override;
+    void ShowSummary() override;
+    void FinalPause() override {}
+};
+
+}  // namespace gx

@@ -1,0 +1,30 @@
+#pragma once
+// Where the walk hands every file it would search. The walk only finds files, in its
+// order; a sink searches them (here, or on reader threads and shown in the walk's
+// order) or lists their names, and shows what it finds through the run's presenter.
+// Only a sink may wait for a key; the walk stops once Esc was pressed at a pause.
+
+#include <string_view>
+
+namespace gx {
+
+/// A file the walk found.
+struct FoundFile {
+    std::string_view Name;  ///< its DOS name: at most 64, or however long with LongName
+    bool LongName = false;  ///< the host's own path (/U), not cut
+};
+
+class FileSink {
+public:
+    /// The file, to be searched or listed at its turn, after those taken before.
+    virtual void Take(const FoundFile& file) = 0;
+    /// The walk has handed over every file of one directory.
+    virtual void DirectoryDone() {}
+    /// The walk is over: everything taken is shown (after Esc, what is left is dropped).
+    virtual void Finish() {}
+
+protected:
+    ~FileSink() = default;
+};
+
+}  // namespace gx

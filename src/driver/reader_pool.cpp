@@ -1,0 +1,182 @@
+// The readers. A hand-off costs most when it puts a thread to sleep and wakes it again:
+// a thread with nothing to do spins a while before it sleeps, and whoever makes work
+// for a sleeping thread wakes it under the lock, which only sleeping threads wait on.
+#include "driver/reader_pool.h"
+
+#include <map>
+
+namespace gx {
+
+namespace {
+
+constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
+// A read ahead on the screen's thread that is given up once the screen could go on.
+constexpr auto LongReadAhead = std::chrono::milliseconds(20);
+
+// Opens, reads and searches file index in room, as its reader.
+void ReadQueuedFile(ReaderQueue& queue, ScanRoom& room, ThreadFileReader& reader, std::uint64_t index) {
+    FileSlot& slot = queue.Slot(index);
+    if (slot.Ready.Empty()) {
+        slot.State.store(SlotState::ReadAgain);  // not for a reader: read at its turn
+        WakeScreenFor(queue, index);
+        return;
+    }
+    const bool opened = OpenReadyTextInput(room.Input, reader, slot.Ready.View());
+    slot.State.store(opened ? SlotState::Reading : SlotState::NotOpened);
+    WakeScreenFor(queue, index);
+    if (!opened) return;
+    RecordedEvents events(queue, index);
+    RecordOpenFile(queue, room, events);
+    // A reader's record is given up only at a stop, when no one waits for it.
+    (void)events.Finish();
+}
+
+// The loop of reader number: claims the next file handed over, reads it, and so on;
+// sleeps when there is none, until more are handed over or the readers stop.
+void ReaderBody(ReaderQueue& queue, unsigned number) {
+    ScanRoom& room = *queue.Rooms[number];
+    ThreadFileReader& reader = *queue.Readers[number];
+    unsigned spins = 0;
+    for (;;) {
+        if (queue.Stop.load()) return;  // at Esc, before any more is read
+        std::uint64_t index = queue.Claimed.load(std::memory_order_relaxed);
+        const std::uint64_t handedOver = queue.HandedOver.load();
+        if (index < handedOver) {
+            if (queue.Claimed.compare_exchange_weak(index, index + 1)) {
+                // More files than this one: a sleeping reader is woken for them, who
+                // wakes the next in turn, so that the walk's thread wakes one at most.
+                if (index + 1 < handedOver) WakeOneReader(queue);
+                ReadQueuedFile(queue, room, reader, index);
+                spins = 0;
+            }
+            continue;
+        }
+        if (++spins < SpinRounds()) {
+            RelaxWhileSpinning(spins);
+            continue;
+        }
+        queue.IdleReaders.fetch_add(1);
+        {
+            std::unique_lock lock(queue.Lock);
+            while (!queue.Stop.load() && queue.Claimed.load() >= queue.HandedOver.load())
+                queue.ReadersWake.wait(lock);
+        }
+        queue.IdleReaders.fetch_sub(1);
+        spins = 0;
+    }
+}
+
+// The thread readers of each host asked, made once and kept with it.
+std::vector<ThreadFileReader*>& ReadersOf(DosHost& host) {
+    static auto* readers = new std::map<DosHost*, std::vector<ThreadFileReader*>>;
+    return (*readers)[&host];
+}
+
+}  // namespace
+
+void WakeScreenFor(ReaderQueue& queue, std::uint64_t index) {
+    if (queue.ScreenWaitsFor.load() != index) return;
+    std::lock_guard lock(queue.Lock);
+    queue.ScreenWake.notify_one();
+}
+
+void WakeOneReader(ReaderQueue& queue) {
+    if (queue.IdleReaders.load() == 0) return;
+    std::lock_guard lock(queue.Lock);
+    queue.ReadersWake.notify_one();
+}
+
+RecordedEvents::RecordedEvents(ReaderQueue& queue, std::uint64_t index)
+    : RecordWriter(queue.Slot(index).Events), Queue(queue), Index(index), Slot(queue.Slot(index)) {}
+
+RecordedEvents::RecordedEvents(ReaderQueue& queue, std::uint64_t index, const ScreenWait& awaited)
+    : RecordWriter(queue.Slot(index).Events), Queue(queue), Index(index), Slot(queue.Slot(index)),
+      Awaited(&awaited), Began(std::chrono::steady_clock::now()) {}
+
+bool RecordedEvents::GiveUpNow() {
+    if (Awaited == nullptr || GaveUp) return GaveUp;
+    if (std::chrono::steady_clock::now() - Began > LongReadAhead && Awaited->CouldGoOn()) GaveUp = true;
+    return GaveUp;
+}
+
+bool RecordedEvents::Lines(std::uint32_t count) {
+    if (GiveUpNow()) return false;
+    CountLines(count);
+    CountedLines += count;
+    Slot.Counted.store(CountedLines, std::memory_order_release);
+    if (++Counts == CountsPerCommit) {
+        Counts = 0;
+        if (!WriteCountedLines()) return false;
+        Commit();
+    }
+    return !Queue.Stop.load(std::memory_order_relaxed);
+}
+
+bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
+    if (!WriteMatch(lineNumber, shown, reported)) return false;
+    Commit();
+    return !Queue.Stop.load(std::memory_order_relaxed);
+}
+
+bool RecordedEvents::Finish() {
+    if (GaveUp || !WriteCountedLines()) return false;
+    Commit();
+    Slot.State.store(SlotState::Whole);
+    WakeScreenFor(Queue, Index);
+    return true;
+}
+
+void RecordedEvents::Commit() {
+    Slot.Committed.store(Written());
+    WakeScreenFor(Queue, Index);
+}
+
+bool RecordedEvents::RoomUpTo(std::uint64_t end) {
+    const auto fits = [this, end] { return end - Slot.Taken.load() <= RecordRoom; };
+    if (fits()) return true;
+    if (Awaited != nullptr) {
+        GaveUp = true;
+        return false;
+    }
+    Commit();  // what is written can be shown, which makes the room
+    Queue.RoomWaiters.fetch_add(1);
+    {
+        std::unique_lock lock(Queue.Lock);
+        while (!Queue.Stop.load() && !fits()) Queue.RoomWake.wait_for(lock, TendInterval);
+    }
+    Queue.RoomWaiters.fetch_sub(1);
+    return !Queue.Stop.load();
+}
+
+void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events) {
+    SetTextBuffer(room.Input, room.Block, queue.Setup.BlockBytes);
+    ScanLines(room, queue.Setup, events);
+    CloseTextInput(room.Input);
+}
+
+bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads) {
+    std::vector<ThreadFileReader*>& kept = ReadersOf(host);
+    while (kept.size() < threads) {
+        ThreadFileReader* reader = host.NewThreadReader();
+        if (reader == nullptr) break;
+        kept.push_back(reader);
+    }
+    const unsigned usable = std::min<unsigned>(threads, static_cast<unsigned>(kept.size()));
+    if (usable == 0) return false;
+    queue.Readers.assign(kept.begin(), kept.begin() + usable);
+    // A room for every reader, and the last one for the screen's thread reading ahead.
+    while (queue.Rooms.size() < usable + 1) queue.Rooms.push_back(std::make_unique<ScanRoom>());
+    return StartThreads(queue.Threads, usable, [&queue](unsigned number) { ReaderBody(queue, number); }) != 0;
+}
+
+void StopReaderThreads(ReaderQueue& queue) {
+    {
+        std::lock_guard lock(queue.Lock);
+        queue.Stop.store(true);
+        queue.ReadersWake.notify_all();
+        queue.RoomWake.notify_all();
+    }
+    JoinThreads(queue.Threads);
+}
+
+}  // namespace gx

@@ -1,0 +1,159 @@
+#pragma once
+// The reader threads and the queue of files they share with the screen's thread.
+//
+// The queue is a ring of 64 slots, and three counts that only grow say where it stands:
+// the files queued by the screen's thread, those handed over to the readers, and those
+// the readers claimed. A file's record (file_record.h) lies in its slot. Its reader
+// writes events ahead of what it committed and commits them with one store; the
+// screen's thread shows what is committed and marks it taken with another, so neither
+// waits for the other while there is room and something to show. A reader whose file
+// holds 16 KB not yet shown waits. A match is committed as it is found, for the screen
+// shows it and may pause there; lines are committed every 128 counts of them. Beside the
+// record the reader keeps the count of the lines it has passed, committed or not, so
+// that a long file's number still grows on the screen while it is read.
+//
+// Each reader is handed the queue it serves, its room, the host's reader of its own and
+// the run's scan setup, and reads nothing else.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/dos_services.h"
+#include "driver/file_record.h"
+#include "driver/file_scan.h"
+#include "platform/posix/background_threads.h"
+
+namespace gx {
+
+/// Files queued ahead of the screen at most.
+inline constexpr std::size_t SlotCount = 64;
+/// No file: the screen's thread waits for none.
+inline constexpr std::uint64_t NoFile = ~std::uint64_t{0};
+/// How long a sleeping thread sleeps at most: the screen's thread then tends the screen
+/// and looks for Ctrl-Break, as it would at a block read of its own.
+inline constexpr auto TendInterval = std::chrono::milliseconds(20);
+
+/// Where a queued file stands.
+enum class SlotState : std::uint8_t {
+    Waiting,    ///< no reader has begun it
+    Reading,    ///< opened by its reader: its record grows
+    Whole,      ///< read to its end or stopped by its scan: the record is complete
+    NotOpened,  ///< its reader could not open it: nothing to show
+    ReadAgain,  ///< not for a reader, or its record given up: read on the screen's thread at its turn
+};
+
+/// True once the slot's file will change no more: its record, if any, is complete.
+inline bool IsSettled(SlotState state) { return state != SlotState::Waiting && state != SlotState::Reading; }
+
+/// One queued file.
+struct FileSlot {
+    // Set by the screen's thread before the file is handed over.
+    HostPathText Name;
+    HostPathText Ready;  ///< what its reader opens; empty: opened on the screen's thread at its turn
+    bool LongName = false;
+    std::atomic<SlotState> State{SlotState::Waiting};  ///< set by whoever claimed it
+    std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
+    std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
+    std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
+    unsigned char Events[RecordRoom];         ///< the record: byte n at n % RecordRoom
+};
+
+/// The queue, the readers' rooms and how they sleep and wake: one for a run with readers.
+struct ReaderQueue {
+    explicit ReaderQueue(const ScanSetup& setup) : Setup(setup) {}
+
+    FileSlot& Slot(std::uint64_t index) { return Slots[index % SlotCount]; }
+
+    const ScanSetup Setup;                     ///< the run's, as every scan takes it
+    std::array<FileSlot, SlotCount> Slots;
+    std::uint64_t Shown = 0;                   ///< the next file to show (the screen's thread)
+    std::uint64_t Queued = 0;                  ///< files queued (the screen's thread)
+    std::atomic<std::uint64_t> HandedOver{0};  ///< files the readers may claim
+    std::atomic<std::uint64_t> Claimed{0};     ///< the next file to be claimed
+    std::atomic<bool> Stop{false};
+    // Sleeping and waking.
+    std::mutex Lock;
+    std::condition_variable ReadersWake;  ///< files handed over, or stop
+    std::condition_variable RoomWake;     ///< a record taken, or stop
+    std::condition_variable ScreenWake;   ///< the file the screen waits for changed
+    std::atomic<unsigned> IdleReaders{0};
+    std::atomic<unsigned> RoomWaiters{0};
+    std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
+    // The readers.
+    std::vector<ThreadFileReader*> Readers;       ///< the host's, one a reader
+    std::vector<std::unique_ptr<ScanRoom>> Rooms; ///< one a reader, and the last for the screen's thread
+    ThreadGroup Threads;
+};
+
+/// Wakes the screen's thread when it sleeps on file index; called after every store
+/// the screen's thread may be waiting for.
+void WakeScreenFor(ReaderQueue& queue, std::uint64_t index);
+/// Wakes one sleeping reader, if one sleeps.
+void WakeOneReader(ReaderQueue& queue);
+
+/// What the screen's thread waits for while it reads another file ahead.
+class ScreenWait {
+public:
+    /// True once the file waited for has more to show, and the screen could go on.
+    virtual bool CouldGoOn() const = 0;
+
+protected:
+    ~ScreenWait() = default;
+};
+
+/// What a scan tells, written into its file's record: by its reader, or by the screen's
+/// thread reading ahead.
+class RecordedEvents final : public ScanEvents, private RecordWriter {
+public:
+    /// A reader's: it waits for room while the screen shows the record.
+    RecordedEvents(ReaderQueue& queue, std::uint64_t index);
+    /// The screen's own thread reading ahead: it cannot wait for room (it would wait for
+    /// itself), and it stops a long read once the screen could go on, so that the screen
+    /// is not held up; either gives the record up, and the file is read again at its
+    /// turn. A read given up is wasted, so a short one is read to its end.
+    RecordedEvents(ReaderQueue& queue, std::uint64_t index, const ScreenWait& awaited);
+
+    /// On the screen's thread: true, and the record given up, once the read has run long
+    /// and the screen could go on. Asked at every line count and every block read, so
+    /// that a line without end cannot hold the screen either.
+    bool GiveUpNow();
+    bool Lines(std::uint32_t count) override;
+    bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    /// Makes the record whole: the lines counted last, then the end. False when it was
+    /// given up instead, during the scan or for want of room for those lines; the file
+    /// must then be read again at its turn.
+    [[nodiscard]] bool Finish();
+
+private:
+    void Commit();
+    // Waits until the record's bytes up to end fit beside those not yet shown; false
+    // at a stop, and at once on the screen's thread, which would wait for itself.
+    bool RoomUpTo(std::uint64_t end) override;
+
+    ReaderQueue& Queue;
+    std::uint64_t Index;
+    FileSlot& Slot;
+    std::uint32_t Counts = 0;         // line counts since the last commit
+    std::uint64_t CountedLines = 0;   // lines passed, as Slot.Counted tells them
+    const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
+    std::chrono::steady_clock::time_point Began;
+    bool GaveUp = false;
+};
+
+/// Scans the file open in room into events' record with the queue's setup, and closes it.
+void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events);
+
+/// Starts up to threads readers on the queue, with the thread readers of host (made the
+/// first time a host is asked, and kept for it: a host's readers live as long as it);
+/// false when none could start.
+bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads);
+/// Stops the readers (at once after what they are reading) and waits for them.
+void StopReaderThreads(ReaderQueue& queue);
+
+}  // namespace gx

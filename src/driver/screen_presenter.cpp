@@ -1,0 +1,138 @@
+// The search on the screen. The screen is written at the start of a file, at every
+// 256th line and at matches, never once per line.
+#include "driver/screen_presenter.h"
+
+#include "base/shown_text.h"
+#include "driver/path_elision.h"
+#include "driver/screen_text.h"
+#include "driver/search_state.h"
+#include "driver/summary.h"
+#include "platform/screen/window_kit.h"
+#include "text/text_helpers.h"
+
+namespace gx {
+
+namespace {
+
+constexpr unsigned char Backspace = 8;
+// The largest power of ten a 32-bit signed number holds; no line number reaches the next.
+constexpr std::int32_t LargestNumberLimit = 1'000'000'000;
+// Stands for "above every 32-bit number": once reached, the width no longer grows.
+constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
+
+// The cells a progress text may take on its row: the list window's width but one, so
+// that the cursor stays on the row after it and the number can be erased there.
+std::size_t ProgressRowCells() {
+    const int cells = ListWindow.X2 - ListWindow.X1;
+    return cells >= 3 ? static_cast<std::size_t>(cells) : 75;
+}
+
+}  // namespace
+
+void ScreenPresenter::ShapeShownName(std::string_view name, std::size_t numberCells) {
+    const std::size_t row = ProgressRowCells();
+    const PathElision e = ElidePath(name, row > numberCells + 3 ? row - numberCells : 3);
+    ShownName.Clear();
+    ShownName.Append(name.substr(e.HeadStart, e.HeadEnd - e.HeadStart));
+    if (e.Elided) {
+        ShownName.Append(ElisionMark);
+        ShownName.Append(name.substr(e.TailStart));
+    }
+    ShownNameCells = ShownWidth(ShownName.View());
+}
+
+void ScreenPresenter::WriteProgressName(std::string_view name, std::size_t numberCells) {
+    if (!SearchSettings.HostText) {
+        WriteProgress(Text(name));
+        return;
+    }
+    ShapeShownName(name, numberCells);
+    WriteText(ShownName.View());
+    ProgressLine.CharCount = static_cast<std::uint16_t>(ProgressLine.CharCount + ShownNameCells);
+}
+
+void ScreenPresenter::ShowNumber(std::int32_t n, bool erase) {
+    if (SearchSettings.HostText && !ProgressName.empty() && ShownNameCells != 0 &&
+        ShownNameCells + NumberText(n).Length() + 2 > ProgressRowCells()) {
+        // /U: the number has grown past the row, so the name gives way further; the
+        // whole progress text is written again.
+        ClearProgress();
+        WriteProgressName(ProgressName, NumberText(n).Length() + 2);
+        erase = false;
+    }
+    ShowLineNumber(n, erase);
+}
+
+void ScreenPresenter::BeginFile(std::string_view name) {
+    ProgressName = name;
+    ProgressLine.NumberWidth = 3;
+    ProgressLine.NumberLimit = 10;
+    ClearProgress();
+    WriteProgressName(name, 3);
+    ShowNumber(0, false);
+}
+
+void ScreenPresenter::PassLines(std::int32_t before, std::uint32_t count) {
+    const std::uint32_t from = static_cast<std::uint32_t>(before);
+    for (std::uint32_t step = 256u - (from & 0xFFu); step <= count; step += 256u)
+        ShowNumber(static_cast<std::int32_t>(from + step), true);
+}
+
+// The row with name and number stays, the line (what is shown of it) follows, then the
+// pause. The line's BS and BEL show as glyphs, so that the line cannot rub out its own
+// text or sound the bell; its LFs (a file with LF line ends is one line) still start
+// new rows.
+bool ScreenPresenter::Match(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view) {
+    ShowNumber(lineNumber, true);
+    WriteLine();
+    ProgressLine.CharCount = 0;
+    ShownNameCells = 0;  // the row with the name is done
+    if (!SearchSettings.ShowLines) return true;
+    WriteFileText(shown.View());
+    WriteLine();
+    if (!SearchSettings.NoPause) PauseForKey();
+    if (LastKey == EscKey) return false;
+    WriteText("\r\n\r\n");
+    WriteProgressName(name, NumberText(lineNumber).Length() + 2);
+    ShowNumber(lineNumber, false);
+    return true;
+}
+
+void ScreenPresenter::EndFile() { ProgressName = {}; }
+
+void ScreenPresenter::ListName(std::string_view name) {
+    if (SearchSettings.HostText) {
+        ShapeShownName(name, 0);
+        WriteText(ShownName.View());
+    } else {
+        WriteText(Text(name));
+    }
+    WriteLine();
+}
+
+void ScreenPresenter::ShowSummary() { gx::ShowSummary(); }
+
+void ScreenPresenter::FinalPause() { PauseForKey(); }
+
+void ShowLineNumber(std::int32_t n, bool erase) {
+    const Text number = "(" + NumberText(n) + ")";
+    if (erase) {
+        WriteText(RepeatChar(Backspace, static_cast<std::uint8_t>(ProgressLine.NumberWidth & 0xFF)));
+        // May pass below zero for a moment (after a match with /F); the number written
+        // next brings it back.
+        ProgressLine.CharCount =
+            static_cast<std::uint16_t>(ProgressLine.CharCount - ProgressLine.NumberWidth);
+    }
+    WriteProgress(number);
+    // Widen by one digit per power of ten passed. Ten times 10^9 does not fit in 32
+    // bits, and wrapped products would widen wrongly or never end, so the limit stops
+    // above every 32-bit number there.
+    while (n >= ProgressLine.NumberLimit && ProgressLine.NumberLimit != BeyondEveryNumber) {
+        ProgressLine.NumberWidth = static_cast<std::uint16_t>(ProgressLine.NumberWidth + 1);
+        ProgressLine.NumberLimit = ProgressLine.NumberLimit >= LargestNumberLimit
+                                       ? BeyondEveryNumber
+                                       : ProgressLine.NumberLimit * 10;
+    }
+}
+
+}  // namespace gx
