@@ -20,6 +20,7 @@ namespace gx {
 /// The listing caches of one host and the directory it keeps open.
 class KeptListings {
 public:
+    /// Keeps nothing yet.
     KeptListings() = default;
     /// Closes the directory kept open.
     ~KeptListings();

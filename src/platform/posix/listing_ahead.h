@@ -42,6 +42,7 @@ struct AheadListing {
 /// The listers of one host and the directories asked of them.
 class ListingAhead {
 public:
+    /// No listers yet.
     ListingAhead() = default;
     /// Stops the listers and gives back what they listed.
     ~ListingAhead();

@@ -49,6 +49,7 @@ struct ReadyDirectory {
 /// The state of one host's files.
 class HostFiles {
 public:
+    /// The read-ahead at its size unless set, no thread reader yet.
     HostFiles();
     /// Frees the read-ahead and the thread readers.
     ~HostFiles();

@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <unordered_map>
