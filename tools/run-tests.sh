@@ -29,5 +29,16 @@ cmake -S . -B build-asan -DGX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
+# The parallel search under ThreadSanitizer: the platform's tests, the walk's and the
+# parallel scan's, and the terminal tests with all threads (their gx is build-tsan/gx);
+# any report fails the run. Left out: the test that counts gx's threads, since the
+# sanitizer runs a thread of its own beside them.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+cmake -S . -B build-tsan -DGX_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX_REQUIRE_TESTS=ON
+cmake --build build-tsan -j "$jobs" --target gx platform_tests driver_tests terminal_tests
+build-tsan/tests/platform_tests
+build-tsan/tests/driver_tests --gtest_filter='ParallelScan*:*Walk*:ReaderThreads*:FileRecord*'
+ctest --test-dir build-tsan -R '^all_threads[.]' -E 'ReaderThreadsSetting' --output-on-failure -j "$jobs" --timeout 600
+
 # Every fuzz target for a bounded time with a fixed seed (about a minute each).
 fuzz/run-fuzzers.sh

@@ -94,11 +94,22 @@ long SummaryCount(const std::string& summary, const std::string& label) {
     return -1;
 }
 
-std::vector<std::string> ReportLines(const std::string& out) {
-    std::vector<std::string> lines;
+// The report's entries, one a match: each begins a line with the path of a file of the
+// changing tree ("d1/f13.txt:8989:"); the text of a line read while its file changed
+// may hold a LF of its own (in the default mode a LF not right after a CR is part of the
+// line), so an entry runs to the next line that begins another.
+std::vector<std::string> ReportEntries(const std::string& out) {
+    std::vector<std::string> entries;
     std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    for (std::string line; std::getline(in, line);) {
+        const bool starts = line.size() > 3 && line[0] == 'd' && line[2] == '/' && line.find(".txt:") != std::string::npos;
+        if (starts || entries.empty()) {
+            entries.push_back(line);
+        } else {
+            entries.back() += "\n" + line;
+        }
+    }
+    return entries;
 }
 
 constexpr unsigned ThreadCounts[] = {2, 4, 64};
@@ -152,9 +163,18 @@ TEST(ThreadCounts, ATreeChangingWhileSearchedEndsWithATrueReport) {
     };
     for (int n = 0; n < Files; ++n) tree.Write("w/d" + std::to_string(n % 4) + "/f" + std::to_string(n) + ".txt", contents(n, 0));
 
-    std::atomic<bool> stop{false};
-    std::thread changer([&] {
-        for (int round = 1; !stop.load(); ++round) {
+    // Changes one file after another until the test ends, however it ends. Files grow
+    // to a bound, so that a slow build searches no more than a fast one.
+    struct Changer {
+        std::atomic<bool> Stop{false};
+        std::thread Thread;
+        ~Changer() {
+            Stop.store(true);
+            if (Thread.joinable()) Thread.join();
+        }
+    } changer;
+    changer.Thread = std::thread([&] {
+        for (int round = 1; !changer.Stop.load(); ++round) {
             const int n = round % Files;
             const std::string path = name(n);
             switch (round % 4) {
@@ -162,8 +182,11 @@ TEST(ThreadCounts, ATreeChangingWhileSearchedEndsWithATrueReport) {
                     std::ofstream(path, std::ios::binary | std::ios::trunc) << contents(n, round);
                     break;
                 }
-                case 1: {  // grown
-                    std::ofstream(path, std::ios::binary | std::ios::app) << contents(n, round);
+                case 1: {  // grown, up to a bound
+                    std::ifstream in(path, std::ios::binary | std::ios::ate);
+                    const bool small = !in || in.tellg() < 256 * 1024;
+                    in.close();
+                    std::ofstream(path, std::ios::binary | (small ? std::ios::app : std::ios::trunc)) << contents(n, round);
                     break;
                 }
                 case 2: {  // replaced by another file
@@ -179,25 +202,26 @@ TEST(ThreadCounts, ATreeChangingWhileSearchedEndsWithATrueReport) {
         }
     });
     for (int round = 0; round < 3; ++round) {
-        for (unsigned threads : {1u, 2u, 4u, 64u}) {
-            SCOPED_TRACE(::testing::Message() << "GX_THREADS=" << threads << ", round " << round);
-            const Finished run = RunBatchIn({.Tree = tree, .Env = {"GX_THREADS=" + std::to_string(threads)}},
-                                            {"/s", "*.txt", "needle"});
-            ASSERT_TRUE(run.Ended) << "still running at the bound";
-            EXPECT_EQ(run.Code, 0);
-            const std::vector<std::string> lines = ReportLines(run.Out);
-            for (const std::string& line : lines) {
-                const std::size_t number = line.find(".txt:");
-                const std::size_t text = number == std::string::npos ? number : line.find(':', number + 5);
-                ASSERT_NE(text, std::string::npos) << line;
-                EXPECT_NE(line.find("needle", text), std::string::npos) << line;
+        for (const bool hostText : {false, true}) {
+            for (unsigned threads : {1u, 2u, 4u, 64u}) {
+                SCOPED_TRACE(::testing::Message() << "GX_THREADS=" << threads << ", round " << round
+                                                  << (hostText ? ", /U" : ""));
+                std::vector<std::string> args = {"/s", "*.txt", "needle"};
+                if (hostText) args.insert(args.begin(), "/u");
+                const Finished run = RunBatchIn({.Tree = tree, .Env = {"GX_THREADS=" + std::to_string(threads)}}, args);
+                ASSERT_TRUE(run.Ended) << "still running at the bound";
+                EXPECT_EQ(run.Code, 0);
+                const std::vector<std::string> entries = ReportEntries(run.Out);
+                for (const std::string& entry : entries) {
+                    const std::size_t text = entry.find(':', entry.find(".txt:") + 5);
+                    ASSERT_NE(text, std::string::npos) << entry;
+                    EXPECT_NE(entry.find("needle", text), std::string::npos) << entry;
+                }
+                EXPECT_EQ(SummaryCount(run.Err, "Matches found"), static_cast<long>(entries.size())) << run.Err;
+                EXPECT_LE(SummaryCount(run.Err, "Files searched"), Files);
             }
-            EXPECT_EQ(SummaryCount(run.Err, "Matches found"), static_cast<long>(lines.size()));
-            EXPECT_LE(SummaryCount(run.Err, "Files searched"), Files);
         }
     }
-    stop.store(true);
-    changer.join();
 }
 
 }  // namespace
