@@ -67,7 +67,7 @@ void ReleaseReadAhead(ReadAheadBuffer& buffer, int fd) {
 }
 
 void FreeReadAheadRoom(ReadAheadBuffer& buffer) {
-    if (buffer.Owner >= 0) return;
+    ReleaseReadAhead(buffer, buffer.Owner);
     std::free(buffer.Data);
     buffer.Data = nullptr;
     buffer.Room = 0;
