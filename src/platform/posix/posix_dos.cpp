@@ -2,15 +2,15 @@
 // lay its share of the DOS world onto the host written at its top: posix_dos_paths.cpp
 // (DOS paths to host paths, drives, names looked up ignoring case, host errors as DOS
 // codes), posix_dos_search.cpp (directory searches and their listings, with
-// directory_listing.cpp, kept_listings.cpp and listing_ahead.cpp), posix_dos_files.cpp
-// (files and block reads) and posix_dos_environment.cpp (environment, PATH, program
-// path, version, clock, current drive and directory).
+// posix_dos_listing.cpp, posix_dos_kept_listings.cpp and posix_dos_listing_ahead.cpp),
+// posix_dos_files.cpp (files and block reads) and posix_dos_environment.cpp
+// (environment, PATH, program path, version, clock, current drive and directory).
 
 #include "platform/posix/posix_dos.h"
 
-#include "platform/posix/kept_listings.h"
-#include "platform/posix/listing_ahead.h"
 #include "platform/posix/posix_dos_files.h"
+#include "platform/posix/posix_dos_kept_listings.h"
+#include "platform/posix/posix_dos_listing_ahead.h"
 #include "platform/posix/posix_dos_paths.h"
 #include "platform/posix/posix_dos_search.h"
 

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/kept_listings.h"
+#include "platform/posix/posix_dos_kept_listings.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/posix_dos_files.h"
 #include "platform/posix/posix_dos_paths.h"

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix/directory_stamp.h"
+#include "platform/posix/posix_dos_directory_stamp.h"
 
 namespace gx {
 

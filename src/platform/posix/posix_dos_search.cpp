@@ -1,6 +1,7 @@
 // Directory searches on a POSIX host: FindFirst and FindNext, and the listings they lend
-// their records. What a listing holds is read in directory_listing.cpp, kept for the
-// next search in kept_listings.cpp and listed ahead in listing_ahead.cpp.
+// their records. What a listing holds is read in posix_dos_listing.cpp, kept for the
+// next search in posix_dos_kept_listings.cpp and listed ahead in
+// posix_dos_listing_ahead.cpp.
 //
 // - A search lists its directory once, at find first: entries whose names fit the mask
 //   (see MatchesDosMask), delivered in byte order of their names, so every run over the
@@ -29,7 +30,7 @@
 // - When the program asks for it (ListAhead), listers on threads of their own read the
 //   names and kinds of the subdirectories (not hidden) of every directory so listed,
 //   in the order a depth-first walk asks for them, and a search of one of them takes
-//   that listing as read then (see listing_ahead.h).
+//   that listing as read then (see posix_dos_listing_ahead.h).
 // - Attributes: 16 for a directory, 32 for a regular file (a symbolic link to one
 //   counts as one), plus 2 when the name begins with '.', plus 1 when the user may not
 //   write it (decided from the mode bits, owner and groups; root may write anything).
@@ -61,10 +62,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/directory_listing.h"
-#include "platform/posix/kept_listings.h"
-#include "platform/posix/listing_ahead.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_dos_kept_listings.h"
+#include "platform/posix/posix_dos_listing.h"
+#include "platform/posix/posix_dos_listing_ahead.h"
 #include "platform/posix/posix_dos_paths.h"
 #include "platform/posix/posix_dos_search.h"
 

@@ -7,18 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/directory_listing.h"
+#include "platform/posix/posix_dos_listing.h"
 
 namespace gx {
 
 /// The state of one host's directory searches.
 struct HostSearches {
-    std::vector<Listing> Listings;  ///< a record's HostSlot indexes these
-    ProcessUser User;               ///< for the read-only bit of a full search
+    std::vector<Listing> Listings;            ///< a record's HostSlot indexes these
+    ProcessUser User;                         ///< for the read-only bit of a full search
+    bool EveryEntryStated = false;            ///< a test's wish: kinds asked of the host, as for DT_UNKNOWN
+    void (*DirectorySearchHook)() = nullptr;  ///< start-up's wish at every find first
     /// The directory entries read at once by the walk's own listing.
     std::unique_ptr<unsigned char[]> DirectoryBlock = std::make_unique<unsigned char[]>(DirectoryBlockSize);
-    bool EveryEntryStated = false;             ///< a test's wish: kinds asked of the host, as for DT_UNKNOWN
-    void (*DirectorySearchHook)() = nullptr;  ///< start-up's wish at every find first
 };
 
 }  // namespace gx

@@ -3,7 +3,8 @@
 // directory, and the directory last listed for names and kinds, kept open. The walk
 // lists each directory twice in a row, its files and then its subdirectories, and a
 // listing costs a stat of every entry: a listing read from a settled directory is kept
-// and given again while the directory's stamp is unchanged (see directory_stamp.h).
+// and given again while the directory's stamp is unchanged (see
+// posix_dos_directory_stamp.h).
 
 #include <sys/stat.h>
 
@@ -11,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/directory_listing.h"
-#include "platform/posix/directory_stamp.h"
+#include "platform/posix/posix_dos_directory_stamp.h"
+#include "platform/posix/posix_dos_listing.h"
 #include "platform/posix/posix_dos_paths.h"
 
 namespace gx {

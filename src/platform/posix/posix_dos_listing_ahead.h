@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/posix/background_threads.h"
-#include "platform/posix/directory_listing.h"
+#include "platform/posix/posix_dos_listing.h"
 
 namespace gx {
 
@@ -31,7 +31,7 @@ namespace gx {
 struct AheadListing {
     std::string DosDirectory;   ///< as the pattern of its search writes it, last '\' included
     std::string HostPath;       ///< its parent's path as opened, and its own name
-    std::atomic<int> State{0};  ///< asked, being listed, listed or failed (see listing_ahead.cpp)
+    std::atomic<int> State{0};  ///< asked, being listed, listed or failed (an AheadState)
     bool Dropped = false;       ///< under the lock: nobody takes it; its lister gives it back
     int Fd = -1;                ///< the directory, left open once listed
     struct stat Info {};        ///< the directory, when Known

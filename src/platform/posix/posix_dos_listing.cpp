@@ -2,7 +2,7 @@
 // kinds, attributes, times and sizes, read with a stat of every entry (a full search)
 // or as the names and kinds of every entry (the walk's search).
 
-#include "platform/posix/directory_listing.h"
+#include "platform/posix/posix_dos_listing.h"
 
 #include <pthread.h>
 #include <unistd.h>

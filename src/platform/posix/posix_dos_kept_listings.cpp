@@ -1,7 +1,7 @@
 // The listings a POSIX host keeps for the next search of the same directory, and the
 // directory it keeps open for the walk's files.
 
-#include "platform/posix/kept_listings.h"
+#include "platform/posix/posix_dos_kept_listings.h"
 
 #include <unistd.h>
 

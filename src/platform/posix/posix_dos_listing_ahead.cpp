@@ -1,7 +1,7 @@
 // Listing ahead on a POSIX host: listers on threads of their own read the directories
-// the walk will search next (see listing_ahead.h).
+// the walk will search next (see posix_dos_listing_ahead.h).
 
-#include "platform/posix/listing_ahead.h"
+#include "platform/posix/posix_dos_listing_ahead.h"
 
 #include <fcntl.h>
 #include <unistd.h>
