@@ -154,7 +154,7 @@ ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& 
     : Here(setup, presenter), Shows(presenter) {
     if (threads <= 1) return;
     Queue = std::make_unique<ReaderQueue>(setup);
-    DosHost& host = ActiveDosHost();
+    DosReaderThreads& host = ActiveReaderThreads();
     IsRunning = StartReaderThreads(*Queue, host, threads);
     if (!IsRunning) {
         Queue.reset();
@@ -173,7 +173,7 @@ ReadersAhead::~ReadersAhead() {
 
 void ReadersAhead::Stop() {
     StopReaderThreads(*Queue);
-    if (ListingAhead) ActiveDosHost().ListAhead(0);
+    if (ListingAhead) ActiveReaderThreads().ListAhead(0);
     ListingAhead = false;
     IsRunning = false;
 }
@@ -271,7 +271,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
-    if (!ActiveDosHost().MakeReadyForReader(file.Name, slot.Ready)) slot.Ready.Clear();
+    if (!ActiveReaderThreads().MakeReadyForReader(file.Name, slot.Ready)) slot.Ready.Clear();
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);

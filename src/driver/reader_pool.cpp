@@ -67,8 +67,8 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
 }
 
 // The thread readers of each host asked, made once and kept with it.
-std::vector<ThreadFileReader*>& ReadersOf(DosHost& host) {
-    static auto* readers = new std::map<DosHost*, std::vector<ThreadFileReader*>>;
+std::vector<ThreadFileReader*>& ReadersOf(DosReaderThreads& host) {
+    static auto* readers = new std::map<DosReaderThreads*, std::vector<ThreadFileReader*>>;
     return (*readers)[&host];
 }
 
@@ -154,7 +154,7 @@ void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& ev
     CloseTextInput(room.Input);
 }
 
-bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads) {
+bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads) {
     std::vector<ThreadFileReader*>& kept = ReadersOf(host);
     while (kept.size() < threads) {
         ThreadFileReader* reader = host.NewThreadReader();

@@ -152,7 +152,7 @@ void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& ev
 /// Starts up to threads readers on the queue, with the thread readers of host (made the
 /// first time a host is asked, and kept for it: a host's readers live as long as it);
 /// false when none could start.
-bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads);
+bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads);
 /// Stops the readers (at once after what they are reading) and waits for them.
 void StopReaderThreads(ReaderQueue& queue);
 
