@@ -264,7 +264,7 @@ public:
     std::uint8_t CurrentDrive() override { return gx::DriveC; }
     bool CurrentDirectory(std::uint8_t, gx::Text&) override { return false; }
     std::uint16_t CurrentDirectoryStatus(std::uint8_t, gx::Text&) override { return gx::DosPathNotFound; }
-    gx::ThreadFileReader* NewThreadReader() override { return nullptr; }  // read on one thread
+    gx::ThreadFileReader* ThreadReader(unsigned) override { return nullptr; }  // read on one thread
     bool MakeReadyForReader(std::string_view, gx::HostPathText&) override { return false; }
     void ListAhead(unsigned) override {}
 

@@ -72,7 +72,7 @@ struct DosVersionNumber {
 /// The reads of a file already open, and its close: all a file's reader asks of the
 /// host. The host's files are read through one (DosFiles); a host whose files may be
 /// read on other threads gives each such thread a reader of its own
-/// (DosReaderThreads::NewThreadReader).
+/// (DosReaderThreads::ThreadReader).
 class DosFileReader {
 public:
     virtual ~DosFileReader() = default;
@@ -163,10 +163,11 @@ public:
 class DosReaderThreads {
 public:
     virtual ~DosReaderThreads() = default;
-    /// A reader for one more thread, its own for the rest of the run (never deleted by
-    /// the caller: it may still be reading when the program ends); nullptr when this
-    /// host reads files on its own thread only.
-    virtual ThreadFileReader* NewThreadReader() = 0;
+    /// The reader of thread n (from 0), the same one every time n is asked for: made at
+    /// the first ask and kept by the host as long as the host lives (a reader may still
+    /// be reading when the program ends); nullptr when this host reads files on its own
+    /// thread only.
+    virtual ThreadFileReader* ThreadReader(unsigned n) = 0;
     /// Fills ready with what a thread reader needs to open name (as OpenFileReadLong
     /// takes it) from another thread, as the host would open it now; false when that
     /// cannot be said here, and the file is then opened on the host's own thread.

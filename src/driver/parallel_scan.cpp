@@ -152,7 +152,6 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
     return {std::min(wanted, ReaderLimit), false};
 }
 
-
 ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead)
     : Here(setup, presenter), Shows(presenter) {
     if (threads <= 1) return;

@@ -3,7 +3,6 @@
 // for a sleeping thread wakes it under the lock, which only sleeping threads wait on.
 #include "driver/reader_pool.h"
 
-#include <map>
 
 namespace gx {
 
@@ -66,12 +65,6 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
         queue.IdleReaders.fetch_sub(1);
         spins = 0;
     }
-}
-
-// The thread readers of each host asked, made once and kept with it.
-std::vector<ThreadFileReader*>& ReadersOf(DosReaderThreads& host) {
-    static auto* readers = new std::map<DosReaderThreads*, std::vector<ThreadFileReader*>>;
-    return (*readers)[&host];
 }
 
 }  // namespace
@@ -157,15 +150,14 @@ void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& ev
 }
 
 bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads) {
-    std::vector<ThreadFileReader*>& kept = ReadersOf(host);
-    while (kept.size() < threads) {
-        ThreadFileReader* reader = host.NewThreadReader();
+    queue.Readers.clear();
+    for (unsigned n = 0; n < threads; ++n) {
+        ThreadFileReader* reader = host.ThreadReader(n);
         if (reader == nullptr) break;
-        kept.push_back(reader);
+        queue.Readers.push_back(reader);
     }
-    const unsigned usable = std::min<unsigned>(threads, static_cast<unsigned>(kept.size()));
+    const unsigned usable = static_cast<unsigned>(queue.Readers.size());
     if (usable == 0) return false;
-    queue.Readers.assign(kept.begin(), kept.begin() + usable);
     // A room for every reader, and the last one for the screen's thread reading ahead.
     while (queue.Rooms.size() < usable + 1) queue.Rooms.push_back(std::make_unique<ScanRoom>());
     return StartThreads(queue.Threads, usable, [&queue](unsigned number) { ReaderBody(queue, number); }) != 0;

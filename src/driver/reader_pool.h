@@ -150,9 +150,8 @@ private:
 /// Scans the file open in room into events' record with the queue's setup, and closes it.
 void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events);
 
-/// Starts up to threads readers on the queue, with the thread readers of host (made the
-/// first time a host is asked, and kept for it: a host's readers live as long as it);
-/// false when none could start.
+/// Starts up to threads readers on the queue, each with the host's thread reader of its
+/// number; false when none could start.
 bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads);
 /// Stops the readers (at once after what they are reading) and waits for them.
 void StopReaderThreads(ReaderQueue& queue);

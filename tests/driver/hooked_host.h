@@ -9,8 +9,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/dos_services.h"
@@ -87,9 +89,12 @@ public:
         if (AfterHostClose) AfterHostClose();
         return result;
     }
-    ThreadFileReader* NewThreadReader() override {
-        ThreadFileReader* inner = ForwardingDosHost::NewThreadReader();
-        return inner == nullptr ? nullptr : new HeldReader(*this, *inner);
+    ThreadFileReader* ThreadReader(unsigned n) override {
+        ThreadFileReader* inner = ForwardingDosHost::ThreadReader(n);
+        if (inner == nullptr) return nullptr;
+        // The real host's reader n is the same one every time, and so is its wrapper.
+        while (held_.size() <= n) held_.push_back(std::make_unique<HeldReader>(*this, *ForwardingDosHost::ThreadReader(static_cast<unsigned>(held_.size()))));
+        return held_[n].get();
     }
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
         if (Unready && Unready(name)) return false;
@@ -102,6 +107,7 @@ private:
         return result;
     }
 
+    std::vector<std::unique_ptr<HeldReader>> held_;  // the wrappers of the real host's readers
     std::mutex guard_;
     std::condition_variable changed_;
     bool released_ = false;

@@ -73,7 +73,7 @@ std::string OpenedAndRead(DosFiles& host, std::string_view name, bool inPlace) {
 // name made ready after its directory is listed as the walk lists it, then opened,
 // read and closed by a new thread reader on a thread of its own.
 std::string ReadByAThreadReader(DosHost& host, std::string_view directory, std::string_view name) {
-    ThreadFileReader* reader = host.NewThreadReader();
+    ThreadFileReader* reader = host.ThreadReader(0);
     if (reader == nullptr) return "no thread reader";
     SearchRecord record;
     const std::uint16_t listed = host.FindFirstLong(std::string(directory) + "\\*.*", AttrAll | SearchNamesAndKinds, record);

@@ -29,6 +29,7 @@ protected:
     const std::string root_ = tree_.Path();
     PosixDosHost host_;
     ScopedDosHost inForce_{host_};
+    unsigned readersAsked_ = 0;  // the host's thread readers handed out so far
 
     /// The host path of relative inside the tree.
     std::string Host(const std::string& relative) const { return tree_.Path(relative); }
@@ -44,7 +45,7 @@ protected:
     void MakeSocket(const std::string& relative) { tree_.MakeSocket(relative); }
     void MakeLink(const std::string& target, const std::string& relative) { tree_.MakeLink(target, relative); }
     /// A thread reader of the test's host, its own while the host lives.
-    ThreadFileReader& NewThreadReader() { return *host_.NewThreadReader(); }
+    ThreadFileReader& NewThreadReader() { return *host_.ThreadReader(readersAsked_++); }
 };
 
 // Everything a search delivers: each entry's name, attribute, size and time, one a line.

@@ -64,7 +64,7 @@ public:
     }
 
     // --- Reader threads -----------------------------------------------------------
-    ThreadFileReader* NewThreadReader() override { return target_.NewThreadReader(); }
+    ThreadFileReader* ThreadReader(unsigned n) override { return target_.ThreadReader(n); }
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
         return target_.MakeReadyForReader(name, ready);
     }

@@ -246,10 +246,10 @@ std::uint16_t MemoryDosHost::Close(const ThreadFileReader* reader, FileHandle ha
     return Fails(file->Entry) ? CloseError : 0;
 }
 
-ThreadFileReader* MemoryDosHost::NewThreadReader() {
+ThreadFileReader* MemoryDosHost::ThreadReader(unsigned n) {
     std::lock_guard lock(unshared_.Lock);
-    unshared_.Readers.push_back(std::make_unique<Reader>(*this));
-    return unshared_.Readers.back().get();
+    while (unshared_.Readers.size() <= n) unshared_.Readers.push_back(std::make_unique<Reader>(*this));
+    return unshared_.Readers[n].get();
 }
 
 bool MemoryDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {

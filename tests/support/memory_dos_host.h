@@ -136,7 +136,7 @@ public:
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
     std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override;
     /// A reader of this host's tree, kept with the host; a copy of the host has none.
-    ThreadFileReader* NewThreadReader() override;
+    ThreadFileReader* ThreadReader(unsigned n) override;
     /// ready is name's full path; false when that is longer than a ready name holds.
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
     /// Lists nothing ahead: every search reads the tree as it is then.

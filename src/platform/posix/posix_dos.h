@@ -49,7 +49,7 @@ public:
     std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                                    const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
-    ThreadFileReader* NewThreadReader() override;
+    ThreadFileReader* ThreadReader(unsigned n) override;
     bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
     void ListAhead(unsigned threads) override;
     Text EnvironmentValue(const Text& variable) override;

@@ -177,9 +177,10 @@ void PosixDosHost::SetReadAheadSize(std::size_t bytes) {
     for (const std::unique_ptr<PosixThreadReader>& reader : Files->ThreadReaders) reader->SetReadAhead(bytes);
 }
 
-ThreadFileReader* PosixDosHost::NewThreadReader() {
-    Files->ThreadReaders.push_back(std::make_unique<PosixThreadReader>(Files->ReadAhead.Capacity, Files->Output));
-    return Files->ThreadReaders.back().get();
+ThreadFileReader* PosixDosHost::ThreadReader(unsigned n) {
+    while (Files->ThreadReaders.size() <= n)
+        Files->ThreadReaders.push_back(std::make_unique<PosixThreadReader>(Files->ReadAhead.Capacity, Files->Output));
+    return Files->ThreadReaders[n].get();
 }
 
 // A file of the directory the walk listed last is made ready as that directory's path
