@@ -15,6 +15,11 @@ namespace gx {
 namespace {
 
 constexpr std::uint64_t QueueBatch = 16;  // files handed to the readers at once
+
+// The file a slot holds, as the walk found it.
+FoundFile FoundOf(const FileSlot& slot) {
+    return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.Ready.View()};
+}
 constexpr unsigned ReaderLimit = 64;
 
 template <typename Ready>
@@ -187,7 +192,7 @@ bool ReadersAhead::ScanHereUnclaimed(std::uint64_t index) {
     std::uint64_t unclaimed = index;
     if (!queue.Claimed.compare_exchange_strong(unclaimed, index + 1)) return false;
     const FileSlot& slot = queue.Slot(index);
-    Here.Take(FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName});
+    Here.Take(FoundOf(slot));
     ++queue.Shown;
     return true;
 }
@@ -204,7 +209,7 @@ void ReadersAhead::ShowNextFile() {
     WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
     const SlotState begun = slot.State.load();
     if (begun == SlotState::ReadAgain) {
-        Here.Take(FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName});
+        Here.Take(FoundOf(slot));
         ++queue.Shown;
         return;
     }
@@ -212,7 +217,7 @@ void ReadersAhead::ShowNextFile() {
         ++queue.Shown;
         return;
     }
-    ShownFile screen(Shows, slot.Name.View());
+    ShownFile screen(Shows, FoundOf(slot));
     std::uint64_t taken = 0;
     ShownLines lines;
     // While the record has nothing more to show, the lines counted beyond it. The count
@@ -273,7 +278,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
-    if (!ActiveReaderThreads().MakeReadyForReader(file.Name, slot.Ready)) slot.Ready.Clear();
+    slot.Ready.Assign(file.HostPath);
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);
