@@ -15,12 +15,12 @@ namespace gx {
 namespace {
 
 constexpr std::uint64_t QueueBatch = 16;  // files handed to the readers at once
+constexpr unsigned ReaderLimit = 64;
 
 // The file a slot holds, as the walk found it.
 FoundFile FoundOf(const FileSlot& slot) {
     return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.Ready.View()};
 }
-constexpr unsigned ReaderLimit = 64;
 
 template <typename Ready>
 class ScreenWaitUntil final : public ScreenWait {
@@ -130,8 +130,9 @@ bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, Show
     return true;
 }
 
-// The threads that list directories ahead of the walk beside readers readers: the
-// walk's own listing limits a search of many small files once four or more read them.
+// The threads that list directories ahead of the walk beside the given number of
+// readers: the walk's own listing limits a search of many small files once four or
+// more read them.
 unsigned ListersFor(unsigned readers) {
     if (readers < 4) return 0;
     return readers < 8 ? 1 : 2;
