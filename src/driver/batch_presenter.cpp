@@ -13,6 +13,10 @@ bool BatchPresenter::Match(std::string_view name, std::int32_t lineNumber, const
     return true;
 }
 
+void BatchPresenter::NotSearched(std::string_view name, std::int32_t lineNumber) {
+    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(name), lineNumber));
+}
+
 void BatchPresenter::ListName(std::string_view name) { EndIfReportFailed(ReportName(name)); }
 
 void BatchPresenter::ShowSummary() {

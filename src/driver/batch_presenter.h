@@ -17,6 +17,7 @@ public:
     void BeginFile(std::string_view) override {}
     void PassLines(std::int32_t, std::uint32_t) override {}
     bool Match(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    void NotSearched(std::string_view name, std::int32_t lineNumber) override;
     void EndFile() override {}
     void ListName(std::string_view name) override;
     void ShowSummary() override;

@@ -98,6 +98,9 @@ bool ScreenPresenter::Match(std::string_view name, std::int32_t lineNumber, cons
     return true;
 }
 
+// Counted in the totals by the scan; the screen says so once, at the last pause.
+void ScreenPresenter::NotSearched(std::string_view, std::int32_t) {}
+
 void ScreenPresenter::EndFile() { ProgressName = {}; }
 
 void ScreenPresenter::ListName(std::string_view name) {
@@ -112,7 +115,10 @@ void ScreenPresenter::ListName(std::string_view name) {
 
 void ScreenPresenter::ShowSummary() { gx::ShowSummary(); }
 
-void ScreenPresenter::FinalPause() { PauseForKey(); }
+void ScreenPresenter::FinalPause() {
+    ShowNotSearchedNote();
+    PauseForKey();
+}
 
 void ShowLineNumber(std::int32_t n, bool erase) {
     const Text number = "(" + NumberText(n) + ")";

@@ -156,6 +156,11 @@ ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, 
     return Report.Writes;
 }
 
+std::string ReportPathText(std::string_view dosName) {
+    Start();
+    return ReportPath(dosName);
+}
+
 ReportWrites ReportName(std::string_view dosName) {
     Start();
     PutBytes(ReportPath(dosName));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 
@@ -34,6 +35,8 @@ void SetReportPathsRelative(bool relative);
 /// Failed when a write of the report failed, this one's or an earlier one's.
 [[nodiscard]] ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber,
                                            const unsigned char* line, std::size_t length, bool withText);
+/// The host path of dosName as the report names it.
+std::string ReportPathText(std::string_view dosName);
 /// A file's name alone; failed as ReportMatchLine.
 [[nodiscard]] ReportWrites ReportName(std::string_view dosName);
 /// A line of the program's own output (the help and version texts), LF-ended; failed
