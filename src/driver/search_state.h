@@ -40,8 +40,8 @@ struct SearchTotalsRecord {
     std::uint16_t FilesSearched = 0;  ///< files opened and read to their end
     std::int32_t LinesSearched = 0;
     std::int32_t MatchesFound = 0;
-    std::int32_t LinesNotSearched = 0;  ///< /R: lines on which the pattern needed too much work
     std::int32_t ElapsedMs = 0;       ///< the clock before the walk, then its duration
+    std::int32_t LinesNotSearched = 0;  ///< /R: lines on which the pattern needed too much work
 };
 
 /// The progress text "name(line)" on the current row of the list window.
