@@ -242,18 +242,31 @@ public:
         delivered = static_cast<std::uint16_t>(take);
         return 0;
     }
+    std::uint16_t OpenFileReadLong(std::string_view, gx::FileHandle& handle) override {
+        return OpenFileRead(gx::Text(), handle);
+    }
+    std::uint16_t ReadBlockInPlace(gx::FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return DosHost::ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
     std::uint16_t CloseFile(gx::FileHandle) override { return 0; }
     std::uint16_t FindFirst(const gx::Text&, std::uint8_t, gx::SearchRecord&) override { return 18; }
+    std::uint16_t FindFirstLong(std::string_view, std::uint8_t, gx::SearchRecord&) override { return 18; }
     std::uint16_t FindNext(gx::SearchRecord&) override { return 18; }
     void SetSearchRecord(gx::SearchRecord&) override {}
     void EndSearch(gx::SearchRecord&) override {}
     bool FileExists(const gx::Text&) override { return false; }
     gx::Text EnvironmentValue(const gx::Text&) override { return gx::Text(); }
+    bool SearchPathElement(std::uint16_t, gx::Text&) override { return false; }
     gx::Text ProgramPath() override { return gx::Text(); }
     gx::DosVersionNumber DosVersion() override { return {5, 0}; }
     std::int32_t TimeOfDayMs() override { return 0; }
     std::uint8_t CurrentDrive() override { return gx::DriveC; }
     bool CurrentDirectory(std::uint8_t, gx::Text&) override { return false; }
+    std::uint16_t CurrentDirectoryStatus(std::uint8_t, gx::Text&) override { return gx::DosPathNotFound; }
+    gx::ThreadFileReader* ThreadReader(unsigned) override { return nullptr; }  // read on one thread
+    bool MakeReadyForReader(std::string_view, gx::HostPathText&) override { return false; }
+    void ListAhead(unsigned) override {}
 
 private:
     const std::string& data_;

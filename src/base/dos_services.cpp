@@ -18,54 +18,36 @@ DosHost& ActiveDosHost() {
     }
     return *ActiveHost;
 }
+DosFiles& ActiveDosFiles() { return ActiveDosHost(); }
+DosEnvironment& ActiveDosEnvironment() { return ActiveDosHost(); }
+DosReaderThreads& ActiveReaderThreads() { return ActiveDosHost(); }
 void UseDosHost(DosHost* host) { ActiveHost = host; }
 
 SearchRecord::~SearchRecord() {
-    if (HostSlot >= 0) ActiveDosHost().EndSearch(*this);
+    if (HostSlot >= 0) ActiveDosFiles().EndSearch(*this);
 }
 
 std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) {
-    return ActiveDosHost().FindFirst(pattern, attributes, record);
+    return ActiveDosFiles().FindFirst(pattern, attributes, record);
 }
 std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) {
-    return ActiveDosHost().FindFirstLong(pattern, attributes, record);
+    return ActiveDosFiles().FindFirstLong(pattern, attributes, record);
 }
-std::uint16_t FindNext(SearchRecord& record) { return ActiveDosHost().FindNext(record); }
-void SetSearchRecord(SearchRecord& record) { ActiveDosHost().SetSearchRecord(record); }
-bool FileExists(const Text& name) { return ActiveDosHost().FileExists(name); }
-Text EnvironmentValue(const Text& variable) { return ActiveDosHost().EnvironmentValue(variable); }
+std::uint16_t FindNext(SearchRecord& record) { return ActiveDosFiles().FindNext(record); }
+void SetSearchRecord(SearchRecord& record) { ActiveDosFiles().SetSearchRecord(record); }
+bool FileExists(const Text& name) { return ActiveDosFiles().FileExists(name); }
+Text EnvironmentValue(const Text& variable) { return ActiveDosEnvironment().EnvironmentValue(variable); }
 bool SearchPathElement(std::uint16_t n, Text& element) {
-    return ActiveDosHost().SearchPathElement(n, element);
+    return ActiveDosEnvironment().SearchPathElement(n, element);
 }
 
-std::uint16_t DosHost::FindFirstLong(std::string_view pattern, std::uint8_t attributes,
-                                     SearchRecord& record) {
-    return FindFirst(Text(pattern), attributes, record);
-}
-
-std::uint16_t DosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
-    return OpenFileRead(Text(name), handle);
-}
-
+// Pure, so that every reader says what it does; this is the plain form a reader that
+// holds no bytes of its own calls.
 std::uint16_t DosFileReader::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
                                         std::uint16_t size, const unsigned char*& data,
                                         std::uint16_t& delivered) {
     data = buffer;
     return ReadBlock(handle, buffer, size, delivered);
-}
-
-ThreadFileReader* DosHost::NewThreadReader() { return nullptr; }
-
-bool DosHost::MakeReadyForReader(std::string_view, HostPathText&) { return false; }
-
-void DosHost::ListAhead(unsigned) {}
-
-std::uint16_t DosHost::CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
-    return CurrentDirectory(drive, directory) ? 0 : DosPathNotFound;
-}
-
-bool DosHost::SearchPathElement(std::uint16_t n, Text& element) {
-    return SearchPathElementOf(EnvironmentValue("PATH").View(), n, element);
 }
 
 bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element) {
@@ -82,15 +64,15 @@ bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& ele
     return false;
 }
 
-Text ProgramPath() { return ActiveDosHost().ProgramPath(); }
-DosVersionNumber DosVersion() { return ActiveDosHost().DosVersion(); }
-std::int32_t TimeOfDayMs() { return ActiveDosHost().TimeOfDayMs(); }
-std::uint8_t CurrentDrive() { return ActiveDosHost().CurrentDrive(); }
+Text ProgramPath() { return ActiveDosEnvironment().ProgramPath(); }
+DosVersionNumber DosVersion() { return ActiveDosEnvironment().DosVersion(); }
+std::int32_t TimeOfDayMs() { return ActiveDosEnvironment().TimeOfDayMs(); }
+std::uint8_t CurrentDrive() { return ActiveDosEnvironment().CurrentDrive(); }
 bool CurrentDirectory(std::uint8_t drive, Text& directory) {
-    return ActiveDosHost().CurrentDirectory(drive, directory);
+    return ActiveDosEnvironment().CurrentDirectory(drive, directory);
 }
 std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) {
-    return ActiveDosHost().CurrentDirectoryStatus(drive, directory);
+    return ActiveDosEnvironment().CurrentDirectoryStatus(drive, directory);
 }
 
 }  // namespace gx

@@ -6,7 +6,9 @@
 //
 // All of it goes through one DosHost put in force at start-up, so that the layers
 // above know only this interface and tests can put a fake in its place (a fixed
-// current directory, a block read that fails at a chosen block).
+// current directory, a block read that fails at a chosen block). The host comes in
+// three parts (files, environment, reader threads), and each caller asks for the one
+// it uses.
 
 #include <cstdint>
 #include <string_view>
@@ -68,28 +70,30 @@ struct DosVersionNumber {
 };
 
 /// The reads of a file already open, and its close: all a file's reader asks of the
-/// host. Every DosHost is one; a host whose files may be read on other threads gives
-/// each such thread a reader of its own (DosHost::NewThreadReader).
+/// host. The host's files are read through one (DosFiles); a host whose files may be
+/// read on other threads gives each such thread a reader of its own
+/// (DosReaderThreads::ThreadReader).
 class DosFileReader {
 public:
     virtual ~DosFileReader() = default;
     /// Reads up to size bytes; delivered is 0 at the end. 0 or a DOS error code.
     virtual std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer,
                                     std::uint16_t size, std::uint16_t& delivered) = 0;
-    /// Reads as ReadBlock does, the same bytes, but a host that holds them already may
+    /// Reads as ReadBlock does, the same bytes, but a reader that holds them already may
     /// leave them where they are: data points at the bytes delivered (into buffer or
-    /// into the host's own room), valid until the next read or close of the handle.
-    /// This one reads into buffer through ReadBlock.
+    /// into the reader's own room), valid until the next read or close of the handle.
+    /// Every reader says which it does; one that holds no bytes of its own may call this
+    /// one, which reads into buffer through ReadBlock.
     virtual std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
                                            std::uint16_t size, const unsigned char*& data,
-                                           std::uint16_t& delivered);
+                                           std::uint16_t& delivered) = 0;
     /// Closes the handle; 0 or a DOS error code.
     virtual std::uint16_t CloseFile(FileHandle handle) = 0;
 };
 
 /// A reader that works on a thread of its own, beside the host's thread: it opens the
-/// files its host made ready for it (DosHost::MakeReadyForReader), reads and closes
-/// them, and touches nothing the host's own calls use.
+/// files its host made ready for it (DosReaderThreads::MakeReadyForReader), reads and
+/// closes them, and touches nothing the host's own calls use.
 class ThreadFileReader : public DosFileReader {
 public:
     /// Opens the file ready names, as the host's OpenFileReadLong would open the name it
@@ -97,16 +101,21 @@ public:
     virtual std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) = 0;
 };
 
-/// Everything GX asks of DOS. The real one runs on the host; tests replace it.
-class DosHost : public DosFileReader {
+// The host's services in three parts, so that each caller sees only what it uses. Every
+// call is pure: a host, a fake or a forwarder says what each one does, and none falls
+// back on a default that would answer differently (a long name cut short, no readers).
+
+/// Files and directory searches: finding entries, opening files for reading, and (as a
+/// DosFileReader) reading and closing them on the host's thread.
+class DosFiles : public DosFileReader {
 public:
     /// Starts a search for pattern (cut to 79 bytes); 0 when an entry lies in record.
     virtual std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes,
                                     SearchRecord& record) = 0;
     /// Starts a search for pattern however long, nothing cut (the host's own paths, /U);
-    /// 0 when an entry lies in record. This one asks FindFirst with the pattern cut.
+    /// 0 when an entry lies in record.
     virtual std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes,
-                                        SearchRecord& record);
+                                        SearchRecord& record) = 0;
     /// Continues record's own search; 0 when an entry lies in record.
     virtual std::uint16_t FindNext(SearchRecord& record) = 0;
     /// Makes record the transfer area again after a nested search.
@@ -118,30 +127,20 @@ public:
     /// Opens name for reading only; 0 or a DOS error code.
     virtual std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) = 0;
     /// Opens name, however long, for reading only (the host's own paths, /U); 0 or a DOS
-    /// error code. This one asks OpenFileRead with the name cut.
-    virtual std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle);
-    /// A reader for one more thread, its own for the rest of the run (never deleted: it
-    /// may still be reading when the program ends); nullptr when this host reads files
-    /// on its own thread only. This one has none.
-    virtual ThreadFileReader* NewThreadReader();
-    /// Fills ready with what a thread reader needs to open name (as OpenFileReadLong
-    /// takes it) from another thread, as the host would open it now; false when that
-    /// cannot be said here, and the file is then opened on the host's own thread. This
-    /// one says false.
-    virtual bool MakeReadyForReader(std::string_view name, HostPathText& ready);
-    /// With threads > 0, lets the host list ahead, on that many threads of its own, the
-    /// directories a walk will search next: once a search for names and kinds lists a
-    /// directory, its subdirectories that are not hidden; a later such search of one of
-    /// them takes the listing made ahead as if it had read the directory then. With 0,
-    /// no more, and what was listed ahead is dropped. This one lists nothing ahead.
-    virtual void ListAhead(unsigned threads);
+    /// error code.
+    virtual std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) = 0;
+};
+
+/// The environment, the clock and the program: what the machine says of itself and of
+/// where the program stands.
+class DosEnvironment {
+public:
+    virtual ~DosEnvironment() = default;
     /// The value of variable (upper-cased, cut to 31), empty when absent.
     virtual Text EnvironmentValue(const Text& variable) = 0;
     /// Element n (from 1) of PATH in DOS form, read from the whole of PATH however long
-    /// it is; false past the last. This one reads EnvironmentValue("PATH"), which is cut
-    /// to 255; a host whose PATH can run longer hands its whole DOS form to
-    /// SearchPathElementOf.
-    virtual bool SearchPathElement(std::uint16_t n, Text& element);
+    /// it is (see SearchPathElementOf); false past the last.
+    virtual bool SearchPathElement(std::uint16_t n, Text& element) = 0;
     /// The running program's own full path.
     virtual Text ProgramPath() = 0;
     /// The DOS version.
@@ -154,18 +153,51 @@ public:
     /// false when the drive has none.
     virtual bool CurrentDirectory(std::uint8_t drive, Text& directory) = 0;
     /// The current directory of drive as CurrentDirectory gives it; 0, or the DOS error
-    /// code of why it cannot be had. This one asks CurrentDirectory and says
-    /// DosPathNotFound when it has none.
-    virtual std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory);
+    /// code of why it cannot be had (DosPathNotFound when the drive has none).
+    virtual std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) = 0;
 };
+
+/// What a host offers a search that reads files on threads beside its own: readers of
+/// their own for those threads, names made ready for them, and listing ahead. A host
+/// that reads on its own thread only says so: no reader, nothing made ready.
+class DosReaderThreads {
+public:
+    virtual ~DosReaderThreads() = default;
+    /// The reader of thread n (from 0), the same one every time n is asked for: made at
+    /// the first ask and kept by the host as long as the host lives (a reader may still
+    /// be reading when the program ends); nullptr when this host reads files on its own
+    /// thread only.
+    virtual ThreadFileReader* ThreadReader(unsigned n) = 0;
+    /// Fills ready with what a thread reader needs to open name (as OpenFileReadLong
+    /// takes it) from another thread, as the host would open it now; false when that
+    /// cannot be said here, and the file is then opened on the host's own thread.
+    virtual bool MakeReadyForReader(std::string_view name, HostPathText& ready) = 0;
+    /// With threads > 0, lets the host list ahead, on that many threads of its own, the
+    /// directories a walk will search next: once a search for names and kinds lists a
+    /// directory, its subdirectories that are not hidden; a later such search of one of
+    /// them takes the listing made ahead as if it had read the directory then. With 0,
+    /// no more, and what was listed ahead is dropped. A host may list nothing ahead.
+    virtual void ListAhead(unsigned threads) = 0;
+};
+
+/// Everything GX asks of DOS, as one host put in force. The real one runs on the host;
+/// tests replace it.
+class DosHost : public DosFiles, public DosEnvironment, public DosReaderThreads {};
 
 /// Element n (from 1) of searchPath, a search path in DOS form (elements separated by
 /// ';', empty ones kept); false past the last. The one way PATH is split.
 bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element);
 
-/// The host in force: the one the platform put in force at start-up, or a test's.
-/// Asking with none in force is a fault of the program and aborts it.
+/// The host in force, whole: the one the platform put in force at start-up, or a
+/// test's. GX's own callers ask for the part they use (below). Asking with none in
+/// force is a fault of the program and aborts it.
 DosHost& ActiveDosHost();
+/// The files and directory searches of the host in force.
+DosFiles& ActiveDosFiles();
+/// The environment, clock and program of the host in force.
+DosEnvironment& ActiveDosEnvironment();
+/// The reader threads' part of the host in force.
+DosReaderThreads& ActiveReaderThreads();
 /// Puts host in force; nullptr leaves none.
 void UseDosHost(DosHost* host);
 

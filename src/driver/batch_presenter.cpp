@@ -7,17 +7,17 @@
 
 namespace gx {
 
-bool BatchPresenter::Match(std::string_view name, std::int32_t lineNumber, const Text&, std::string_view reported) {
-    EndIfReportFailed(ReportMatchLine(name, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
+bool BatchPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text&, std::string_view reported) {
+    EndIfReportFailed(ReportMatchLine(file.Name, file.HostPath, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
                                       reported.size(), SearchSettings.ShowLines));
     return true;
 }
 
-void BatchPresenter::NotSearched(std::string_view name, std::int32_t lineNumber) {
-    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(name), lineNumber));
+void BatchPresenter::NotSearched(const FoundFile& file, std::int32_t lineNumber) {
+    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(file.Name, file.HostPath), lineNumber));
 }
 
-void BatchPresenter::ListName(std::string_view name) { EndIfReportFailed(ReportName(name)); }
+void BatchPresenter::ListName(const FoundFile& file) { EndIfReportFailed(ReportName(file.Name, file.HostPath)); }
 
 void BatchPresenter::ShowSummary() {
     const SummaryText summary = SummaryOfTotals();

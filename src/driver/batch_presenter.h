@@ -14,12 +14,12 @@ namespace gx {
 
 class BatchPresenter final : public Presenter {
 public:
-    void BeginFile(std::string_view) override {}
+    void BeginFile(const FoundFile&) override {}
     void PassLines(std::int32_t, std::uint32_t) override {}
-    bool Match(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
-    void NotSearched(std::string_view name, std::int32_t lineNumber) override;
+    bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    void NotSearched(const FoundFile& file, std::int32_t lineNumber) override;
     void EndFile() override {}
-    void ListName(std::string_view name) override;
+    void ListName(const FoundFile& file) override;
     void ShowSummary() override;
     void FinalPause() override {}
 };

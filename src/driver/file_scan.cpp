@@ -275,8 +275,8 @@ bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
     return ScanDosText(room, setup, events);
 }
 
-ShownFile::ShownFile(Presenter& presenter, std::string_view name) : Shows(presenter), Name(name) {
-    Shows.BeginFile(name);
+ShownFile::ShownFile(Presenter& presenter, const FoundFile& file) : Shows(presenter), File(file) {
+    Shows.BeginFile(file);
 }
 
 bool ShownFile::Lines(std::uint32_t count) {
@@ -289,12 +289,12 @@ bool ShownFile::Lines(std::uint32_t count) {
 
 bool ShownFile::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
-    return Shows.Match(Name, lineNumber, shown, reported);
+    return Shows.Match(File, lineNumber, shown, reported);
 }
 
 bool ShownFile::NotSearched(std::int32_t lineNumber) {
     SearchTotals.LinesNotSearched = OneMore(SearchTotals.LinesNotSearched);
-    Shows.NotSearched(Name, lineNumber);
+    Shows.NotSearched(File, lineNumber);
     return true;
 }
 
@@ -310,25 +310,37 @@ bool OpenNamedInput(TextInput& input, std::string_view name, bool longName) {
 void ScanHere::Take(const FoundFile& file) {
     if (!OpenNamedInput(MainRoom.Input, file.Name, file.LongName)) return;
     SetTextBuffer(MainRoom.Input, MainRoom.Block, Setup.BlockBytes);
-    ShownFile shown(Shows, file.Name);
+    ShownFile shown(Shows, file);
     // Esc: the file is not counted, its lines and matches so far are.
     const bool whole = ScanLines(MainRoom, Setup, shown);
     CloseTextInput(MainRoom.Input);
     shown.End(whole);
 }
 
+namespace {
+
+// Hands file to sink with its host path, made once here: the same a reader opens and
+// the report names.
+void OfferFound(FoundFile file, FileSink& sink) {
+    HostPathText hostPath;
+    if (ActiveReaderThreads().MakeReadyForReader(file.Name, hostPath)) file.HostPath = hostPath.View();
+    sink.Take(file);
+}
+
+}  // namespace
+
 void OfferDosFile(const Text& fullName, FileSink& sink) {
     Text name(fullName);
     name.Cut(NameLimit);
     if (IgnoredFile(name)) return;
-    sink.Take(FoundFile{.Name = name.View()});
+    OfferFound(FoundFile{.Name = name.View(), .LongName = false, .HostPath = {}}, sink);
 }
 
 void OfferHostFile(std::string_view name, FileSink& sink) {
     // The extension is the file's own name's: no backslash can follow its dot.
     const std::size_t slash = name.rfind('\\');
     if (IgnoredFile(Text(name.substr(slash == std::string_view::npos ? 0 : slash + 1)))) return;
-    sink.Take(FoundFile{.Name = name, .LongName = true});
+    OfferFound(FoundFile{.Name = name, .LongName = true, .HostPath = {}}, sink);
 }
 
 void UseBlockScan(bool on) { BlockScan = on; }

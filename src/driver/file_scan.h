@@ -76,8 +76,8 @@ bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events);
 /// a scan here or a reader's record), the file counted when whole.
 class ShownFile final : public ScanEvents {
 public:
-    /// Begins the file name on presenter.
-    ShownFile(Presenter& presenter, std::string_view name);
+    /// Begins file on presenter.
+    ShownFile(Presenter& presenter, const FoundFile& file);
     bool Lines(std::uint32_t count) override;
     bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
     bool NotSearched(std::int32_t lineNumber) override;
@@ -86,7 +86,7 @@ public:
 
 private:
     Presenter& Shows;
-    std::string_view Name;
+    FoundFile File;
     std::int32_t LineNumber = 0;
 };
 
@@ -109,13 +109,14 @@ private:
 class ListNames final : public FileSink {
 public:
     explicit ListNames(Presenter& presenter) : Shows(presenter) {}
-    void Take(const FoundFile& file) override { Shows.ListName(file.Name); }
+    void Take(const FoundFile& file) override { Shows.ListName(file); }
 
 private:
     Presenter& Shows;
 };
 
-/// Hands the walk's file name, cut to 64, to sink, unless the ignore list passes it over.
+/// Hands the walk's file name, cut to 64, to sink, unless the ignore list passes it over,
+/// with its host path as the host gives it for the directory the walk listed last.
 void OfferDosFile(const Text& name, FileSink& sink);
 /// The same for a file of the host's own tree (/U): name is not cut.
 void OfferHostFile(std::string_view name, FileSink& sink);

@@ -10,8 +10,11 @@ namespace gx {
 
 /// A file the walk found.
 struct FoundFile {
-    std::string_view Name;  ///< its DOS name: at most 64, or however long with LongName
-    bool LongName = false;  ///< the host's own path (/U), not cut
+    std::string_view Name;      ///< its DOS name: at most 64, or however long with LongName
+    bool LongName = false;      ///< the host's own path (/U), not cut
+    std::string_view HostPath;  ///< the path its listing gives it on the host, which a
+                                ///< reader thread opens and the report names; empty
+                                ///< when the host gave none (then it is opened by name)
 };
 
 class FileSink {

@@ -15,6 +15,11 @@ namespace gx {
 namespace {
 
 constexpr std::uint64_t QueueBatch = 16;  // files handed to the readers at once
+
+// The file a slot holds, as the walk found it.
+FoundFile FoundOf(const FileSlot& slot) {
+    return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.Ready.View()};
+}
 constexpr unsigned ReaderLimit = 64;
 
 template <typename Ready>
@@ -53,6 +58,9 @@ private:
 // no reader has claimed as a reader would, but through the host, whose block reads
 // tend the screen and Ctrl-Break; false when there is none.
 bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
+    // Only when every reader has a file: a free reader takes the next one at once, and
+    // reads it through to its end, where the screen's thread would give a long one up.
+    if (queue.BusyReaders.load() < queue.Readers.size()) return false;
     std::uint64_t index = queue.Claimed.load();
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);
@@ -150,12 +158,11 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
     return {std::min(wanted, ReaderLimit), false};
 }
 
-
 ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead)
     : Here(setup, presenter), Shows(presenter) {
     if (threads <= 1) return;
     Queue = std::make_unique<ReaderQueue>(setup);
-    DosHost& host = ActiveDosHost();
+    DosReaderThreads& host = ActiveReaderThreads();
     IsRunning = StartReaderThreads(*Queue, host, threads);
     if (!IsRunning) {
         Queue.reset();
@@ -174,7 +181,7 @@ ReadersAhead::~ReadersAhead() {
 
 void ReadersAhead::Stop() {
     StopReaderThreads(*Queue);
-    if (ListingAhead) ActiveDosHost().ListAhead(0);
+    if (ListingAhead) ActiveReaderThreads().ListAhead(0);
     ListingAhead = false;
     IsRunning = false;
 }
@@ -186,7 +193,7 @@ bool ReadersAhead::ScanHereUnclaimed(std::uint64_t index) {
     std::uint64_t unclaimed = index;
     if (!queue.Claimed.compare_exchange_strong(unclaimed, index + 1)) return false;
     const FileSlot& slot = queue.Slot(index);
-    Here.Take(FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName});
+    Here.Take(FoundOf(slot));
     ++queue.Shown;
     return true;
 }
@@ -203,7 +210,7 @@ void ReadersAhead::ShowNextFile() {
     WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
     const SlotState begun = slot.State.load();
     if (begun == SlotState::ReadAgain) {
-        Here.Take(FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName});
+        Here.Take(FoundOf(slot));
         ++queue.Shown;
         return;
     }
@@ -211,7 +218,7 @@ void ReadersAhead::ShowNextFile() {
         ++queue.Shown;
         return;
     }
-    ShownFile screen(Shows, slot.Name.View());
+    ShownFile screen(Shows, FoundOf(slot));
     std::uint64_t taken = 0;
     ShownLines lines;
     // While the record has nothing more to show, the lines counted beyond it. The count
@@ -272,7 +279,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
-    if (!ActiveDosHost().MakeReadyForReader(file.Name, slot.Ready)) slot.Ready.Clear();
+    slot.Ready.Assign(file.HostPath);
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);

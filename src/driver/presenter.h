@@ -8,27 +8,28 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "driver/file_sink.h"
 
 namespace gx {
 
 class Presenter {
 public:
-    /// The file name was opened for its scan: its progress text begins.
-    virtual void BeginFile(std::string_view name) = 0;
+    /// The file was opened for its scan: its progress text begins.
+    virtual void BeginFile(const FoundFile& file) = 0;
     /// count lines of the file were passed after line number before.
     virtual void PassLines(std::int32_t before, std::uint32_t count) = 0;
-    /// A match of the file name on lineNumber: shown is what its list row shows,
-    /// reported the line's bytes as the report writes them. False when Esc at a pause
-    /// stops the search.
-    virtual bool Match(std::string_view name, std::int32_t lineNumber, const Text& shown,
+    /// A match of the file on lineNumber: shown is what its list row shows, reported
+    /// the line's bytes as the report writes them. False when Esc at a pause stops the
+    /// search.
+    virtual bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown,
                        std::string_view reported) = 0;
-    /// /R: the line lineNumber of the file name was not searched (the pattern needed too
-    /// much work on it); the search goes on.
-    virtual void NotSearched(std::string_view name, std::int32_t lineNumber) = 0;
+    /// /R: the line lineNumber of the file was not searched (the pattern needed too much
+    /// work on it); the search goes on.
+    virtual void NotSearched(const FoundFile& file, std::int32_t lineNumber) = 0;
     /// The scan of the file begun last has ended; its progress text stays.
     virtual void EndFile() = 0;
     /// A file's name alone, listed when there is no match string.
-    virtual void ListName(std::string_view name) = 0;
+    virtual void ListName(const FoundFile& file) = 0;
     /// The totals of the run, after its walk.
     virtual void ShowSummary() = 0;
     /// The last wait for a key before the program ends, where someone can press one.

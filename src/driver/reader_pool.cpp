@@ -3,7 +3,6 @@
 // for a sleeping thread wakes it under the lock, which only sleeping threads wait on.
 #include "driver/reader_pool.h"
 
-#include <map>
 
 namespace gx {
 
@@ -46,7 +45,9 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
                 // More files than this one: a sleeping reader is woken for them, who
                 // wakes the next in turn, so that the walk's thread wakes one at most.
                 if (index + 1 < handedOver) WakeOneReader(queue);
+                queue.BusyReaders.fetch_add(1);
                 ReadQueuedFile(queue, room, reader, index);
+                queue.BusyReaders.fetch_sub(1);
                 spins = 0;
             }
             continue;
@@ -64,12 +65,6 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
         queue.IdleReaders.fetch_sub(1);
         spins = 0;
     }
-}
-
-// The thread readers of each host asked, made once and kept with it.
-std::vector<ThreadFileReader*>& ReadersOf(DosHost& host) {
-    static auto* readers = new std::map<DosHost*, std::vector<ThreadFileReader*>>;
-    return (*readers)[&host];
 }
 
 }  // namespace
@@ -160,16 +155,15 @@ void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& ev
     CloseTextInput(room.Input);
 }
 
-bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads) {
-    std::vector<ThreadFileReader*>& kept = ReadersOf(host);
-    while (kept.size() < threads) {
-        ThreadFileReader* reader = host.NewThreadReader();
+bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads) {
+    queue.Readers.clear();
+    for (unsigned n = 0; n < threads; ++n) {
+        ThreadFileReader* reader = host.ThreadReader(n);
         if (reader == nullptr) break;
-        kept.push_back(reader);
+        queue.Readers.push_back(reader);
     }
-    const unsigned usable = std::min<unsigned>(threads, static_cast<unsigned>(kept.size()));
+    const unsigned usable = static_cast<unsigned>(queue.Readers.size());
     if (usable == 0) return false;
-    queue.Readers.assign(kept.begin(), kept.begin() + usable);
     // A room for every reader, and the last one for the screen's thread reading ahead.
     while (queue.Rooms.size() < usable + 1) queue.Rooms.push_back(std::make_unique<ScanRoom>());
     return StartThreads(queue.Threads, usable, [&queue](unsigned number) { ReaderBody(queue, number); }) != 0;

@@ -83,6 +83,7 @@ struct ReaderQueue {
     std::condition_variable RoomWake;     ///< a record taken, or stop
     std::condition_variable ScreenWake;   ///< the file the screen waits for changed
     std::atomic<unsigned> IdleReaders{0};
+    std::atomic<unsigned> BusyReaders{0};  ///< readers with a file claimed and not yet done
     std::atomic<unsigned> RoomWaiters{0};
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
@@ -150,10 +151,9 @@ private:
 /// Scans the file open in room into events' record with the queue's setup, and closes it.
 void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events);
 
-/// Starts up to threads readers on the queue, with the thread readers of host (made the
-/// first time a host is asked, and kept for it: a host's readers live as long as it);
-/// false when none could start.
-bool StartReaderThreads(ReaderQueue& queue, DosHost& host, unsigned threads);
+/// Starts up to threads readers on the queue, each with the host's thread reader of its
+/// number; false when none could start.
+bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads);
 /// Stops the readers (at once after what they are reading) and waits for them.
 void StopReaderThreads(ReaderQueue& queue);
 

@@ -63,7 +63,8 @@ void ScreenPresenter::ShowNumber(std::int32_t n, bool erase) {
     ShowLineNumber(n, erase);
 }
 
-void ScreenPresenter::BeginFile(std::string_view name) {
+void ScreenPresenter::BeginFile(const FoundFile& file) {
+    const std::string_view name = file.Name;
     ProgressName = name;
     ProgressLine.NumberWidth = 3;
     ProgressLine.NumberLimit = 10;
@@ -82,7 +83,7 @@ void ScreenPresenter::PassLines(std::int32_t before, std::uint32_t count) {
 // pause. The line's BS and BEL show as glyphs, so that the line cannot rub out its own
 // text or sound the bell; its LFs (a file with LF line ends is one line) still start
 // new rows.
-bool ScreenPresenter::Match(std::string_view name, std::int32_t lineNumber, const Text& shown, std::string_view) {
+bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view) {
     ShowNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
@@ -93,17 +94,18 @@ bool ScreenPresenter::Match(std::string_view name, std::int32_t lineNumber, cons
     if (!SearchSettings.NoPause) PauseForKey();
     if (LastKey == EscKey) return false;
     WriteText("\r\n\r\n");
-    WriteProgressName(name, NumberText(lineNumber).Length() + 2);
+    WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
     ShowNumber(lineNumber, false);
     return true;
 }
 
 // Counted in the totals by the scan; the screen says so once, at the last pause.
-void ScreenPresenter::NotSearched(std::string_view, std::int32_t) {}
+void ScreenPresenter::NotSearched(const FoundFile&, std::int32_t) {}
 
 void ScreenPresenter::EndFile() { ProgressName = {}; }
 
-void ScreenPresenter::ListName(std::string_view name) {
+void ScreenPresenter::ListName(const FoundFile& file) {
+    const std::string_view name = file.Name;
     if (SearchSettings.HostText) {
         ShapeShownName(name, 0);
         WriteText(ShownName.View());

@@ -86,7 +86,7 @@ IgnoreListOutcome TakeIgnoreLine(const Text& line) {
 // Reads the file as CR-ended lines of which the first 255 bytes count, up to its end
 // or its first Ctrl-Z; stops at a read error or an entry that cannot be stored.
 ListRead ReadIgnoreLines(FileHandle handle) {
-    DosHost& host = ActiveDosHost();
+    DosFiles& host = ActiveDosFiles();
     Text line;                  // appending beyond 255 bytes drops the rest of the line
     bool afterLineEnd = false;  // the byte before was CR
     bool ended = false;
@@ -123,7 +123,7 @@ ListRead FillIgnoreList(FileHandle handle) {
 
 // Opens the list named path and reads it into the list.
 ListRead ReadIgnoreFile(const Text& path) {
-    DosHost& host = ActiveDosHost();
+    DosFiles& host = ActiveDosFiles();
     FileHandle handle = InvalidFileHandle;
     const std::uint16_t opened = host.OpenFileRead(path, handle);
     if (opened != 0) return ReadFailure(opened);

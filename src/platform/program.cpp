@@ -15,7 +15,6 @@
 #include "platform/report/batch_report.h"
 #include "platform/command_tail.h"
 #include "platform/screen/cp437.h"
-#include "platform/terminal/display_mode.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/terminal/terminal.h"
 #include "platform/screen/window_kit.h"
@@ -24,13 +23,19 @@ namespace gx {
 
 namespace {
 
+// The display of the run, made once by StartScreen and never destroyed: the ways out
+// and the restore at exit use the terminal up to the process's last moment. None while
+// the window kit runs without one (tests start it so): then nothing is shown and no
+// terminal is given back.
+HostDisplay* ShownOn = nullptr;
+
 // A long read writes nothing between its blocks, so the picture that coalescing held
 // back goes out at a block read once its frame is due, and Ctrl-Break is acted on
 // there as at a write: a file without an end is still left at once. Ctrl-Break is
 // acted on at every directory search too, as DOS with BREAK ON checks it at every
 // call: a walk whose mask fits no file writes nothing and reads nothing.
 void AtBlockRead() {
-    FlushDuePicture();
+    if (ShownOn != nullptr) ShownOn->FlushDuePicture();
     EndIfCtrlBreak();
 }
 
@@ -63,27 +68,37 @@ void StartPlatform(int argc, char** argv) {
     SetProgramEnd(EndProgram);
 }
 
+void StartScreen() {
+    const DisplayChoice choice = ChooseThisDisplay();
+    if (ShownOn == nullptr) ShownOn = MakeHostDisplay(choice).release();
+    StartWindowKit(ShownOn, nullptr);
+    ShownOn->Attach();
+    WindowColors = choice.Monochrome ? MonochromeWindowColors : ColourWindowColors;
+}
+
 ReportWrites ReportOutputLine(std::string_view text) {
-    if (BatchMode()) return ReportOutputText(text);
-    WriteText(text);
-    WriteLine();
-    return ReportWrites{};
+    // Without a display the kit's text stream takes it, as on a terminal.
+    return ShownOn != nullptr ? ShownOn->WriteOutputLine(text) : WriteOutputLineOnScreen(text);
 }
 
 void EndProgram(int exitCode) {
     FlushReport();
-    FlushPicture();
-    LeavePictureKeepingIt();
-    GiveTerminalBack();
+    if (ShownOn != nullptr) {
+        ShownOn->FlushPicture();
+        ShownOn->LeavePictureKeepingIt();
+        ShownOn->GiveTerminalBack();
+    }
     std::exit(exitCode);
 }
 
 void RunTimeError(std::uint16_t code, std::string_view place) {
-    LeavePictureKeepingIt();
-    GiveTerminalBack();
-    // Written straight to standard output, as DOS direct console output would be; in
-    // batch mode to standard error with the other messages. The place's bytes are
-    // shown as glyphs like any other text.
+    if (ShownOn != nullptr) {
+        ShownOn->LeavePictureKeepingIt();
+        ShownOn->GiveTerminalBack();
+    }
+    // On a terminal written straight to standard output, as DOS direct console output
+    // would be (also without a display); in batch mode to standard error with the other
+    // messages. The place's bytes are shown as glyphs like any other text.
     std::string line = "Runtime error ";
     const unsigned number = code % 1000;
     line += static_cast<char>('0' + number / 100);
@@ -92,11 +107,10 @@ void RunTimeError(std::uint16_t code, std::string_view place) {
     line += " at ";
     for (unsigned char c : place) line += GlyphUtf8(c);
     line += ".";
-    if (BatchMode()) {
-        WriteStandardErrorLine(line);
+    if (ShownOn != nullptr) {
+        ShownOn->WriteErrorLine(line);
     } else {
-        line += "\r\n";
-        WriteOutput(line);
+        WriteErrorLineOnConsole(line);
     }
     std::exit(code);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The program's way in and out on the host: taking the shell's words, ending with an
-// exit code, and the run-time error exit. Every way out gives the terminal back.
+// The program's way in and out on the host: taking the shell's words, the display of
+// the run chosen once, ending with an exit code, and the run-time error exit. Every way
+// out gives the terminal back.
 
 #include <cstdint>
 #include <string_view>
@@ -16,6 +17,13 @@ void OpenClosedStandardDescriptors();
 /// Opens the closed standard descriptors, takes the host's arguments (the command
 /// tail) and puts the POSIX DOS services in force; call first.
 void StartPlatform(int argc, char** argv);
+
+/// Chooses the display of the run, once (the terminal, or the batch display when
+/// standard output is not a terminal GX can draw on), and starts the window kit on it:
+/// the whole screen is the output area, the cursor at the top left, text in 0x07. Also
+/// takes the terminal's mode (given back at every way out) and catches Ctrl-Break
+/// (SIGINT) and the signals that end a run.
+void StartScreen();
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:
 /// the picture held back goes out once its frame is due, and Ctrl-Break is acted on.

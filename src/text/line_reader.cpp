@@ -54,14 +54,14 @@ bool StartInput(TextInput& file, DosFileReader& reader, std::uint16_t error, Fil
 
 bool OpenTextInput(TextInput& file, const Text& name) {
     FileHandle handle = InvalidFileHandle;
-    DosHost& host = ActiveDosHost();
+    DosFiles& host = ActiveDosFiles();
     const std::uint16_t error = host.OpenFileRead(name, handle);
     return StartInput(file, host, error, handle);
 }
 
 bool OpenTextInputLong(TextInput& file, std::string_view name) {
     FileHandle handle = InvalidFileHandle;
-    DosHost& host = ActiveDosHost();
+    DosFiles& host = ActiveDosFiles();
     const std::uint16_t error = host.OpenFileReadLong(name, handle);
     return StartInput(file, host, error, handle);
 }

@@ -4,8 +4,10 @@
 // with Esc at a pause the readers stop and the next run works. A hooked host leaves
 // files to the screen's thread, changes files after their directory was listed, and
 // holds the timing of a queue that fills while the readers finish every file in it.
+// The in-memory host's readers are held to the same comparison on a tree in memory.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "driver/directory_walk.h"
 #include "driver/parallel_scan.h"
 #include "driver_fixture.h"
+#include "hooked_host.h"
 #include "ignore/ignore_list.h"
 #include "platform/posix/posix_dos.h"
 #include "support/temp_tree.h"
@@ -116,141 +119,6 @@ std::string MatchingLines(int count) {
     std::string data;
     for (int n = 0; n < count; ++n) data += std::string(150, 'm') + " hello " + std::to_string(n) + "\r\n";
     return data;
-}
-
-// The host's own thread readers, with a way to hold the one that opens a chosen file
-// and to see how many files they closed: a test then knows the readers are done.
-class HookedHost;
-
-class HeldReader final : public ThreadFileReader {
-public:
-    HeldReader(HookedHost& host, ThreadFileReader& inner) : Host(host), Inner(inner) {}
-    std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override;
-    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                            std::uint16_t& delivered) override {
-        return Inner.ReadBlock(handle, buffer, size, delivered);
-    }
-    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                                   const unsigned char*& data, std::uint16_t& delivered) override {
-        return Inner.ReadBlockInPlace(handle, buffer, size, data, delivered);
-    }
-    std::uint16_t CloseFile(FileHandle handle) override;
-
-private:
-    HookedHost& Host;
-    ThreadFileReader& Inner;
-};
-
-// The real host with every call passed on, and four hooks: AfterEntry sees every entry
-// a directory search delivers before the walk does, a file Unready names is not made
-// ready for a reader, a reader opening a file named HeldName waits until Release, and
-// AfterHostClose sees every file closed on the screen's thread.
-class HookedHost final : public DosHost {
-public:
-    std::function<void(const SearchRecord&)> AfterEntry;
-    std::function<bool(std::string_view name)> Unready;
-    std::string HeldName;  // set while no reader runs
-    std::function<void()> AfterHostClose;  // a file closed through the host, not a reader
-
-    void Release() {
-        std::lock_guard lock(Guard);
-        Released = true;
-        Changed.notify_all();
-    }
-    // At most 30 s: a test that goes wrong fails rather than hangs.
-    void WaitUntilReleased() {
-        std::unique_lock lock(Guard);
-        Changed.wait_for(lock, std::chrono::seconds(30), [this] { return Released; });
-    }
-    // True once the readers closed count files since the last Reset (at most 30 s).
-    bool WaitForCloses(int count) {
-        std::unique_lock lock(Guard);
-        return Changed.wait_for(lock, std::chrono::seconds(30), [this, count] { return Closes >= count; });
-    }
-    void CountClose() {
-        std::lock_guard lock(Guard);
-        ++Closes;
-        Changed.notify_all();
-    }
-    void Reset() {
-        std::lock_guard lock(Guard);
-        Released = false;
-        Closes = 0;
-    }
-
-    std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) override {
-        return Delivered(Real().FindFirst(pattern, attributes, record), record);
-    }
-    std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) override {
-        return Delivered(Real().FindFirstLong(pattern, attributes, record), record);
-    }
-    std::uint16_t FindNext(SearchRecord& record) override { return Delivered(Real().FindNext(record), record); }
-    void SetSearchRecord(SearchRecord& record) override { Real().SetSearchRecord(record); }
-    void EndSearch(SearchRecord& record) override { Real().EndSearch(record); }
-    bool FileExists(const Text& name) override { return Real().FileExists(name); }
-    std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override {
-        return Real().OpenFileRead(name, handle);
-    }
-    std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override {
-        return Real().OpenFileReadLong(name, handle);
-    }
-    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                            std::uint16_t& delivered) override {
-        return Real().ReadBlock(handle, buffer, size, delivered);
-    }
-    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                                   const unsigned char*& data, std::uint16_t& delivered) override {
-        return Real().ReadBlockInPlace(handle, buffer, size, data, delivered);
-    }
-    std::uint16_t CloseFile(FileHandle handle) override {
-        const std::uint16_t result = Real().CloseFile(handle);
-        if (AfterHostClose) AfterHostClose();
-        return result;
-    }
-    ThreadFileReader* NewThreadReader() override { return new HeldReader(*this, *Real().NewThreadReader()); }
-    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
-        if (Unready && Unready(name)) return false;
-        return Real().MakeReadyForReader(name, ready);
-    }
-    Text EnvironmentValue(const Text& variable) override { return Real().EnvironmentValue(variable); }
-    bool SearchPathElement(std::uint16_t n, Text& element) override { return Real().SearchPathElement(n, element); }
-    Text ProgramPath() override { return Real().ProgramPath(); }
-    DosVersionNumber DosVersion() override { return Real().DosVersion(); }
-    std::int32_t TimeOfDayMs() override { return Real().TimeOfDayMs(); }
-    std::uint8_t CurrentDrive() override { return Real().CurrentDrive(); }
-    bool CurrentDirectory(std::uint8_t drive, Text& directory) override {
-        return Real().CurrentDirectory(drive, directory);
-    }
-
-private:
-    static DosHost& Real() { return PosixDos(); }
-    std::uint16_t Delivered(std::uint16_t result, const SearchRecord& record) {
-        if (result == 0 && AfterEntry) AfterEntry(record);
-        return result;
-    }
-
-    std::mutex Guard;
-    std::condition_variable Changed;
-    bool Released = false;
-    int Closes = 0;
-};
-
-std::uint16_t HeldReader::OpenReadyFile(std::string_view ready, FileHandle& handle) {
-    if (!Host.HeldName.empty() && ready.ends_with("/" + Host.HeldName)) Host.WaitUntilReleased();
-    return Inner.OpenReadyFile(ready, handle);
-}
-
-std::uint16_t HeldReader::CloseFile(FileHandle handle) {
-    const std::uint16_t result = Inner.CloseFile(handle);
-    Host.CountClose();
-    return result;
-}
-
-// Every test's host, one for the whole run: readers are made for the host in force and
-// kept with it, so with one host they are made once and none is left behind.
-HookedHost& Hooked() {
-    static auto* host = new HookedHost;
-    return *host;
 }
 
 class ParallelScanTest : public DriverTest {
@@ -535,6 +403,55 @@ TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtIts
             ExpectSame(alone, Run(c, threads));
         }
     }
+}
+
+// The in-memory host for the search with reader threads, one for the whole run as the
+// hooked host is: readers are kept with the host they were made for.
+MemoryDosHost& MemoryTree() {
+    static auto* host = new MemoryDosHost;
+    return *host;
+}
+
+// On a tree in memory, read in short pieces or whole, the readers give what the
+// screen's thread alone gives, and they are the ones that read.
+TEST_F(ParallelScanTest, ReadersOnAMemoryTreeGiveTheStreamAndCountsOfTheOneThreadSearch) {
+    MemoryDosHost& host = MemoryTree();
+    host.Files.clear();
+    host.AddDirectory("C:\\WORK");
+    host.AddFile("C:\\WORK\\A.TXT", "a hello\r\nno\r\nHello again\r\n");
+    host.AddFile("C:\\WORK\\FULL.TXT", MatchingLines(400));
+    host.AddFile("C:\\WORK\\MANY.TXT", NumberedLines(20000, {3, 12000, 19999}));
+    host.AddFile("C:\\WORK\\X.BAK", "ignored hello\r\n");
+    host.AddFile("C:\\WORK\\HIDDEN.TXT", "hidden hello\r\n", AttrArchive | AttrHidden);
+    host.AddFile("C:\\WORK\\EMPTY.TXT", "");
+    host.AddDirectory("C:\\WORK\\SUB");
+    host.AddFile("C:\\WORK\\SUB\\S.TXT", "sub hello\r\n");
+    for (int n = 0; n < 70; ++n)  // more files than the readers' queue holds
+        host.AddFile("C:\\WORK\\SUB\\F" + std::to_string(n) + ".TXT", n % 3 == 0 ? "file hello\r\n" : "file\r\n");
+    UseDosHost(&host);
+    const RunCase cases[] = {
+        {.Label = "/S /N"},
+        {.Label = "Esc at pause 30", .NoPause = false, .EscAfter = 29},
+        {.Label = "/U", .HostText = true},
+    };
+    for (const std::vector<std::uint16_t>& deliveries : {std::vector<std::uint16_t>{}, {700, 3, 8192}}) {
+        host.Deliveries = deliveries;
+        for (const RunCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << deliveries.size() << " read sizes");
+            const Outcome alone = ExpectSameAtEveryReaderCount(c);
+            if (c.EscAfter < 0) {
+                EXPECT_GT(alone.Matches, 400) << "every file searched";
+            }
+        }
+    }
+    host.Deliveries.clear();
+    const std::size_t before = host.Opens().size();
+    Run(RunCase{.Label = "/S /N"}, 3);
+    const auto& opens = host.Opens();
+    EXPECT_TRUE(std::any_of(opens.begin() + static_cast<std::ptrdiff_t>(before), opens.end(),
+                            [](const MemoryDosHost::OpenedFile& file) { return file.Reader != nullptr; }))
+        << "no file was read by a reader";
+    EXPECT_EQ(host.OpenHandles, 0);
 }
 
 TEST(ReaderThreads, WantedFollowTheSettingAndTheProcessors) {

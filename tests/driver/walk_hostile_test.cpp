@@ -58,6 +58,11 @@ public:
         }
         return ForwardingDosHost::ReadBlock(handle, buffer, size, delivered);
     }
+    // Through ReadBlock, so that the chosen block fails however it is read.
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return DosHost::ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
     std::uint16_t CloseFile(FileHandle handle) override {
         --OpenHandles;
         blocks_.erase(handle);

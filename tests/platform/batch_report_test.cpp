@@ -42,7 +42,7 @@ TEST(BatchReportDeathTest, AFailedWriteComesBackAsTheDosErrorCodeOfItsFailure) {
         EXPECT_EXIT(
             {
                 PutStdoutOn(c.Output, c.Flags);
-                const ReportWrites line = ReportMatchLine("C:\\a.txt", 2, LineBytes(), Line.size(), true);
+                const ReportWrites line = ReportMatchLine("C:\\a.txt", "", 2, LineBytes(), Line.size(), true);
                 std::_Exit(line.Failed() ? line.Code : FlushReport().Code);
             },
             testing::ExitedWithCode(c.Code), "");
@@ -57,10 +57,10 @@ TEST(BatchReportDeathTest, NothingIsWrittenAfterAFailedWrite) {
     EXPECT_EXIT(
         {
             PutStdoutOn(path, O_RDONLY);
-            const ReportWrites name = ReportName("C:\\a.txt");
+            const ReportWrites name = ReportName("C:\\a.txt", "");
             if ((name.Failed() ? name : FlushReport()).Code != 6) std::_Exit(100);
             PutStdoutOn(path, O_WRONLY | O_APPEND);
-            const ReportWrites writes = ReportMatchLine("C:\\b.txt", 1, LineBytes(), Line.size(), true);
+            const ReportWrites writes = ReportMatchLine("C:\\b.txt", "", 1, LineBytes(), Line.size(), true);
             const ReportWrites sent = FlushReport();
             std::_Exit(writes.Code == 6 && sent.Code == 6 ? 0 : 101);
         },

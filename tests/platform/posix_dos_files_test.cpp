@@ -14,10 +14,10 @@
 namespace gx::testing {
 namespace {
 
-// The whole content of the file dos names, read through the DOS services in blocks of
+// The whole content of the file dos names, read through the host in force in blocks of
 // blockSize; "error N" when opening or reading fails with N.
 std::string ReadAll(const Text& dos, std::uint16_t blockSize = 3) {
-    DosHost& host = PosixDos();
+    DosHost& host = ActiveDosHost();
     FileHandle handle = InvalidFileHandle;
     if (const std::uint16_t error = host.OpenFileRead(dos, handle))
         return "error " + std::to_string(error);
@@ -70,9 +70,9 @@ TEST_F(DosFiles, NamesAreFoundIgnoringCaseAndAnExactSpellingWins) {
     };
     for (const auto& [dos, content] : cases) {
         EXPECT_EQ(ReadAll(dos), content) << dos.View();
-        EXPECT_TRUE(PosixDos().FileExists(dos)) << dos.View();
+        EXPECT_TRUE(host_.FileExists(dos)) << dos.View();
     }
-    EXPECT_EQ(HostPathOf(Upper(Dos("sub")) + "\\A.TXT"), Host("sub/a.txt"));
+    EXPECT_EQ(host_.HostPathOf((Upper(Dos("sub")) + "\\A.TXT").View()), Host("sub/a.txt"));
 }
 
 TEST_F(DosFiles, RememberedSpellingsFollowChangesInTheTree) {
@@ -84,10 +84,10 @@ TEST_F(DosFiles, RememberedSpellingsFollowChangesInTheTree) {
     ASSERT_EQ(rename(Host("old").c_str(), Host("gone").c_str()), 0);
     EXPECT_EQ(ReadAll(written), "error 3");
     MakeDirectory("Old");
-    EXPECT_FALSE(PosixDos().FileExists(written));
+    EXPECT_FALSE(host_.FileExists(written));
     MakeFile("Old/A.txt", "second");  // right after a lookup in the same directory
     EXPECT_EQ(ReadAll(written), "second");
-    EXPECT_TRUE(PosixDos().FileExists(written));
+    EXPECT_TRUE(host_.FileExists(written));
 }
 
 TEST_F(DosFiles, FoldingSeesEntriesMadeInALongUnchangedDirectory) {
@@ -96,11 +96,11 @@ TEST_F(DosFiles, FoldingSeesEntriesMadeInALongUnchangedDirectory) {
     const timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, Host("still").c_str(), hourAgo, 0), 0);
     EXPECT_EQ(ReadAll(Dos("") + "\\still\\X"), "x");
-    EXPECT_FALSE(PosixDos().FileExists(Dos("") + "\\still\\Y"));
+    EXPECT_FALSE(host_.FileExists(Dos("") + "\\still\\Y"));
     MakeFile("still/y", "y");
     EXPECT_EQ(ReadAll(Dos("") + "\\still\\Y"), "y");
     ASSERT_EQ(remove(Host("still/x").c_str()), 0);
-    EXPECT_FALSE(PosixDos().FileExists(Dos("") + "\\still\\X"));
+    EXPECT_FALSE(host_.FileExists(Dos("") + "\\still\\X"));
 }
 
 TEST_F(DosFiles, FileExistsOnlyForFiles) {
@@ -123,7 +123,7 @@ TEST_F(DosFiles, FileExistsOnlyForFiles) {
         {Dos("") + "\\real.dat/", false},
     };
     for (const auto& [dos, exists] : cases)
-        EXPECT_EQ(PosixDos().FileExists(dos), exists) << dos.View();
+        EXPECT_EQ(host_.FileExists(dos), exists) << dos.View();
 }
 
 TEST_F(DosFiles, OpeningRefusesWhatIsNoRegularFileWithoutBlocking) {
@@ -152,7 +152,7 @@ TEST_F(DosFiles, BlocksAreReadToTheEndAndBadHandlesAreReported) {
     EXPECT_EQ(ReadAll(Dos("data"), 7), content);
     EXPECT_EQ(ReadAll(Dos("data"), 64), content);
 
-    DosHost& host = PosixDos();
+    DosHost& host = host_;
     unsigned char block[8];
     std::uint16_t delivered = 99;
     EXPECT_EQ(host.ReadBlock(InvalidFileHandle, block, sizeof block, delivered), DosInvalidHandle);
@@ -174,7 +174,7 @@ TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListe
     }
     HostPathText ready;
     for (const Text& outside : {Dos("other/same"), Dos("same"), Upper(Dos("Listed")) + "\\..", Text("file")})
-        EXPECT_FALSE(PosixDos().MakeReadyForReader(outside.View(), ready)) << outside.View();
+        EXPECT_FALSE(host_.MakeReadyForReader(outside.View(), ready)) << outside.View();
 
     const auto replace = [this](const std::string& name, const std::function<void(const std::string&)>& by) {
         ASSERT_EQ(remove(Host("Listed/" + name).c_str()), 0);
@@ -194,12 +194,12 @@ TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListe
     };
     std::vector<std::string> readies;
     for (const auto& c : cases) {
-        ASSERT_TRUE(PosixDos().MakeReadyForReader((Upper(Dos("Listed")) + "\\" + c.Name).View(), ready));
+        ASSERT_TRUE(host_.MakeReadyForReader((Upper(Dos("Listed")) + "\\" + c.Name).View(), ready));
         EXPECT_EQ(ready.View(), Host(std::string("Listed/") + c.Name));
         readies.emplace_back(ready.View());
         if (c.Replacement) replace(c.Name, c.Replacement);
     }
-    ThreadFileReader& reader = TestThreadReader();
+    ThreadFileReader& reader = NewThreadReader();
     alarm(20);  // a blocking open would hang here; the alarm ends the run instead
     for (std::size_t i = 0; i < readies.size(); ++i) {
         std::string read;
@@ -240,12 +240,13 @@ TEST(DosPaths, HostAndDosFormsTurnIntoEachOther) {
         {"1:\\", ""},
         {"C:\\a/b\\c", ""},
     };
-    for (const auto& [dos, host] : toHost) EXPECT_EQ(HostPathOf(dos), host) << dos;
-    EXPECT_EQ(HostPathOf(Text(std::string_view("C:\\a\0b", 6))), "/a");  // a path ends at NUL
+    PosixDosHost host;
+    for (const auto& [dos, hostPath] : toHost) EXPECT_EQ(host.HostPathOf(dos), hostPath) << dos;
+    EXPECT_EQ(host.HostPathOf(std::string_view("C:\\a\0b", 6)), "/a");  // a path ends at NUL
 }
 
 TEST(DosPaths, CurrentDriveAndDirectoryAreThoseOfTheProcess) {
-    DosHost& host = PosixDos();
+    PosixDosHost host;
     EXPECT_EQ(host.CurrentDrive(), DriveC);
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -264,7 +265,7 @@ TEST(DosPaths, CurrentDriveAndDirectoryAreThoseOfTheProcess) {
 // A working directory that cannot be had says why, and no other directory stands in for
 // it: removed is 3 (path not found), longer than the host's paths is 30.
 TEST(DosPaths, AWorkingDirectoryThatCannotBeHadSaysWhy) {
-    DosHost& host = PosixDos();
+    PosixDosHost host;
     TempTree tree;
     tree.MakeDir("gone");
     const std::string level(200, 'd');
@@ -292,8 +293,9 @@ using ScopedVariable = ScopedEnvironmentVariable;
 
 TEST(DosEnvironment, PathIsShownInDosFormKeepingEmptyElements) {
     ScopedVariable path("PATH", "/usr/bin::/opt/x/:bin:/odd\\name:/");
-    EXPECT_EQ(PosixDos().EnvironmentValue("PATH"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
-    EXPECT_EQ(PosixDos().EnvironmentValue("path"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
+    PosixDosHost host;
+    EXPECT_EQ(host.EnvironmentValue("PATH"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
+    EXPECT_EQ(host.EnvironmentValue("path"), "C:\\usr\\bin;;C:\\opt\\x\\;bin;;C:\\");
 }
 
 TEST(DosEnvironment, NamesAreUpperCasedAndCutValuesAreBounded) {
@@ -302,7 +304,7 @@ TEST(DosEnvironment, NamesAreUpperCasedAndCutValuesAreBounded) {
     const std::string longValue(300, 'v');
     ScopedVariable a(name31.c_str(), longValue.c_str());
     ScopedVariable b("GX_TEST_PLAIN", "some value");
-    DosHost& host = PosixDos();
+    PosixDosHost host;
     EXPECT_EQ(host.EnvironmentValue("gx_test_plain"), "some value");
     EXPECT_EQ(host.EnvironmentValue(Text(name31 + "EXTRA")), std::string(255, 'v'));
     EXPECT_EQ(host.EnvironmentValue("GX_TEST_ABSENT_VARIABLE"), "");
@@ -311,7 +313,7 @@ TEST(DosEnvironment, NamesAreUpperCasedAndCutValuesAreBounded) {
 }
 
 TEST(DosProgram, PathVersionAndTime) {
-    DosHost& host = PosixDos();
+    PosixDosHost host;
     const Text path = host.ProgramPath();
     EXPECT_EQ(path.View().substr(0, 3), "C:\\");
     const std::string_view tail = "\\platform_tests";

@@ -17,8 +17,8 @@ using DosHostile = HostTreeTest;
 std::vector<std::string> Names(const Text& pattern) {
     std::vector<std::string> names;
     SearchRecord record;
-    for (std::uint16_t s = PosixDos().FindFirst(pattern, AttrAll, record); s == 0;
-         s = PosixDos().FindNext(record))
+    for (std::uint16_t s = ActiveDosHost().FindFirst(pattern, AttrAll, record); s == 0;
+         s = ActiveDosHost().FindNext(record))
         names.emplace_back(record.Name.View());
     return names;
 }
@@ -26,8 +26,8 @@ std::vector<std::string> Names(const Text& pattern) {
 // The open's DOS result, 0 for an opened file (closed again at once).
 std::uint16_t OpenResult(const Text& name) {
     FileHandle handle = InvalidFileHandle;
-    const std::uint16_t result = PosixDos().OpenFileRead(name, handle);
-    if (result == 0) PosixDos().CloseFile(handle);
+    const std::uint16_t result = ActiveDosHost().OpenFileRead(name, handle);
+    if (result == 0) ActiveDosHost().CloseFile(handle);
     return result;
 }
 
@@ -40,7 +40,7 @@ TEST_F(DosHostile, DevicesBehindLinksAreNeitherListedNorOpened) {
     alarm(20);  // a blocking open or an endless read would hang here; the alarm ends the run
     for (const char* name : {"zero.txt", "tty.txt", "null.txt"}) {
         EXPECT_NE(OpenResult(Dos(name)), 0) << name;
-        EXPECT_FALSE(PosixDos().FileExists(Dos(name))) << name;
+        EXPECT_FALSE(host_.FileExists(Dos(name))) << name;
     }
     alarm(0);
 }
@@ -67,7 +67,7 @@ TEST_F(DosHostile, AReadThatFailsOnTheHostIsAReadFault) {
     // /proc/self/mem is a regular file whose first page is never mapped: reading it
     // fails with an input or output error, a real read error this host always offers.
     MakeLink("/proc/self/mem", "mem.txt");
-    DosHost& host = PosixDos();
+    DosHost& host = host_;
     FileHandle handle = InvalidFileHandle;
     ASSERT_EQ(host.OpenFileRead(Dos("mem.txt"), handle), 0);
     unsigned char block[512];

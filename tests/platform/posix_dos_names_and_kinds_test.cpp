@@ -35,15 +35,6 @@ std::vector<std::string> AsNamesAndKinds(const Text& pattern, std::uint8_t attri
     return found;
 }
 
-// Turns the seam on for one scope, so that every entry's kind is asked of the host.
-class EveryEntryAsked {
-public:
-    explicit EveryEntryAsked(bool on) { AskKindOfEveryEntry(on); }
-    ~EveryEntryAsked() { AskKindOfEveryEntry(false); }
-    EveryEntryAsked(const EveryEntryAsked&) = delete;
-    EveryEntryAsked& operator=(const EveryEntryAsked&) = delete;
-};
-
 class NamesAndKinds : public HostTreeTest {
 protected:
     // Sets the modification time of the directory relative to seconds ago: settled.
@@ -60,12 +51,12 @@ protected:
         const char* masks[] = {"*.*", "*", "*.TXT", "?*", "LINK*.*", ".*"};
         const std::uint8_t attributeCases[] = {AttrAll, 0, AttrDirectory, AttrHidden, AttrReadOnly};
         for (const bool everyAsked : {false, true}) {
-            const EveryEntryAsked seam(everyAsked);
+            host_.AskKindOfEveryEntry(everyAsked);
             for (const char* mask : masks)
                 for (const std::uint8_t attributes : attributeCases) {
                     const Text pattern = Dos(relative) + "\\" + mask;
                     const std::vector<std::string> full = AsNamesAndKinds(pattern, attributes);
-                    AskKindOfEveryEntry(everyAsked);  // forgets the kept names: read afresh
+                    host_.AskKindOfEveryEntry(everyAsked);  // forgets the kept names: read afresh
                     for (int time = 0; time < 2; ++time)
                         EXPECT_EQ(Delivered(pattern, attributes | SearchNamesAndKinds), full)
                             << mask << " with " << int(attributes)
@@ -179,12 +170,13 @@ TEST_F(NamesAndKinds, ADirectoryListedAgainGivesWhatItHoldsNow) {
 // The open's DOS result and the bytes read, the file closed again at once.
 std::pair<std::uint16_t, std::string> Opened(const Text& name) {
     FileHandle handle = InvalidFileHandle;
-    const std::uint16_t result = PosixDos().OpenFileRead(name, handle);
+    DosHost& host = ActiveDosHost();
+    const std::uint16_t result = host.OpenFileRead(name, handle);
     if (result != 0) return {result, ""};
     unsigned char block[64];
     std::uint16_t got = 0;
-    PosixDos().ReadBlock(handle, block, sizeof block, got);
-    PosixDos().CloseFile(handle);
+    host.ReadBlock(handle, block, sizeof block, got);
+    host.CloseFile(handle);
     return {0, std::string(reinterpret_cast<const char*>(block), got)};
 }
 
@@ -257,7 +249,7 @@ TEST_F(NamesAndKinds, DirectoriesListedAheadGiveWhatReadingThemGives) {
     const Visit visits[] = {{{0, 1, 2, 3, 4}, false}, {{0, 2, 4}, false}, {{3, 4}, false}, {{1, 0, 4}, true}};
     alarm(20);  // a lister blocked on the FIFOs would hang the search
     for (const Visit& visit : visits) {
-        PosixDos().ListAhead(2);
+        host_.ListAhead(2);
         const Text top = visit.UpperCase ? Text(UpperString(Dos("t").View())) : Dos("t");
         ASSERT_EQ(Delivered(top + "\\*.*", AttrAll | SearchNamesAndKinds).size(), subdirectories.size() + 1);
         for (const std::size_t i : visit.Order) {
@@ -265,10 +257,10 @@ TEST_F(NamesAndKinds, DirectoriesListedAheadGiveWhatReadingThemGives) {
             EXPECT_EQ(Delivered(directory + "\\*.*", AttrAll | SearchNamesAndKinds), read[i])
                 << subdirectories[i] << (visit.UpperCase ? ", upper case" : "");
             HostPathText ready;
-            EXPECT_TRUE(PosixDos().MakeReadyForReader((directory + "\\file.txt").View(), ready));
+            EXPECT_TRUE(host_.MakeReadyForReader((directory + "\\file.txt").View(), ready));
             EXPECT_EQ(std::string(ready.View()), Host("t/" + subdirectories[i] + "/file.txt"));
         }
-        PosixDos().ListAhead(0);
+        host_.ListAhead(0);
     }
     alarm(0);
 }

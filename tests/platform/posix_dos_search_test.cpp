@@ -2,14 +2,19 @@
 // (links to directories, kernel mount points among it), nested searches and the
 // error codes.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "base/dos_mask.h"
 #include "base/dos_services.h"
+#include "platform/posix/posix_dos.h"
 #include "platform/posix_dos_tree.h"
 #include "support/mounted_file_system.h"
 
@@ -284,6 +289,64 @@ TEST_F(DosSearch, ADirectoryListedAgainGivesWhatItHoldsNow) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "100: could not become nobody; 101: wrong bits";
+}
+
+// The names host's search of pattern delivers, in order.
+std::vector<std::string> NamesFrom(DosHost& host, const Text& pattern, std::uint8_t attributes) {
+    std::vector<std::string> names;
+    SearchRecord record;
+    for (std::uint16_t r = host.FindFirst(pattern, attributes, record); r == 0; r = host.FindNext(record))
+        names.emplace_back(record.Name.View());
+    return names;
+}
+
+// The first bytes of the file name as host opens it; "error N" when it cannot.
+std::string ContentFrom(DosHost& host, const Text& name) {
+    FileHandle handle = InvalidFileHandle;
+    if (const std::uint16_t error = host.OpenFileRead(name, handle)) return "error " + std::to_string(error);
+    unsigned char block[64];
+    std::uint16_t got = 0;
+    host.ReadBlock(handle, block, sizeof block, got);
+    host.CloseFile(handle);
+    return std::string(reinterpret_cast<const char*>(block), got);
+}
+
+// What one host keeps for its next search (a listing, the walk's names and kinds, a
+// spelling found by folding case) is its own: a host made afresh reads the tree as it
+// stands. Each change is one that a host which keeps cannot see (the directory's time
+// put back, an exact spelling made beside a remembered one), so that only what a host
+// keeps tells the two apart.
+TEST_F(DosSearch, AFreshHostSharesNothingAnotherHostKept) {
+    MakeFile("d/old.txt");
+    MakeFile("Spelt/f.txt", "Spelt");
+    const timespec hourAgo = {time(nullptr) - 3600, 0};
+    const auto putTimeBack = [this, hourAgo] {
+        const timespec times[2] = {hourAgo, hourAgo};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host("d").c_str(), times, 0), 0);
+    };
+    const Text all = Dos("d") + "\\*.*";
+    int made = 0;
+    for (const std::uint8_t attributes : {std::uint8_t{AttrAll}, std::uint8_t{AttrAll | SearchNamesAndKinds}}) {
+        PosixDosHost keeping;
+        putTimeBack();  // settled: what is listed is kept
+        std::vector<std::string> listed = NamesFrom(keeping, all, attributes);
+        const std::string added = "new" + std::to_string(++made) + ".txt";
+        MakeFile("d/" + added);
+        putTimeBack();
+        EXPECT_EQ(NamesFrom(keeping, all, attributes), listed) << "kept, for " << int(attributes);
+        listed.push_back(added);
+        std::sort(listed.begin(), listed.end());
+        PosixDosHost fresh;
+        EXPECT_EQ(NamesFrom(fresh, all, attributes), listed) << "afresh, for " << int(attributes);
+    }
+
+    const Text written = Dos("") + "\\SPELT\\f.txt";
+    PosixDosHost keeping;
+    ASSERT_EQ(ContentFrom(keeping, written), "Spelt");  // found by folding, its spelling remembered
+    MakeFile("SPELT/f.txt", "SPELT");
+    EXPECT_EQ(ContentFrom(keeping, written), "Spelt");
+    PosixDosHost fresh;
+    EXPECT_EQ(ContentFrom(fresh, written), "SPELT");  // spelt exactly as written
 }
 
 TEST_F(DosSearch, ARecordCanStartANewSearchBeforeTheOldOneRunsOut) {

@@ -1,7 +1,7 @@
 #pragma once
 // The host DOS services' tests on a small temporary tree: made fresh for each test,
-// removed after it, with the real host in force and helpers that name its entries in
-// DOS form.
+// removed after it, with a real host of the test's own in force (nothing kept from
+// another test) and helpers that name its entries in DOS form.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +27,9 @@ class HostTreeTest : public ::testing::Test {
 protected:
     TempTree tree_;
     const std::string root_ = tree_.Path();
-    ScopedDosHost inForce_{PosixDos()};
+    PosixDosHost host_;
+    ScopedDosHost inForce_{host_};
+    unsigned readersAsked_ = 0;  // the host's thread readers handed out so far
 
     /// The host path of relative inside the tree.
     std::string Host(const std::string& relative) const { return tree_.Path(relative); }
@@ -42,14 +44,9 @@ protected:
     void MakeFifo(const std::string& relative) { tree_.MakeFifo(relative); }
     void MakeSocket(const std::string& relative) { tree_.MakeSocket(relative); }
     void MakeLink(const std::string& target, const std::string& relative) { tree_.MakeLink(target, relative); }
+    /// A thread reader of the test's host, its own while the host lives.
+    ThreadFileReader& NewThreadReader() { return *host_.ThreadReader(readersAsked_++); }
 };
-
-// One thread reader of the real host for every test: a host's thread readers are its
-// own for the whole run.
-inline ThreadFileReader& TestThreadReader() {
-    static ThreadFileReader* const reader = PosixDos().NewThreadReader();
-    return *reader;
-}
 
 // Everything a search delivers: each entry's name, attribute, size and time, one a line.
 inline std::vector<std::string> Delivered(const Text& pattern, std::uint8_t attributes) {

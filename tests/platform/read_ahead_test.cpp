@@ -381,15 +381,10 @@ TEST(ReadAhead, TheLineReaderGivesTheSameLinesAndStopsAtTheSameError) {
 // Real files through the POSIX host, at every read-ahead size and without one.
 class HostReadAhead : public HostTreeTest {
 protected:
-    void TearDown() override {
-        SetReadAheadSize(256 * 1024);
-        HostTreeTest::TearDown();
-    }
-
     // Opens name through the host; the handle, or fails the test.
     FileHandle Open(const std::string& name) {
         FileHandle handle = InvalidFileHandle;
-        EXPECT_EQ(PosixDos().OpenFileRead(Dos(name), handle), 0);
+        EXPECT_EQ(host_.OpenFileRead(Dos(name), handle), 0);
         return handle;
     }
     // Up to limit blocks of size bytes read from handle, joined; stops at the end.
@@ -398,7 +393,7 @@ protected:
         std::vector<unsigned char> block(size);
         for (int i = 0; i < limit; ++i) {
             std::uint16_t delivered = 0;
-            EXPECT_EQ(PosixDos().ReadBlock(handle, block.data(), size, delivered), 0);
+            EXPECT_EQ(host_.ReadBlock(handle, block.data(), size, delivered), 0);
             if (delivered == 0) break;
             content.append(reinterpret_cast<const char*>(block.data()), delivered);
         }
@@ -411,7 +406,7 @@ protected:
         for (;;) {
             const unsigned char* data = nullptr;
             std::uint16_t delivered = 0;
-            EXPECT_EQ(PosixDos().ReadBlockInPlace(handle, block.data(), size, data, delivered), 0);
+            EXPECT_EQ(host_.ReadBlockInPlace(handle, block.data(), size, data, delivered), 0);
             if (delivered == 0) break;
             content.append(reinterpret_cast<const char*>(data), delivered);
         }
@@ -430,7 +425,7 @@ const std::size_t HostSizes[] = {0, 4096, 8192, 131072, 262144, 1048576};
 TEST_F(HostReadAhead, FilesAreReadWholeAroundEveryBoundary) {
     std::mt19937 random(31);
     for (std::size_t capacity : HostSizes) {
-        SetReadAheadSize(capacity);
+        host_.SetReadAheadSize(capacity);
         const std::size_t unit = capacity == 0 ? ProgramBlock : capacity;
         for (std::size_t length : {std::size_t{0}, std::size_t{1}, ProgramBlock, unit - 1, unit,
                                    unit + 1, 3 * unit + 5000}) {
@@ -441,10 +436,10 @@ TEST_F(HostReadAhead, FilesAreReadWholeAroundEveryBoundary) {
                 if (size == 7 && length > 300000) continue;
                 const FileHandle handle = Open("data");
                 EXPECT_TRUE(Read(handle, size) == data);
-                EXPECT_EQ(PosixDos().CloseFile(handle), 0);
+                EXPECT_EQ(host_.CloseFile(handle), 0);
                 const FileHandle again = Open("data");
                 EXPECT_TRUE(ReadInPlaceToEnd(again, size) == data) << "in place";
-                EXPECT_EQ(PosixDos().CloseFile(again), 0);
+                EXPECT_EQ(host_.CloseFile(again), 0);
             }
         }
     }
@@ -454,7 +449,7 @@ TEST_F(HostReadAhead, AFileThatGrowsWhileReadGivesItsNewBytes) {
     std::mt19937 random(32);
     for (std::size_t capacity : HostSizes) {
         SCOPED_TRACE(::testing::Message() << "read-ahead " << capacity);
-        SetReadAheadSize(capacity);
+        host_.SetReadAheadSize(capacity);
         const std::string first = RandomBytes(random, 10000);
         const std::string more = RandomBytes(random, 300000);
         const std::string last = RandomBytes(random, 100);
@@ -466,7 +461,7 @@ TEST_F(HostReadAhead, AFileThatGrowsWhileReadGivesItsNewBytes) {
         Append("growing", last);  // after the end was seen: the end is not final
         content += Read(handle, 8192);
         EXPECT_TRUE(content == first + more + last);
-        EXPECT_EQ(PosixDos().CloseFile(handle), 0);
+        EXPECT_EQ(host_.CloseFile(handle), 0);
     }
 }
 
@@ -474,7 +469,7 @@ TEST_F(HostReadAhead, AFileThatShrinksWhileReadEndsWithoutError) {
     std::mt19937 random(33);
     for (std::size_t capacity : HostSizes) {
         SCOPED_TRACE(::testing::Message() << "read-ahead " << capacity);
-        SetReadAheadSize(capacity);
+        host_.SetReadAheadSize(capacity);
         const std::string data = RandomBytes(random, 3 * 1048576 / 2);
         MakeFile("shrinking", data);
         const FileHandle handle = Open("shrinking");
@@ -486,7 +481,7 @@ TEST_F(HostReadAhead, AFileThatShrinksWhileReadEndsWithoutError) {
         EXPECT_GE(content.size(), 8192u);
         EXPECT_LE(content.size(), std::max<std::size_t>(capacity, 8192));
         EXPECT_TRUE(data.compare(0, content.size(), content) == 0);
-        EXPECT_EQ(PosixDos().CloseFile(handle), 0);
+        EXPECT_EQ(host_.CloseFile(handle), 0);
     }
 }
 
@@ -510,16 +505,16 @@ TEST_F(HostReadAhead, FilesOpenTogetherKeepTheirOwnBytesAndAReusedHandleStartsAf
     }
     EXPECT_TRUE(gotA == a);
     EXPECT_TRUE(gotB == b);
-    EXPECT_EQ(PosixDos().CloseFile(second), 0);
-    EXPECT_EQ(PosixDos().CloseFile(first), 0);
+    EXPECT_EQ(host_.CloseFile(second), 0);
+    EXPECT_EQ(host_.CloseFile(first), 0);
     // Closed with bytes still read ahead, its number goes to the next file opened.
     const FileHandle again = Open("a");
     EXPECT_TRUE(Read(again, 8192, 1) == a.substr(0, 8192));
-    EXPECT_EQ(PosixDos().CloseFile(again), 0);
+    EXPECT_EQ(host_.CloseFile(again), 0);
     const FileHandle third = Open("c");
     EXPECT_EQ(third, again);
     EXPECT_TRUE(Read(third, 8192) == c);
-    EXPECT_EQ(PosixDos().CloseFile(third), 0);
+    EXPECT_EQ(host_.CloseFile(third), 0);
 }
 
 // The blocks of size bytes a read of the file itself gives, to the end and twice past it.
@@ -561,15 +556,15 @@ std::string MadeReady(const Text& top, const Text& name) {
     SearchRecord record;
     EXPECT_EQ(FindFirst(top + "\\*.*", AttrAll | SearchNamesAndKinds, record), 0);
     HostPathText ready;
-    EXPECT_TRUE(PosixDos().MakeReadyForReader(name.View(), ready));
+    EXPECT_TRUE(ActiveDosHost().MakeReadyForReader(name.View(), ready));
     return std::string(ready.View());
 }
 
 TEST_F(HostReadAhead, AThreadReaderGivesTheBlocksOfTheFileItselfAtEverySize) {
-    ThreadFileReader& reader = TestThreadReader();
+    ThreadFileReader& reader = NewThreadReader();
     std::mt19937 random(35);
     for (std::size_t capacity : {4096u, 8192u, 65536u, 262144u, 1048576u}) {
-        SetReadAheadSize(capacity);  // reaches the thread readers too
+        host_.SetReadAheadSize(capacity);  // reaches the thread readers too
         for (std::size_t length : {std::size_t{0}, std::size_t{1}, ProgramBlock - 1, ProgramBlock, capacity - 1,
                                    capacity, capacity + 1, 2 * capacity + 5000}) {
             MakeFile("data", RandomBytes(random, length));
@@ -596,10 +591,10 @@ TEST_F(HostReadAhead, AThreadReaderGivesTheBlocksOfTheFileItselfAtEverySize) {
 // Cut short after its first block, a file still gives a thread reader what it read
 // ahead: as much as the size last set asks of the host.
 TEST_F(HostReadAhead, ANewReadAheadSizeReachesTheThreadReaders) {
-    ThreadFileReader& reader = TestThreadReader();
+    ThreadFileReader& reader = NewThreadReader();
     for (std::size_t capacity : {4096u, 65536u, 1048576u}) {
         SCOPED_TRACE(::testing::Message() << "read-ahead " << capacity);
-        SetReadAheadSize(capacity);
+        host_.SetReadAheadSize(capacity);
         MakeFile("shrinking", std::string(3 * 1048576 / 2, 's'));
         FileHandle handle = InvalidFileHandle;
         ASSERT_EQ(reader.OpenReadyFile(MadeReady(Dos(""), Dos("shrinking")), handle), 0);
@@ -621,19 +616,18 @@ int HookCalls = 0;
 
 TEST_F(HostReadAhead, TheBlockReadHookComesBeforeEveryBlockAskedFor) {
     MakeFile("data", std::string(100000, 'h'));
-    SetBlockReadHook([] { ++HookCalls; });
+    host_.SetBlockReadHook([] { ++HookCalls; });
     HookCalls = 0;
     const FileHandle handle = Open("data");
     unsigned char block[8192];
     int asked = 0;
     std::uint16_t delivered = 0;
     do {
-        ASSERT_EQ(PosixDos().ReadBlock(handle, block, sizeof block, delivered), 0);
+        ASSERT_EQ(host_.ReadBlock(handle, block, sizeof block, delivered), 0);
         ++asked;
         EXPECT_EQ(HookCalls, asked);
     } while (delivered != 0);
-    SetBlockReadHook(nullptr);
-    EXPECT_EQ(PosixDos().CloseFile(handle), 0);
+    EXPECT_EQ(host_.CloseFile(handle), 0);
 }
 
 }  // namespace

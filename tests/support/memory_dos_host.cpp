@@ -79,10 +79,19 @@ bool MemoryDosHost::IsDirectory(const std::string& fullPath) const {
 }
 
 std::uint16_t MemoryDosHost::FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) {
+    return Search(pattern.View(), attributes, record);
+}
+
+std::uint16_t MemoryDosHost::FindFirstLong(std::string_view pattern, std::uint8_t attributes,
+                                           SearchRecord& record) {
+    return Search(pattern, attributes, record);
+}
+
+std::uint16_t MemoryDosHost::Search(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) {
     // Every kind of entry is listed, whatever the attributes asked: the walk asks for all
     // (names and kinds only, which leaves out what it does not use).
-    Patterns.emplace_back(pattern.View());
-    const auto [directory, mask] = Split(FullPath(pattern.View()));
+    Patterns.emplace_back(pattern);
+    const auto [directory, mask] = Split(FullPath(pattern));
     if (!IsDirectory(directory)) return DosPathNotFound;
     Listing listing;
     listing.NamesAndKinds = (attributes & SearchNamesAndKinds) != 0;
@@ -125,37 +134,83 @@ bool MemoryDosHost::FileExists(const Text& name) {
     return entry != nullptr && (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) == 0;
 }
 
+// A reader of the host's tree for one thread: opens, reads and closes go to the host,
+// under its lock, with short reads from a generator of the reader's own.
+class MemoryDosHost::Reader final : public ThreadFileReader {
+public:
+    explicit Reader(MemoryDosHost& host) : host_(host) {}
+    std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override {
+        return host_.Open(ready, this, shortReads_, handle);
+    }
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        return host_.Read(this, shortReads_, handle, buffer, size, delivered);
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        return DosFileReader::ReadBlockInPlace(handle, buffer, size, data, delivered);
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return host_.Close(this, handle); }
+
+private:
+    MemoryDosHost& host_;
+    std::mt19937 shortReads_;
+};
+
 bool MemoryDosHost::Fails(std::size_t entry) const { return FailingFile.empty() || Files[entry].Path == FailingFile; }
 
 std::uint16_t MemoryDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
-    Opened.emplace_back(name.View());
+    return Open(name.View(), nullptr, shortReads_, handle);
+}
+
+std::uint16_t MemoryDosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
+    return Open(name, nullptr, shortReads_, handle);
+}
+
+std::uint16_t MemoryDosHost::Open(std::string_view name, const ThreadFileReader* reader,
+                                  std::mt19937& shortReads, FileHandle& handle) {
+    std::lock_guard lock(unshared_.Lock);
+    Opened.emplace_back(name);
     std::size_t place = 0;
-    const Entry* entry = Find(name.View(), &place);
+    const Entry* entry = Find(name, &place);
     if (OpenError != 0 && (FailingFile.empty() || (entry != nullptr && Fails(place)))) return OpenError;
     if (entry == nullptr || (entry->Attribute & (AttrDirectory | AttrVolumeLabel)) != 0)
         return DosFileNotFound;
     if (OpenLimit != 0 && OpenHandles >= OpenLimit) return DosTooManyOpenFiles;
     OpenedFile file;
     file.Entry = place;
+    file.Reader = reader;
     opens_.push_back(std::move(file));
-    shortReads_.seed(ShortReadSeed);
+    shortReads.seed(ShortReadSeed);
     ++OpenCount;
     ++OpenHandles;
     handle = FirstHandle + static_cast<FileHandle>(opens_.size() - 1);
     return 0;
 }
 
-MemoryDosHost::OpenedFile* MemoryDosHost::FileOf(FileHandle handle) {
+// The file open as handle, when reader (nullptr: the host) opened it.
+MemoryDosHost::OpenedFile* MemoryDosHost::FileOf(FileHandle handle, const ThreadFileReader* reader) {
     const auto place = static_cast<std::size_t>(handle - FirstHandle);
     if (handle < FirstHandle || place >= opens_.size() || !opens_[place].Open) return nullptr;
-    return &opens_[place];
+    return opens_[place].Reader == reader ? &opens_[place] : nullptr;
 }
 
 std::uint16_t MemoryDosHost::ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                                        std::uint16_t& delivered) {
+    return Read(nullptr, shortReads_, handle, buffer, size, delivered);
+}
+
+std::uint16_t MemoryDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                              const unsigned char*& data, std::uint16_t& delivered) {
+    return DosHost::ReadBlockInPlace(handle, buffer, size, data, delivered);
+}
+
+std::uint16_t MemoryDosHost::Read(const ThreadFileReader* reader, std::mt19937& shortReads, FileHandle handle,
+                                  unsigned char* buffer, std::uint16_t size, std::uint16_t& delivered) {
+    std::lock_guard lock(unshared_.Lock);
     SizesAsked.push_back(size);
     delivered = 0;
-    OpenedFile* file = FileOf(handle);
+    OpenedFile* file = FileOf(handle, reader);
     if (file == nullptr) return DosInvalidHandle;
     const int number = file->Reads++;
     if (ReadError != 0 && number >= FailingRead && Fails(file->Entry)) {
@@ -170,7 +225,7 @@ std::uint16_t MemoryDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
         if (most != 0) take = std::min<std::size_t>(take, most);
     }
     if (ShortReadSeed != 0 && take > 1)
-        take = std::uniform_int_distribution<std::size_t>(1, take)(shortReads_);
+        take = std::uniform_int_distribution<std::size_t>(1, take)(shortReads);
     file->ReadStarts.push_back(file->Position);
     if (take != 0) std::memcpy(buffer, contents.data() + file->Position, take);
     file->Position += take;
@@ -179,8 +234,11 @@ std::uint16_t MemoryDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
     return 0;
 }
 
-std::uint16_t MemoryDosHost::CloseFile(FileHandle handle) {
-    OpenedFile* file = FileOf(handle);
+std::uint16_t MemoryDosHost::CloseFile(FileHandle handle) { return Close(nullptr, handle); }
+
+std::uint16_t MemoryDosHost::Close(const ThreadFileReader* reader, FileHandle handle) {
+    std::lock_guard lock(unshared_.Lock);
+    OpenedFile* file = FileOf(handle, reader);
     if (file == nullptr) return DosInvalidHandle;
     file->Open = false;
     ++CloseCount;
@@ -188,9 +246,29 @@ std::uint16_t MemoryDosHost::CloseFile(FileHandle handle) {
     return Fails(file->Entry) ? CloseError : 0;
 }
 
+ThreadFileReader* MemoryDosHost::ThreadReader(unsigned n) {
+    std::lock_guard lock(unshared_.Lock);
+    while (unshared_.Readers.size() <= n) unshared_.Readers.push_back(std::make_unique<Reader>(*this));
+    return unshared_.Readers[n].get();
+}
+
+bool MemoryDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+    const std::string path = FullPath(name);
+    if (path.size() > HostPathText::MaxLength) return false;
+    ready.Assign(path);
+    return true;
+}
+
+void MemoryDosHost::ListAhead(unsigned) {}
+
 Text MemoryDosHost::EnvironmentValue(const Text& variable) {
     const auto value = Environment.find(Upper(variable.View()));
     return value == Environment.end() ? Text() : Text(value->second);
+}
+
+bool MemoryDosHost::SearchPathElement(std::uint16_t n, Text& element) {
+    const auto path = Environment.find("PATH");
+    return SearchPathElementOf(path == Environment.end() ? std::string_view() : path->second, n, element);
 }
 
 Text MemoryDosHost::ProgramPath() { return Text(Program); }

@@ -10,10 +10,21 @@
 // walk's own order from the host's. Masks are matched by the program's own rule
 // (MatchesDosMask); a search with SearchNamesAndKinds delivers no read-only bit, time or
 // size, as the real host's. Paths are completed as DOS completes them (a drive's current
-// directory, the current drive) and compared ignoring ASCII case.
+// directory, the current drive) and compared ignoring ASCII case; the long forms of the
+// search and the open take the whole pattern or name, as the real host's do.
+//
+// It has thread readers too, so that the search with reader threads runs on a memory
+// tree: a name is made ready as its full path, and a reader opens, reads and closes it
+// as the host would, with the same short reads and failures. Readers read the tree and
+// the settings without a lock, so neither may change while readers run; what opens,
+// reads and closes write (the records of what was asked, the open files and their
+// places) is guarded by one lock, whichever thread asks. Read the records once the
+// readers are stopped.
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
@@ -44,6 +55,7 @@ public:
         bool ReadFailed = false;      ///< a read answered ReadError
         bool FailedAfterEnd = false;  ///< the first failing read came after the end was reported
         std::vector<std::size_t> ReadStarts;  ///< where in the file each successful read began
+        const ThreadFileReader* Reader = nullptr;  ///< the thread reader that opened it; nullptr: the host
     };
 
     // --- The tree and the machine ------------------------------------------------
@@ -77,9 +89,9 @@ public:
     std::uint16_t CurrentDirectoryError = 0;
 
     // --- What was asked ----------------------------------------------------------
-    std::vector<std::string> Patterns;      ///< every FindFirst pattern, as asked
+    std::vector<std::string> Patterns;      ///< every search pattern (FindFirst, FindFirstLong), as asked
     std::vector<std::string> Probes;        ///< every FileExists name, as asked
-    std::vector<std::string> Opened;        ///< every name asked of OpenFileRead
+    std::vector<std::string> Opened;        ///< every name asked to open, as asked (a reader's: ready)
     std::vector<std::uint16_t> SizesAsked;  ///< the size of every ReadBlock
     int OpenCount = 0;                      ///< successful opens
     int CloseCount = 0;                     ///< closes of an open handle
@@ -101,23 +113,46 @@ public:
     std::string FullPath(std::string_view path) const;
 
     std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) override;
+    std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) override;
     std::uint16_t FindNext(SearchRecord& record) override;
     void SetSearchRecord(SearchRecord& record) override;
     void EndSearch(SearchRecord& record) override;
     bool FileExists(const Text& name) override;
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
+    std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
+    /// Reads into buffer, as ReadBlock does: the host keeps no block of its own.
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
     Text EnvironmentValue(const Text& variable) override;
+    /// From the whole of Environment["PATH"], however long.
+    bool SearchPathElement(std::uint16_t n, Text& element) override;
     Text ProgramPath() override;
     DosVersionNumber DosVersion() override;
     std::int32_t TimeOfDayMs() override;
     std::uint8_t CurrentDrive() override;
     bool CurrentDirectory(std::uint8_t drive, Text& directory) override;
     std::uint16_t CurrentDirectoryStatus(std::uint8_t drive, Text& directory) override;
+    /// A reader of this host's tree, kept with the host; a copy of the host has none.
+    ThreadFileReader* ThreadReader(unsigned n) override;
+    /// ready is name's full path; false when that is longer than a ready name holds.
+    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
+    /// Lists nothing ahead: every search reads the tree as it is then.
+    void ListAhead(unsigned threads) override;
 
 private:
+    class Reader;
+    // What a copy of the host does not take: the lock, and the thread readers, which
+    // read the host they were made for.
+    struct Unshared {
+        std::mutex Lock;  // over opens_, the records of opens, reads and closes, the counts
+        std::vector<std::unique_ptr<ThreadFileReader>> Readers;
+        Unshared() = default;
+        Unshared(const Unshared&) {}
+        Unshared& operator=(const Unshared&) { return *this; }
+    };
     struct Listing {
         std::vector<std::size_t> Found;  // places in Files
         std::size_t Next = 0;
@@ -125,12 +160,20 @@ private:
     };
     std::vector<Listing> listings_;
     std::vector<OpenedFile> opens_;
-    std::mt19937 shortReads_;
+    std::mt19937 shortReads_;  // the host's own; each thread reader has its own
+    Unshared unshared_;
 
     const std::string* DirectoryOf(std::uint8_t drive) const;
     const Entry* Find(std::string_view path, std::size_t* place = nullptr) const;
     bool IsDirectory(const std::string& fullPath) const;
-    OpenedFile* FileOf(FileHandle handle);
+    std::uint16_t Search(std::string_view pattern, std::uint8_t attributes, SearchRecord& record);
+    // The open, read and close of the host (reader nullptr) or of one of its readers.
+    std::uint16_t Open(std::string_view name, const ThreadFileReader* reader, std::mt19937& shortReads,
+                       FileHandle& handle);
+    std::uint16_t Read(const ThreadFileReader* reader, std::mt19937& shortReads, FileHandle handle,
+                       unsigned char* buffer, std::uint16_t size, std::uint16_t& delivered);
+    std::uint16_t Close(const ThreadFileReader* reader, FileHandle handle);
+    OpenedFile* FileOf(FileHandle handle, const ThreadFileReader* reader);
     bool Fails(std::size_t entry) const;
 };
 

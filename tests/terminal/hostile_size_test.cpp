@@ -137,7 +137,7 @@ TEST(HostileSize, TheFileBeingReadShowsWhileItIsRead) {
         DrawOuterLayout(e, "NEEDLE", now);
         DrawListRows(e, {progress});
         e.Fill(5, 3 + static_cast<int>(progress.size()), 78, U' ', TextAttr);
-    }));
+    }, LongRunMs));  // after the first file's 512 MB, which a fresh sparse file makes slow to read
     EXPECT_TRUE(HoldsOpen(run.Pid(), second)) << "the read ended: the picture came after it";
 }
 

@@ -31,8 +31,6 @@ namespace {
 
 constexpr std::size_t VariableNameLimit = 31;  // DOS cuts a variable name to this
 
-std::string SearchPathScratch;  // PATH in DOS form, whole, as last made
-
 // One element of PATH's host value in DOS form; empty for one that a DOS path
 // cannot write (it holds '\\' or ';').
 Text DosPathElement(std::string_view element) {
@@ -40,10 +38,9 @@ Text DosPathElement(std::string_view element) {
     return DosPathOf(element);
 }
 
-// PATH's host value in DOS form, whole; no element holds a ';', so the DOS form splits
-// at ';' into the elements the host value has.
-const std::string& DosSearchPath(std::string_view value) {
-    std::string& result = SearchPathScratch;
+// PATH's host value in DOS form, whole, made in result; no element holds a ';', so the
+// DOS form splits at ';' into the elements the host value has.
+const std::string& DosSearchPath(std::string_view value, std::string& result) {
     result.clear();
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -70,14 +67,14 @@ Text PosixDosHost::EnvironmentValue(const Text& variable) {
     if (length == 0 || std::memchr(name, '=', length) != nullptr) return Text();
     const char* value = std::getenv(name);
     if (value == nullptr) return Text();
-    if (std::strcmp(name, "PATH") == 0) return Text(DosSearchPath(value));
+    if (std::strcmp(name, "PATH") == 0) return Text(DosSearchPath(value, SearchPathScratch));
     return Text(std::string_view(value));
 }
 
 bool PosixDosHost::SearchPathElement(std::uint16_t n, Text& element) {
     const char* value = std::getenv("PATH");
     if (value == nullptr) return false;
-    return SearchPathElementOf(DosSearchPath(value), n, element);
+    return SearchPathElementOf(DosSearchPath(value, SearchPathScratch), n, element);
 }
 
 Text PosixDosHost::ProgramPath() {

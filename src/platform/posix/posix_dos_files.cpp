@@ -31,7 +31,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/posix_dos_kept_listings.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_dos_files.h"
 #include "platform/posix/posix_dos_paths.h"
 #include "platform/posix/read_ahead.h"
 
@@ -39,44 +41,15 @@ namespace gx {
 
 namespace {
 
-constexpr std::size_t DefaultReadAhead = 256 * 1024;
-
-void (*BlockReadHook)() = nullptr;  // start-up's wish at every block read
-ReadAheadBuffer HostReadAhead{.Capacity = DefaultReadAhead};
-
 long ReadOfHost(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
-
-// The regular file standard output writes to: it stays for the whole run.
-struct OutputFile {
-    bool Regular = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-};
-
-OutputFile AskStandardOutput() {
-    struct stat output {};
-    OutputFile file;
-    file.Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
-    file.Device = output.st_dev;
-    file.Inode = output.st_ino;
-    return file;
-}
-
-// True when info is that of the file standard output writes to. Asked once, by
-// whichever thread opens a file first.
-bool IsStandardOutput(const struct stat& info) {
-    static const OutputFile standardOutput = AskStandardOutput();
-    return standardOutput.Regular && standardOutput.Device == info.st_dev &&
-           standardOutput.Inode == info.st_ino;
-}
 
 constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The checks after every open: only a regular file that is not standard output is
 // read. 0, or the DOS error with fd closed.
-std::uint16_t AcceptOpened(int fd) {
+std::uint16_t AcceptOpened(int fd, StandardOutputFile& output) {
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || IsStandardOutput(info)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || output.Is(info)) {
         close(fd);
         return DosAccessDenied;
     }
@@ -113,20 +86,26 @@ std::uint16_t CloseReadThrough(ReadAheadBuffer& buffer, int fd) {
     return errno == EINTR ? 0 : DosReadFault;  // after EINTR the descriptor is gone on Linux
 }
 
+}  // namespace
+
 // A reader of its own for a thread that reads files beside the host's thread: the same
 // open and checks, the same read-ahead in a buffer of its own, and no block-read hook,
 // which belongs to the host's thread.
 class PosixThreadReader final : public ThreadFileReader {
 public:
-    explicit PosixThreadReader(std::size_t readAhead) : ReadAhead{.Capacity = readAhead} {
+    PosixThreadReader(std::size_t readAhead, StandardOutputFile& output)
+        : ReadAhead{.Capacity = readAhead}, Output(output) {
         ReadyName.reserve(HostPathText::MaxLength + 1);
     }
+    ~PosixThreadReader() override { FreeReadAheadRoom(ReadAhead); }
+    PosixThreadReader(const PosixThreadReader&) = delete;
+    PosixThreadReader& operator=(const PosixThreadReader&) = delete;
     std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) override {
         handle = InvalidFileHandle;
         ReadyName.assign(ready);
         const int fd = open(ReadyName.c_str(), OpenFlags);
         if (fd < 0) return DosErrorOf(errno);
-        if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
+        if (const std::uint16_t refused = AcceptOpened(fd, Output)) return refused;
         handle = fd;
         ClaimReadAhead(ReadAhead, fd);
         return 0;
@@ -144,56 +123,40 @@ public:
 
 private:
     ReadAheadBuffer ReadAhead;
-    std::string ReadyName;  // the ready name, NUL-ended for the host
+    StandardOutputFile& Output;  // the host's
+    std::string ReadyName;       // the ready name, NUL-ended for the host
 };
 
-// Every thread reader made, so that a new read-ahead size reaches them too.
-std::vector<PosixThreadReader*> ThreadReaders;
-std::string TypedName;  // scratch: the name asked to open, as a host path as written
+bool StandardOutputFile::Is(const struct stat& info) {
+    std::call_once(Asked, [this] {
+        struct stat output {};
+        Regular = fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
+        Device = output.st_dev;
+        Inode = output.st_ino;
+    });
+    return Regular && Device == info.st_dev && Inode == info.st_ino;
+}
+
+HostFiles::HostFiles() : ReadAhead{.Capacity = DefaultReadAhead} {}
+
+HostFiles::~HostFiles() { FreeReadAheadRoom(ReadAhead); }
+
+namespace {
 
 // Opens name by its own name in the directory the walk last listed, still open, when
 // name is an absolute path into that directory: the host then looks up one name, not
 // the whole path again. -1 when it is not, or when that fails: the whole path is then
 // tried, and says why.
-int OpenInListedDirectory(std::string_view name) {
-    if (!AbsoluteHostPathAsWritten(name, TypedName)) return -1;
-    const std::size_t slash = TypedName.rfind('/');
-    const std::string_view leaf = std::string_view(TypedName).substr(slash + 1);
+int OpenInListedDirectory(std::string_view name, std::string& typed, const KeptListings& kept) {
+    if (!AbsoluteHostPathAsWritten(name, typed)) return -1;
+    const std::size_t slash = typed.rfind('/');
+    const std::string_view leaf = std::string_view(typed).substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") return -1;
     const std::string_view directory =
-        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
-    const int directoryFd = ListedDirectoryFd(directory);
-    return directoryFd < 0 ? -1 : openat(directoryFd, TypedName.c_str() + slash + 1, OpenFlags);
+        slash == 0 ? std::string_view("/") : std::string_view(typed).substr(0, slash);
+    const int directoryFd = kept.ListedDirectoryFd(directory);
+    return directoryFd < 0 ? -1 : openat(directoryFd, typed.c_str() + slash + 1, OpenFlags);
 }
-
-}  // namespace
-
-void SetBlockReadHook(void (*hook)()) { BlockReadHook = hook; }
-
-void SetReadAheadSize(std::size_t bytes) {
-    SetReadAheadCapacity(HostReadAhead, bytes);
-    for (PosixThreadReader* reader : ThreadReaders) reader->SetReadAhead(bytes);
-}
-
-ThreadFileReader* PosixDosHost::NewThreadReader() {
-    ThreadReaders.push_back(new PosixThreadReader(HostReadAhead.Capacity));
-    return ThreadReaders.back();
-}
-
-// A file of the directory the walk listed last is made ready as that directory's path
-// as it was opened and the file's own name, which any thread can open; the file the
-// host would open by its own name there.
-namespace {
-
-// The directory part of the DOS name made ready last, with the host path its files are
-// made ready under; good while the same directory is the one listed last. The walk
-// makes every file of a directory ready in turn, and the DOS directory is then only
-// compared, not turned into a host path again.
-struct ReadyDirectory {
-    std::uint64_t Listing = 0;  // ListedDirectoryNumber() it was made for; 0: none
-    std::string Dos;            // up to and with the last backslash
-    std::string Host;           // with its last slash
-} LastReadyDirectory;
 
 // ready, the host directory and the file's own name leaf; false when leaf names no file
 // of it, or the whole is too long.
@@ -207,40 +170,57 @@ bool JoinReady(const std::string& directory, std::string_view leaf, HostPathText
 
 }  // namespace
 
+void PosixDosHost::SetBlockReadHook(void (*hook)()) { Files->BlockReadHook = hook; }
+
+void PosixDosHost::SetReadAheadSize(std::size_t bytes) {
+    SetReadAheadCapacity(Files->ReadAhead, bytes);
+    for (const std::unique_ptr<PosixThreadReader>& reader : Files->ThreadReaders) reader->SetReadAhead(bytes);
+}
+
+ThreadFileReader* PosixDosHost::ThreadReader(unsigned n) {
+    while (Files->ThreadReaders.size() <= n)
+        Files->ThreadReaders.push_back(std::make_unique<PosixThreadReader>(Files->ReadAhead.Capacity, Files->Output));
+    return Files->ThreadReaders[n].get();
+}
+
+// A file of the directory the walk listed last is made ready as that directory's path
+// as it was opened and the file's own name, which any thread can open; the file the
+// host would open by its own name there.
 bool PosixDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
     const std::string_view dos = UpToNul(name);
     const std::size_t backslash = dos.rfind('\\');
-    ReadyDirectory& last = LastReadyDirectory;
-    if (backslash != std::string_view::npos && last.Listing != 0 && last.Listing == ListedDirectoryNumber() &&
+    ReadyDirectory& last = Files->LastReadyDirectory;
+    std::string& typed = Files->TypedName;
+    if (backslash != std::string_view::npos && last.Listing != 0 && last.Listing == Kept->ListedDirectoryNumber() &&
         dos.substr(0, backslash + 1) == last.Dos)
         return JoinReady(last.Host, dos.substr(backslash + 1), ready);
 
-    if (!AbsoluteHostPathAsWritten(name, TypedName)) return false;
-    const std::size_t slash = TypedName.rfind('/');
+    if (!AbsoluteHostPathAsWritten(name, typed)) return false;
+    const std::size_t slash = typed.rfind('/');
     const std::string_view directory =
-        slash == 0 ? std::string_view("/") : std::string_view(TypedName).substr(0, slash);
-    const std::string* opened = ListedDirectoryOpenedAs(directory);
+        slash == 0 ? std::string_view("/") : std::string_view(typed).substr(0, slash);
+    const std::string* opened = Kept->ListedDirectoryOpenedAs(directory);
     if (opened == nullptr || opened->empty()) return false;
     last.Listing = 0;
     last.Host = *opened;
     if (last.Host.back() != '/') last.Host.push_back('/');
     if (backslash != std::string_view::npos) {
         last.Dos.assign(dos.substr(0, backslash + 1));
-        last.Listing = ListedDirectoryNumber();
+        last.Listing = Kept->ListedDirectoryNumber();
     }
-    return JoinReady(last.Host, std::string_view(TypedName).substr(slash + 1), ready);
+    return JoinReady(last.Host, std::string_view(typed).substr(slash + 1), ready);
 }
 
 bool PosixDosHost::FileExists(const Text& name) {
     if (UpToNul(name.View()).empty()) return false;
     bool regular = false;
-    const std::uint16_t error = TryOnHost(name.View(), false, [&regular](const char* path) {
+    const HostTry found = Paths->TryOnHost(name.View(), false, [&regular](const char* path) {
         struct stat info {};
         if (stat(path, &info) != 0) return errno;
         regular = S_ISREG(info.st_mode);
         return 0;
     });
-    return error == 0 && regular;
+    return found.Error == 0 && regular;
 }
 
 std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
@@ -250,17 +230,17 @@ std::uint16_t PosixDosHost::OpenFileRead(const Text& name, FileHandle& handle) {
 std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& handle) {
     handle = InvalidFileHandle;
     if (UpToNul(name).empty()) return DosFileNotFound;
-    int fd = OpenInListedDirectory(name);
+    int fd = OpenInListedDirectory(name, Files->TypedName, *Kept);
     if (fd < 0) {
-        const std::uint16_t error = TryOnHost(name, false, [&fd](const char* path) {
+        const HostTry found = Paths->TryOnHost(name, false, [&fd](const char* path) {
             fd = open(path, OpenFlags);
             return fd < 0 ? errno : 0;
         });
-        if (error != 0) return error;
+        if (found.Error != 0) return found.Error;
     }
-    if (const std::uint16_t refused = AcceptOpened(fd)) return refused;
+    if (const std::uint16_t refused = AcceptOpened(fd, Files->Output)) return refused;
     handle = fd;
-    ClaimReadAhead(HostReadAhead, fd);
+    ClaimReadAhead(Files->ReadAhead, fd);
     return 0;
 }
 
@@ -268,17 +248,17 @@ std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
                                       std::uint16_t size, std::uint16_t& delivered) {
     // A long file writes nothing to the screen between its blocks: the hook lets the
     // screen send what the last writes changed once its frame is due.
-    if (BlockReadHook != nullptr) BlockReadHook();
-    return ReadBlockThrough(HostReadAhead, handle, buffer, size, delivered);
+    if (Files->BlockReadHook != nullptr) Files->BlockReadHook();
+    return ReadBlockThrough(Files->ReadAhead, handle, buffer, size, delivered);
 }
 
 std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* buffer,
                                              std::uint16_t size, const unsigned char*& data,
                                              std::uint16_t& delivered) {
-    if (BlockReadHook != nullptr) BlockReadHook();  // as before every block read
-    return ReadBlockInPlaceThrough(HostReadAhead, handle, buffer, size, data, delivered);
+    if (Files->BlockReadHook != nullptr) Files->BlockReadHook();  // as before every block read
+    return ReadBlockInPlaceThrough(Files->ReadAhead, handle, buffer, size, data, delivered);
 }
 
-std::uint16_t PosixDosHost::CloseFile(FileHandle handle) { return CloseReadThrough(HostReadAhead, handle); }
+std::uint16_t PosixDosHost::CloseFile(FileHandle handle) { return CloseReadThrough(Files->ReadAhead, handle); }
 
 }  // namespace gx

@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -58,31 +57,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// One directory listing read for case folding, kept while the directory is unchanged.
-struct FoldListing {
-    std::string Directory;           // host path it was read from; empty for none
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    timespec Modified{};             // the directory's modification time when read
-    bool Settled = false;            // Modified was old enough to be trusted
-    std::vector<std::string> Names;  // in byte order
-};
-
-// What the path lookups keep for the whole run. RememberedSpellings maps a directory
-// path as written to its host spelling, for the directories that needed folding.
-std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> RememberedSpellings;
-std::size_t LongestRemembered = 0;  // the length of the longest key of RememberedSpellings
-FoldListing LastFoldListing;        // the last listing read for folding
-std::string TypedPath;              // scratch: the host path with names as written
-std::string RememberedPath;         // scratch: TypedPath with remembered spellings put in
-std::string FoldedPath;             // scratch: TypedPath with every name looked up
-const std::string* LastOpenedPath = &RememberedPath;  // the host path last tried
 
 // Fills typed with the absolute host path that dos names, its names as written.
 // 0, or DosPathNotFound when the path can name nothing on this host (another drive,
@@ -117,8 +91,10 @@ std::uint16_t TypedHostPath(std::string_view dos, std::string& typed) {
     return 0;
 }
 
+}  // namespace
+
 // remembered = typed with the longest remembered directory spelling put in.
-void WithRememberedSpelling(const std::string& typed, std::string& remembered) {
+void HostPaths::WithRememberedSpelling(const std::string& typed, std::string& remembered) const {
     remembered = typed;
     if (RememberedSpellings.empty()) return;
     std::size_t end = typed.size();
@@ -139,14 +115,11 @@ void WithRememberedSpelling(const std::string& typed, std::string& remembered) {
 }
 
 // Reads directory's names into the kept fold listing unless it holds them already.
-bool LoadFoldListing(const std::string& directory) {
+bool HostPaths::LoadFoldListing(const std::string& directory) {
     struct stat info {};
     if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
     FoldListing& fold = LastFoldListing;
-    if (fold.Settled && fold.Directory == directory && fold.Device == info.st_dev &&
-        fold.Inode == info.st_ino && fold.Modified.tv_sec == info.st_mtim.tv_sec &&
-        fold.Modified.tv_nsec == info.st_mtim.tv_nsec)
-        return true;
+    if (fold.Settled && fold.Directory == directory && fold.Stamp.Unchanged(info)) return true;
     fold.Directory.clear();
     fold.Names.clear();
     DIR* dir = opendir(directory.c_str());
@@ -154,18 +127,14 @@ bool LoadFoldListing(const std::string& directory) {
     while (const dirent* entry = readdir(dir)) fold.Names.emplace_back(entry->d_name);
     closedir(dir);
     std::sort(fold.Names.begin(), fold.Names.end());
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     fold.Directory = directory;
-    fold.Device = info.st_dev;
-    fold.Inode = info.st_ino;
-    fold.Modified = info.st_mtim;
-    fold.Settled = now.tv_sec - info.st_mtim.tv_sec >= SettledSeconds;
+    fold.Stamp = DirectoryStamp::Of(info);
+    fold.Settled = fold.Stamp.SettledNow();
     return true;
 }
 
 // The first name in directory, in byte order, equal to name ignoring ASCII case.
-bool FindFoldedName(const std::string& directory, std::string_view name, std::string& found) {
+bool HostPaths::FindFoldedName(const std::string& directory, std::string_view name, std::string& found) {
     if (!LoadFoldListing(directory)) return false;
     for (const std::string& candidate : LastFoldListing.Names) {
         if (EqualIgnoringAsciiCase(candidate, name)) {
@@ -177,7 +146,7 @@ bool FindFoldedName(const std::string& directory, std::string_view name, std::st
 }
 
 // Remembers that the directory written as key is spelt host on this host.
-void RememberSpelling(std::string_view key, const std::string& host) {
+void HostPaths::RememberSpelling(std::string_view key, const std::string& host) {
     if (RememberedSpellings.size() >= RememberedLimit) {
         RememberedSpellings.clear();
         LongestRemembered = 0;
@@ -192,7 +161,7 @@ void RememberSpelling(std::string_view key, const std::string& host) {
 // lastIsDirectory. 0 when every name was
 // found or the host stopped the lookup itself; DosPathNotFound when a directory on the
 // way is missing; DosFileNotFound when only the last name is.
-std::uint16_t LookUpFolded(const std::string& typed, std::string& folded, bool lastIsDirectory) {
+std::uint16_t HostPaths::LookUpFolded(const std::string& typed, std::string& folded, bool lastIsDirectory) {
     folded.clear();
     std::string found;
     std::size_t slash = 0;  // the '/' before the name being looked up
@@ -227,8 +196,6 @@ std::uint16_t LookUpFolded(const std::string& typed, std::string& folded, bool l
     return 0;
 }
 
-}  // namespace
-
 std::uint16_t DosErrorOf(int error) {
     switch (error) {
         case ENOENT: return DosFileNotFound;
@@ -248,29 +215,33 @@ std::string_view UpToNul(std::string_view text) {
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-std::uint16_t TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt attempt) {
-    if (const std::uint16_t error = TypedHostPath(dos, TypedPath)) return error;
+HostTry HostPaths::TryOnHost(std::string_view dos, bool namesDirectory, HostAttempt attempt) {
+    HostTry result;
+    if (const std::uint16_t error = TypedHostPath(dos, TypedPath)) {
+        result.Error = error;
+        return result;
+    }
+    result.AsWritten = TypedPath;
     WithRememberedSpelling(TypedPath, RememberedPath);
-    int result = attempt(RememberedPath.c_str());
-    LastOpenedPath = &RememberedPath;
-    if (result == 0) return 0;
-    if (result == ENOENT || result == ENOTDIR) {
-        if (const std::uint16_t missing = LookUpFolded(TypedPath, FoldedPath, namesDirectory))
-            return missing;
+    int error = attempt(RememberedPath.c_str());
+    result.Tried = RememberedPath;
+    if (error == 0) return result;
+    if (error == ENOENT || error == ENOTDIR) {
+        if (const std::uint16_t missing = LookUpFolded(TypedPath, FoldedPath, namesDirectory)) {
+            result.Error = missing;
+            return result;
+        }
         if (FoldedPath != RememberedPath) {
-            result = attempt(FoldedPath.c_str());
-            LastOpenedPath = &FoldedPath;
-            if (result == 0) return 0;
+            error = attempt(FoldedPath.c_str());
+            result.Tried = FoldedPath;
+            if (error == 0) return result;
         }
     }
-    return DosErrorOf(result);
+    result.Error = DosErrorOf(error);
+    return result;
 }
 
-const std::string& LastHostPathAsWritten() { return TypedPath; }
-
 std::uint16_t HostPathAsWritten(std::string_view dos, std::string& typed) { return TypedHostPath(dos, typed); }
-
-const std::string& LastHostPathTried() { return *LastOpenedPath; }
 
 bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed) {
     dos = UpToNul(dos);
@@ -279,9 +250,7 @@ bool AbsoluteHostPathAsWritten(std::string_view dos, std::string& typed) {
     return TypedHostPath(dos, typed) == 0;
 }
 
-std::string HostPathOf(const Text& dosPath) { return HostPathOf(dosPath.View()); }
-
-std::string HostPathOf(std::string_view dosPath) {
+std::string HostPaths::HostPathOf(std::string_view dosPath) {
     if (TypedHostPath(dosPath, TypedPath) != 0) return std::string();
     WithRememberedSpelling(TypedPath, RememberedPath);
     struct stat info {};

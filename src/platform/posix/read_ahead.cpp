@@ -66,6 +66,13 @@ void ReleaseReadAhead(ReadAheadBuffer& buffer, int fd) {
     buffer.HostStopped = false;
 }
 
+void FreeReadAheadRoom(ReadAheadBuffer& buffer) {
+    ReleaseReadAhead(buffer, buffer.Owner);
+    std::free(buffer.Data);
+    buffer.Data = nullptr;
+    buffer.Room = 0;
+}
+
 void SetReadAheadCapacity(ReadAheadBuffer& buffer, std::size_t capacity) {
     if (buffer.Owner < 0) buffer.Capacity = capacity;
 }

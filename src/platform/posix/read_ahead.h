@@ -34,6 +34,9 @@ struct ReadAheadBuffer {
 bool ClaimReadAhead(ReadAheadBuffer& buffer, int fd);
 /// Gives the buffer up when it serves fd (which is being closed).
 void ReleaseReadAhead(ReadAheadBuffer& buffer, int fd);
+/// Gives the buffer up and frees its room (its owner's end); the room is made again when
+/// it is next claimed.
+void FreeReadAheadRoom(ReadAheadBuffer& buffer);
 /// Asks for capacity bytes at each host read from now on (0: no read-ahead); takes
 /// effect while the buffer serves no file, the room made when it is next claimed.
 void SetReadAheadCapacity(ReadAheadBuffer& buffer, std::size_t capacity);

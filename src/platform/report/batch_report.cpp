@@ -120,10 +120,14 @@ void EndLine() {
 
 // The host path of dosName as the report writes it; the last one is remembered, since
 // a file's matches come one after another.
-const std::string& ReportPath(std::string_view dosName) {
+const std::string& ReportPath(std::string_view dosName, std::string_view hostPath) {
     if (dosName != Report.LastName || Report.LastPath.empty()) {
         Report.LastName.assign(dosName);
-        Report.LastPath = HostPathOf(dosName);
+        if (hostPath.empty()) {
+            Report.LastPath = HostPathOf(dosName);
+        } else {
+            Report.LastPath.assign(hostPath);
+        }
         if (Report.LastPath.empty()) {
             Report.LastPath.assign(dosName);  // no host path: the DOS name as shown
         } else if (Report.Relative && !Report.WorkDir.empty() &&
@@ -142,10 +146,10 @@ void SetReportPathsRelative(bool relative) {
     Report.LastPath.clear();
 }
 
-ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, const unsigned char* line,
+ReportWrites ReportMatchLine(std::string_view dosName, std::string_view hostPath, std::int32_t lineNumber, const unsigned char* line,
                              std::size_t length, bool withText) {
     Start();
-    PutBytes(ReportPath(dosName));
+    PutBytes(ReportPath(dosName, hostPath));
     Put(":");
     PutNumber(lineNumber);
     if (withText) {
@@ -156,14 +160,14 @@ ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber, 
     return Report.Writes;
 }
 
-std::string ReportPathText(std::string_view dosName) {
+std::string ReportPathText(std::string_view dosName, std::string_view hostPath) {
     Start();
-    return ReportPath(dosName);
+    return ReportPath(dosName, hostPath);
 }
 
-ReportWrites ReportName(std::string_view dosName) {
+ReportWrites ReportName(std::string_view dosName, std::string_view hostPath) {
     Start();
-    PutBytes(ReportPath(dosName));
+    PutBytes(ReportPath(dosName, hostPath));
     EndLine();
     return Report.Writes;
 }

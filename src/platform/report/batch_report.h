@@ -32,13 +32,15 @@ struct ReportWrites {
 void SetReportPathsRelative(bool relative);
 
 /// One match of the file dosName on lineNumber; with withText the line's bytes follow.
-/// Failed when a write of the report failed, this one's or an earlier one's.
-[[nodiscard]] ReportWrites ReportMatchLine(std::string_view dosName, std::int32_t lineNumber,
+/// The path written is hostPath, the file's host path as its listing gave it, or when
+/// that is empty the host path of dosName. Failed when a write of the report failed,
+/// this one's or an earlier one's.
+[[nodiscard]] ReportWrites ReportMatchLine(std::string_view dosName, std::string_view hostPath, std::int32_t lineNumber,
                                            const unsigned char* line, std::size_t length, bool withText);
-/// The host path of dosName as the report names it.
-std::string ReportPathText(std::string_view dosName);
-/// A file's name alone; failed as ReportMatchLine.
-[[nodiscard]] ReportWrites ReportName(std::string_view dosName);
+/// The path of a file as ReportMatchLine writes it.
+std::string ReportPathText(std::string_view dosName, std::string_view hostPath);
+/// A file's name alone, its path as ReportMatchLine writes it; failed as ReportMatchLine.
+[[nodiscard]] ReportWrites ReportName(std::string_view dosName, std::string_view hostPath);
 /// A line of the program's own output (the help and version texts), LF-ended; failed
 /// as ReportMatchLine.
 [[nodiscard]] ReportWrites ReportOutputText(std::string_view text);

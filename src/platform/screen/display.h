@@ -2,8 +2,8 @@
 // What the window kit needs of whatever shows its screen. The kit works on the virtual
 // screen alone and tells its display when the picture changes; the display reads the
 // screen and its cursor from the virtual screen when it shows them. Start-up chooses
-// the display: the terminal, or none at all (tests), when nothing is shown and no key
-// is read from the host.
+// the display once: the terminal, the batch display (no picture), or none at all
+// (tests), when nothing is shown and no key is read from the host.
 
 #include <cstdint>
 #include <string_view>

@@ -485,6 +485,12 @@ void StartWindowKit(Display* display, KeySource* keys) {
     Kit.Keys = keys;
 }
 
+void StartScreenDetached(KeySource* keys) {
+    ClearCtrlBreak();
+    StartWindowKit(nullptr, keys);
+    WindowColors = ColourWindowColors;
+}
+
 const ScreenCell& CellAt(int row, int column) {
     static const ScreenCell offScreen{};
     return OnScreen(row, column) ? Cells()[CellIndex(row, column)] : offScreen;

@@ -5,8 +5,9 @@
 // with DOS's handling of CR, LF, BS and BEL (a file's BS and BEL show as glyphs),
 // wrapping and scrolling.
 //
-// The kit works on the virtual screen alone and tells its display (the terminal, or
-// none in tests) when the picture changes.
+// The kit works on the virtual screen alone and tells its display (the terminal, the
+// batch display, or none in tests) when the picture changes. The program starts it on
+// the display of the run (StartScreen, platform/program.h).
 // Rows and columns count from 1 at the top left.
 
 #include <array>
@@ -147,13 +148,6 @@ using EndProgramCall = void (*)(int exitCode);
 /// Sets how Ctrl-Break ends the program (after its picture is left on the screen and
 /// "^C" written); at first the process simply exits.
 void SetProgramEnd(EndProgramCall end);
-
-// --- Start-up (with the terminal: terminal_display.cpp) ------------------------
-
-/// Starts the kit on the real terminal: the whole screen is the output area, the
-/// cursor at the top left, text in 0x07. Also takes the terminal's mode (given back at
-/// every way out) and catches Ctrl-Break (SIGINT) and the signals that end a run.
-void StartScreen();
 
 // --- For tests: the kit without a terminal -------------------------------------
 

@@ -17,7 +17,9 @@ struct DisplayState {
     DisplayChoice Choice;
 };
 
-DisplayState Mode;  // for the whole run
+// The choice is the process's (its standard output, its environment), made once at
+// start-up and only read after, by the main sequence through BatchMode().
+DisplayState Mode;
 
 }  // namespace
 
@@ -30,16 +32,16 @@ DisplayChoice ChooseDisplay(bool outputIsTerminal, const char* term, const char*
     return choice;
 }
 
-void ChooseThisDisplay() {
-    if (Mode.Chosen) return;
+DisplayChoice ChooseThisDisplay() {
+    if (Mode.Chosen) return Mode.Choice;
     Mode.Chosen = true;
     const bool outputIsTerminal = ::isatty(OutputFd) == 1;
     // Only a terminal has a terminfo entry worth reading.
     const TerminalCapabilities capabilities = outputIsTerminal ? CapabilitiesOfThisTerminal() : TerminalCapabilities{};
     Mode.Choice = ChooseDisplay(outputIsTerminal, std::getenv("TERM"), std::getenv("NO_COLOR"), capabilities);
+    return Mode.Choice;
 }
 
 bool BatchMode() { return Mode.Choice.Batch; }
-bool MonochromeDisplay() { return Mode.Choice.Monochrome; }
 
 }  // namespace gx

@@ -19,13 +19,13 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(bool outputIsTerminal, const char* term, const char* noColor,
                             const TerminalCapabilities& capabilities);
 
-/// Makes the choice for this process (standard output, TERM, NO_COLOR, terminfo);
-/// the first call decides, later ones keep it.
-void ChooseThisDisplay();
+/// Makes the choice for this process (standard output, TERM, NO_COLOR, terminfo) and
+/// answers it; the first call decides, later ones keep it. Start-up makes the display
+/// of the run from it.
+DisplayChoice ChooseThisDisplay();
 
-/// True when GX draws no screen and waits for no key.
+/// True when GX draws no screen and waits for no key: for the main sequence, to choose
+/// how it presents the search. The platform asks its display instead.
 bool BatchMode();
-/// True when attributes are shown as a monochrome display shows them.
-bool MonochromeDisplay();
 
 }  // namespace gx

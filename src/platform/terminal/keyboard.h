@@ -2,13 +2,41 @@
 // The keyboard: key codes from the bytes standard input delivers, whether it is a
 // terminal, a pipe or a file.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace gx {
 
-/// Waits for a key from standard input: the picture is complete first. 0 when
-/// Ctrl-Break interrupts the wait; Esc (283) for every read at the end of input, and
-/// when detached.
-std::uint16_t ReadTerminalKey();
+class Renderer;
+class TerminalMode;
+
+/// Keys from standard input, for the terminal mode that holds it: the bytes read and not
+/// yet decoded are kept from one key to the next.
+class Keyboard {
+public:
+    /// Keys read while mode holds the terminal; mode outlives the keyboard.
+    explicit Keyboard(TerminalMode& mode) : mode_(mode) {}
+
+    /// Waits for a key from standard input. picture is the renderer of the picture shown
+    /// during the wait, which sends it whole again after a resize (null: none is shown).
+    /// 0 when Ctrl-Break interrupts the wait; Esc (283) for every read at the end of
+    /// input, and before the mode is attached.
+    std::uint16_t ReadKey(Renderer* picture);
+
+private:
+    bool SignalWorkDue() const;
+    int SinceLastByteMs() const;
+    void DropPending(std::size_t count);
+    int WaitForInput(int timeoutMs, short& events) const;
+    bool ReadMoreInput(int timeoutMs);
+    std::uint16_t WaitForKey(Renderer* picture);
+
+    TerminalMode& mode_;
+    std::array<char, 64> pending_{};  // bytes read and not yet decoded
+    std::size_t count_ = 0;
+    bool ended_ = false;              // end of input (or an error reading it)
+    std::int64_t lastByteMs_ = 0;
+};
 
 }  // namespace gx

@@ -21,30 +21,25 @@ constexpr int OutputFd = 1;
 
 // Alternate screen (saving the cursor), autowrap off so the bottom-right cell never
 // scrolls, cursor hidden, colours reset, screen cleared.
-constexpr std::string_view EnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 // Colours reset, cursor shown, autowrap on, back to the normal screen and its cursor.
-// Precomputed, so the signal handlers only need write().
+// Both precomputed, so the signal handlers only need write().
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-// Read by the signal handlers, so plain flags.
+// The process's terminal, as the signal handlers and the restore at exit see it: static,
+// because a handler can reach nothing else, and plain flags, because it reads and sets
+// them at any moment. A TerminalMode sets them as it takes the terminal over and gives
+// it back.
 volatile sig_atomic_t PictureUpFlag = 0;  // on the alternate screen
 volatile sig_atomic_t RawModeFlag = 0;    // standard input in raw mode
 volatile sig_atomic_t ResizedFlag = 0;    // SIGWINCH seen
 volatile sig_atomic_t StoppedWithPicture = 0;  // Ctrl-Z came while the picture was up
 volatile sig_atomic_t StoppedInRawMode = 0;    // ... while the keyboard was raw
-struct termios SavedMode;  // the terminal's mode at start-up; set before any handler
+struct termios SavedMode;  // the terminal's mode when taken over; set before any handler
 struct termios RawMode;    // the mode while windows are open; set with SavedMode
-
-// How far the terminal has been taken over.
-struct TerminalHold {
-    bool Attached = false;
-    bool InputIsTerminal = false;
-    bool ModeSaved = false;
-    bool HandlersInstalled = false;
-    bool ExitRestoreRegistered = false;
-};
-
-TerminalHold Hold;  // for the whole run
+// The handlers and the restore at exit are the process's too: installed by the first
+// mode attached, whatever the number of modes made after it.
+bool ProcessHooksInstalled = false;
 
 termios MakeRawMode() {
     termios raw = SavedMode;
@@ -90,7 +85,7 @@ void TakeTerminalAgain() {
         StoppedInRawMode = 0;
     }
     if (StoppedWithPicture) {
-        const ssize_t ignored = ::write(OutputFd, EnterSequence.data(), EnterSequence.size());
+        const ssize_t ignored = ::write(OutputFd, EnterSequence, sizeof EnterSequence - 1);
         (void)ignored;
         PictureUpFlag = 1;
         ResizedFlag = 1;  // the whole picture again
@@ -149,8 +144,6 @@ void Catch(int signalNumber, void (*handler)(int), int flags) {
 }
 
 void InstallHandlers() {
-    if (Hold.HandlersInstalled) return;
-    Hold.HandlersInstalled = true;
     // No SA_RESTART: a key wait must see the interruption.
     Catch(SIGINT, OnCtrlBreak, 0);
     Catch(SIGWINCH, OnResize, 0);
@@ -161,7 +154,25 @@ void InstallHandlers() {
     }
 }
 
-void RestoreAtExit() { LeaveAlternateScreen(); }
+// The saved mode back and the normal screen, from the static state alone: also what
+// the restore at exit does, after every TerminalMode is gone.
+void GiveModeBack() {
+    if (PictureUpFlag) {
+        WriteOutput(std::string_view(LeaveSequence, sizeof LeaveSequence - 1));
+        PictureUpFlag = 0;
+    }
+    if (RawModeFlag) {
+        ::tcsetattr(InputFd, TCSADRAIN, &SavedMode);
+        RawModeFlag = 0;
+    }
+}
+
+void InstallProcessHooks() {
+    if (ProcessHooksInstalled) return;
+    ProcessHooksInstalled = true;
+    InstallHandlers();
+    std::atexit(GiveModeBack);
+}
 
 }  // namespace
 
@@ -172,56 +183,46 @@ sigset_t WakingSignals() {
     return waking;
 }
 
-void AttachTerminal() {
-    Hold.Attached = true;
-    Hold.InputIsTerminal = ::isatty(InputFd) == 1;
-    if (Hold.InputIsTerminal && !Hold.ModeSaved) {
-        Hold.ModeSaved = ::tcgetattr(InputFd, &SavedMode) == 0;
-        RawMode = MakeRawMode();
-    }
-    InstallHandlers();
-    if (!Hold.ExitRestoreRegistered) {
-        Hold.ExitRestoreRegistered = true;
-        std::atexit(RestoreAtExit);
-    }
+TerminalMode::~TerminalMode() {
+    if (attached_) LeaveAlternateScreen();
 }
 
-bool TerminalAttached() { return Hold.Attached; }
+void TerminalMode::Attach() {
+    attached_ = true;
+    inputIsTerminal_ = ::isatty(InputFd) == 1;
+    if (inputIsTerminal_ && !modeSaved_) {
+        modeSaved_ = ::tcgetattr(InputFd, &SavedMode) == 0;
+        RawMode = MakeRawMode();
+    }
+    InstallProcessHooks();
+}
 
-void MarkTerminalDetached() { Hold.Attached = false; }
-
-void EnterAlternateScreen() {
+void TerminalMode::EnterAlternateScreen() {
     ResizedFlag = 0;
     EnterRawMode();
     PictureUpFlag = 1;
-    WriteOutput(EnterSequence);
+    WriteOutput(std::string_view(EnterSequence, sizeof EnterSequence - 1));
 }
 
-void LeaveAlternateScreen() {
-    if (PictureUpFlag) {
-        WriteOutput(std::string_view(LeaveSequence, sizeof LeaveSequence - 1));
-        PictureUpFlag = 0;
-    }
-    LeaveRawMode();
-}
+void TerminalMode::LeaveAlternateScreen() { GiveModeBack(); }
 
-bool PictureUp() { return PictureUpFlag != 0; }
+bool TerminalMode::PictureUp() const { return PictureUpFlag != 0; }
 
-void EnterRawMode() {
-    if (!Hold.InputIsTerminal || !Hold.ModeSaved || RawModeFlag) return;
+void TerminalMode::EnterRawMode() {
+    if (!inputIsTerminal_ || !modeSaved_ || RawModeFlag) return;
     RawModeFlag = 1;
     if (::tcsetattr(InputFd, TCSADRAIN, &RawMode) != 0) RawModeFlag = 0;
 }
 
-void LeaveRawMode() {
+void TerminalMode::LeaveRawMode() {
     if (!RawModeFlag) return;
     ::tcsetattr(InputFd, TCSADRAIN, &SavedMode);
     RawModeFlag = 0;
 }
 
-bool ResizePending() { return ResizedFlag != 0; }
+bool TerminalMode::ResizePending() const { return ResizedFlag != 0; }
 
-bool TakeResize() {
+bool TerminalMode::TakeResize() {
     if (!ResizedFlag) return false;
     ResizedFlag = 0;
     return true;

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -23,8 +22,10 @@ constexpr std::size_t CursorAddressIndex = 10;  // cursor_address among the stri
 // No real entry comes near this; a file larger is not a terminfo entry.
 constexpr std::size_t MaxEntrySize = 32768;
 constexpr std::size_t MaxNameLength = 255;
-constexpr std::string_view SystemDirectories[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
-constexpr std::string_view DefaultDirectory = "/usr/share/terminfo";
+// Character arrays rather than views: nothing to relocate, so they stay read-only data.
+constexpr char SystemDirectories[][sizeof "/usr/share/terminfo"] = {"/etc/terminfo", "/lib/terminfo",
+                                                                   "/usr/share/terminfo"};
+constexpr char DefaultDirectory[] = "/usr/share/terminfo";
 
 int Short(const unsigned char* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
@@ -38,7 +39,7 @@ std::int32_t Long(const unsigned char* p) {
 
 // Reads the whole file at path into bytes; false when it cannot be opened or read or
 // is larger than any entry.
-bool ReadEntryFile(const std::string& path, std::array<unsigned char, MaxEntrySize + 1>& bytes, std::size_t& length) {
+bool ReadEntryFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t& length) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     length = 0;
@@ -75,12 +76,12 @@ std::vector<std::string> TerminfoDirectories(const TerminfoEnvironment& environm
         for (;;) {
             const std::size_t colon = list.find(':', start);
             const std::string_view element = list.substr(start, colon == std::string_view::npos ? list.npos : colon - start);
-            directories.emplace_back(element.empty() ? DefaultDirectory : element);
+            directories.emplace_back(element.empty() ? std::string_view(DefaultDirectory) : element);
             if (colon == std::string_view::npos) break;
             start = colon + 1;
         }
     }
-    for (std::string_view system : SystemDirectories) directories.emplace_back(system);
+    for (const char* system : SystemDirectories) directories.emplace_back(system);
     return directories;
 }
 
@@ -136,7 +137,7 @@ TerminalCapabilities LookUpTerminal(std::string_view name, const std::vector<std
     const auto first = static_cast<unsigned char>(name.front());
     const std::string byLetter = std::string(1, name.front()) + "/" + std::string(name);
     const std::string byCode = std::string{Hex[first >> 4], Hex[first & 15]} + "/" + std::string(name);
-    static std::array<unsigned char, MaxEntrySize + 1> bytes;  // one entry read at a time
+    std::vector<unsigned char> bytes(MaxEntrySize + 1);  // one entry read at a time
     for (const std::string& directory : directories) {
         for (const std::string* relative : {&byLetter, &byCode}) {
             std::size_t length = 0;

@@ -1,0 +1,191 @@
+// Listing ahead on a POSIX host: listers on threads of their own read the directories
+// the walk will search next (see posix_dos_listing_ahead.h).
+
+#include "platform/posix/posix_dos_listing_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace gx {
+
+namespace {
+
+constexpr std::size_t AheadLimit = 64;  // directories asked for in one go
+constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
+
+enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
+
+}  // namespace
+
+ListingAhead::~ListingAhead() { Stop(); }
+
+void ListingAhead::Start(unsigned threads) {
+    if (Running) return;
+    while (Blocks.size() < threads) Blocks.push_back(std::make_unique<unsigned char[]>(DirectoryBlockSize));
+    Stopping = false;
+    Running = true;  // before the listers run: they look at nothing else first
+    Running = StartThreads(Threads, threads, [this](unsigned number) { ListerBody(number); }) != 0;
+}
+
+// Gives listing back to be asked for again; under the lock.
+void ListingAhead::Release(AheadListing* listing) {
+    if (listing->Fd >= 0) close(listing->Fd);
+    listing->Fd = -1;
+    listing->Dropped = false;
+    listing->State.store(AheadAsked);
+    listing->Whole.Entries.clear();
+    listing->Whole.Names.clear();
+    Free.push_back(listing);
+}
+
+// Drops a listing no search will take; under the lock. One being listed is given back
+// by its lister.
+void ListingAhead::Drop(AheadListing* listing) {
+    const int state = listing->State.load();
+    if (state == AheadBusy) {
+        listing->Dropped = true;
+        return;
+    }
+    if (state == AheadAsked) Unbegun.fetch_sub(1);
+    Release(listing);
+}
+
+// Lists listing's directory, as a lister; false when it cannot be opened.
+bool ListingAhead::ListNow(AheadListing& listing, unsigned char* block) {
+    listing.Fd = open(listing.HostPath.c_str(), DirectoryOpenFlags);
+    if (listing.Fd < 0) return false;
+    ReadWholeDirectory(listing.Fd, listing.Whole, block, DirectoryBlockSize, listing.Info, listing.Known,
+                       EveryEntryStated.load());
+    return true;
+}
+
+void ListingAhead::ListerBody(unsigned number) {
+    unsigned char* block = Blocks[number].get();
+    std::unique_lock lock(Lock);
+    for (;;) {
+        if (Stopping) return;
+        AheadListing* next = nullptr;
+        for (AheadListing* listing : Order)
+            if (listing->State.load() == AheadAsked) {
+                next = listing;
+                break;
+            }
+        if (next == nullptr) {
+            // Spins a while for the next directory, then sleeps until one is asked for.
+            lock.unlock();
+            for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds && Unbegun.load() == 0; ++spin)
+                RelaxWhileSpinning(spin);
+            lock.lock();
+            if (Unbegun.load() != 0 || Stopping) continue;
+            ++SleepingListers;
+            ListersWake.wait(lock);
+            --SleepingListers;
+            continue;
+        }
+        Unbegun.fetch_sub(1);
+        next->State.store(AheadBusy);
+        lock.unlock();
+        const bool listed = ListNow(*next, block);
+        lock.lock();
+        next->State.store(listed ? AheadListed : AheadFailed);
+        if (next->Dropped) {
+            Release(next);
+        } else if (SearchWaits) {
+            ListedWake.notify_all();
+        }
+    }
+}
+
+void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std::string& openedAs,
+                                        const Listing& whole) {
+    if (!Running || openedAs.empty()) return;
+    std::lock_guard lock(Lock);
+    const auto front = Order.begin();
+    bool asked = false;
+    for (const ListingEntry& entry : whole.Entries) {
+        if ((entry.Attribute & AttrDirectory) == 0 || (entry.Attribute & AttrHidden) != 0) continue;
+        if (Order.size() >= AheadLimit) break;
+        AheadListing* listing = nullptr;
+        if (Free.empty()) {
+            listing = Made.emplace_back(std::make_unique<AheadListing>()).get();
+        } else {
+            listing = Free.back();
+            Free.pop_back();
+        }
+        const std::string_view name(whole.Names.data() + entry.NameOffset, entry.NameLength);
+        listing->DosDirectory.assign(dosDirectory);
+        listing->DosDirectory.append(name);
+        listing->DosDirectory.push_back('\\');
+        listing->HostPath.assign(openedAs);
+        if (listing->HostPath.back() != '/') listing->HostPath.push_back('/');
+        listing->HostPath.append(name);
+        Order.insert(front, listing);
+        Unbegun.fetch_add(1);
+        asked = true;
+    }
+    if (asked && SleepingListers != 0) ListersWake.notify_one();
+}
+
+// Waits until listing, which a lister has, is listed or could not be.
+void ListingAhead::WaitUntilListed(AheadListing& listing) {
+    for (unsigned spin = 0; listing.State.load() == AheadBusy; ++spin) {
+        if (spin < SpinRounds()) {
+            RelaxWhileSpinning(spin);
+            continue;
+        }
+        std::unique_lock lock(Lock);
+        SearchWaits = true;
+        ListedWake.wait_for(lock, AheadWaitInterval, [&listing] { return listing.State.load() != AheadBusy; });
+        SearchWaits = false;
+    }
+}
+
+AheadListing* ListingAhead::Take(std::string_view dosDirectory) {
+    if (!Running) return nullptr;
+    AheadListing* listing = nullptr;
+    {
+        std::lock_guard lock(Lock);
+        const auto found = std::find_if(Order.begin(), Order.end(),
+                                        [dosDirectory](const AheadListing* a) { return a->DosDirectory == dosDirectory; });
+        if (found == Order.end()) return nullptr;
+        // The walk has passed over every directory asked for before this one.
+        for (auto passed = Order.begin(); passed != found; passed = Order.erase(passed)) Drop(*passed);
+        listing = *found;
+        Order.erase(found);
+        if (listing->State.load() == AheadAsked) {
+            // Not begun: reading it here costs no more than waiting for a lister.
+            Unbegun.fetch_sub(1);
+            Release(listing);
+            return nullptr;
+        }
+    }
+    WaitUntilListed(*listing);
+    return listing;
+}
+
+bool ListingAhead::Listed(const AheadListing& listing) { return listing.State.load() == AheadListed; }
+
+void ListingAhead::GiveBack(AheadListing* listing) {
+    std::lock_guard lock(Lock);
+    Release(listing);
+}
+
+void ListingAhead::Stop() {
+    if (!Running) return;
+    {
+        std::lock_guard lock(Lock);
+        Stopping = true;
+        ListersWake.notify_all();
+    }
+    JoinThreads(Threads);
+    std::lock_guard lock(Lock);
+    for (AheadListing* listing : Order) Release(listing);
+    Order.clear();
+    Unbegun.store(0);
+    Running = false;
+}
+
+}  // namespace gx

@@ -1,0 +1,95 @@
+#pragma once
+// Inside the POSIX DOS host only: listing ahead. The walk lists a directory, searches its
+// files, then goes into each subdirectory in name order, depth first; each listing costs
+// an open, the reads of its entries and a stat of every subdirectory, all on the walk's
+// thread. Listers on threads of their own read the subdirectories of every directory
+// listed into listings of their own, in the order the walk will ask for them: a
+// directory's subdirectories are asked for ahead of everything asked before them, as
+// the walk goes into them first. A search of one of them takes its listing as read
+// then: the same open flags, the same entries and kinds, the directory left open for its
+// files. Asked for in one go are at most 64; those the walk passed over (a search of a
+// later one came first) are dropped.
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/background_threads.h"
+#include "platform/posix/posix_dos_listing.h"
+
+namespace gx {
+
+/// A directory asked for ahead, and what its lister read.
+struct AheadListing {
+    std::string DosDirectory;   ///< as the pattern of its search writes it, last '\' included
+    std::string HostPath;       ///< its parent's path as opened, and its own name
+    std::atomic<int> State{0};  ///< asked, being listed, listed or failed (an AheadState)
+    bool Dropped = false;       ///< under the lock: nobody takes it; its lister gives it back
+    int Fd = -1;                ///< the directory, left open once listed
+    struct stat Info {};        ///< the directory, when Known
+    bool Known = false;         ///< the host described the directory
+    Listing Whole;              ///< the names and kinds of every entry
+};
+
+/// The listers of one host and the directories asked of them.
+class ListingAhead {
+public:
+    /// No listers yet.
+    ListingAhead() = default;
+    /// Stops the listers and gives back what they listed.
+    ~ListingAhead();
+    ListingAhead(const ListingAhead&) = delete;
+    ListingAhead& operator=(const ListingAhead&) = delete;
+
+    /// Starts threads listers unless they run (fewer when the host cannot make that many).
+    void Start(unsigned threads);
+    /// Stops the listers and drops what was listed ahead.
+    void Stop();
+    /// With on, the listers ask the host the kind of every entry, as the walk's own
+    /// listing does where the directory gives none.
+    void AskKindOfEveryEntry(bool on) { EveryEntryStated.store(on); }
+    /// Asks for the subdirectories of the directory just listed into whole (written
+    /// dosDirectory by its search, opened by the host path openedAs) that the walk will
+    /// go into, ahead of everything asked for before.
+    void AskForSubdirectories(std::string_view dosDirectory, const std::string& openedAs, const Listing& whole);
+    /// The listing made ahead of dosDirectory once its lister is done, Listed() or not,
+    /// to be given back; nullptr when there is none (not asked for, not yet begun), and
+    /// the search reads the directory itself.
+    AheadListing* Take(std::string_view dosDirectory);
+    /// True when listing was read; false when its directory could not be opened.
+    static bool Listed(const AheadListing& listing);
+    /// Gives back a listing Take answered.
+    void GiveBack(AheadListing* listing);
+
+private:
+    void ListerBody(unsigned number);
+    void Release(AheadListing* listing);
+    void Drop(AheadListing* listing);
+    bool ListNow(AheadListing& listing, unsigned char* block);
+    void WaitUntilListed(AheadListing& listing);
+
+    std::mutex Lock;
+    std::condition_variable ListersWake;  // asked for, or stop
+    std::condition_variable ListedWake;   // listed, when a search waits
+    std::list<AheadListing*> Order;       // asked for and not taken, in the walk's order
+    std::atomic<unsigned> Unbegun{0};     // of those, the ones no lister has begun
+    std::vector<AheadListing*> Free;      // made and not asked for
+    std::vector<std::unique_ptr<AheadListing>> Made;  // every listing made, in Order, Free or taken
+    unsigned SleepingListers = 0;
+    bool SearchWaits = false;
+    bool Stopping = false;
+    bool Running = false;
+    std::atomic<bool> EveryEntryStated{false};  // a test's wish: kinds asked of the host
+    ThreadGroup Threads;
+    std::vector<std::unique_ptr<unsigned char[]>> Blocks;  // each lister's block of entries
+};
+
+}  // namespace gx
