@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev
+packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev libpcre2-dev
           clang libclang-rt-14-dev
           man-db groff-base mandoc)
 missing=()

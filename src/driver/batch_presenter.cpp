@@ -13,6 +13,10 @@ bool BatchPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const
     return true;
 }
 
+void BatchPresenter::NotSearched(const FoundFile& file, std::int32_t lineNumber) {
+    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(file.Name, file.HostPath), lineNumber));
+}
+
 void BatchPresenter::ListName(const FoundFile& file) { EndIfReportFailed(ReportName(file.Name, file.HostPath)); }
 
 void BatchPresenter::ShowSummary() {

@@ -17,6 +17,7 @@ public:
     void BeginFile(const FoundFile&) override {}
     void PassLines(std::int32_t, std::uint32_t) override {}
     bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    void NotSearched(const FoundFile& file, std::int32_t lineNumber) override;
     void EndFile() override {}
     void ListName(const FoundFile& file) override;
     void ShowSummary() override;

@@ -3,6 +3,7 @@
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
 #include "text/match_engine.h"
+#include "text/regex_match.h"
 #include "text/text_helpers.h"
 
 namespace gx {
@@ -92,6 +93,34 @@ void SetValue(std::string_view text, bool decode, ParameterValue& out) {
     });
 }
 
+// What the reading of values needs to know beyond the settings.
+struct ValueRule {
+    bool Regex = false;          // /R stands somewhere on the command line
+    bool MaskFromValue = false;  // the mask so far is a value with a dot, not /M's
+};
+
+// True when one of the tail's words is /R (either case, / or -); the word after /M is
+// a mask, whatever it looks like.
+bool RegexAsked() {
+    for (std::int16_t n = 1; n <= ParamCount(); ++n) {
+        const std::string_view word = ParameterWord(n);
+        if (!IsOption(word)) continue;
+        const unsigned char letter = UpperChar(static_cast<unsigned char>(word[1]));
+        if (letter == 'R') return true;
+        if (letter == 'M') ++n;
+    }
+    return false;
+}
+
+// value becomes the match string, unless there is one already or it is too long.
+CommandLineError TakeMatchString(const ParameterValue& value) {
+    if (!SearchSettings.MatchString.Empty()) return {CommandLineProblem::SecondMatchString, {}};
+    // Cut, it would be another match string, and lines without this one would be shown.
+    if (value.Length > MatchStringLimit) return {CommandLineProblem::MatchStringTooLong, {}};
+    SearchSettings.MatchString = value.Bytes;
+    return {};
+}
+
 // One more word spanned by a quoted text; never beyond MaxParameters, so that the
 // parser's own step past the last word cannot overflow.
 void StepIndex(std::int16_t& index) {
@@ -99,7 +128,7 @@ void StepIndex(std::int16_t& index) {
 }
 
 // Acts on option as typed; index stands on it, and on the mask after it for /M.
-CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterValue& mask) {
+CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterValue& mask, ValueRule& rule) {
     switch (UpperChar(option.At(2))) {
         case 'C': SearchSettings.IgnoreCase = false; break;
         case 'F': SearchSettings.ShowLines = false; break;
@@ -107,11 +136,18 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterVa
         case 'N': SearchSettings.NoPause = true; break;
         case 'S': SearchSettings.Subdirectories = true; break;
         case 'U': SearchSettings.HostText = true; break;
+        case 'R': SearchSettings.Regex = true; break;
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
             // a missing mask is a command-line error like the others.
             if (index >= ParamCount()) return {CommandLineProblem::NoMaskAfterOption, option};
+            if (rule.MaskFromValue && SearchSettings.MatchString.Empty()) {
+                // With /R, the value with a dot taken as the mask before was the pattern.
+                if (const CommandLineError error = TakeMatchString(mask); error.Problem != CommandLineProblem::None)
+                    return error;
+            }
+            rule.MaskFromValue = false;
             NextParameter(index, false, false, mask);  // taken literally; replaces any mask given before
             break;
         }
@@ -123,21 +159,36 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterVa
 // Reads parameter index again as a value, with quotes and codes; a value with a "."
 // is the mask, one without (or one that begins with a quote) the match string. The
 // whole value decides which it is: a dot past what a text holds still makes a mask.
-CommandLineError TakeValue(std::int16_t& index, ParameterValue& mask) {
+// With /R, a value with a dot after the mask is the match string: patterns hold dots.
+CommandLineError TakeValue(std::int16_t& index, ParameterValue& mask, ValueRule& rule) {
     --index;
     ParameterValue value;
     NextParameter(index, true, true, value);
+    if (value.HasDot && rule.Regex && mask.Length != 0) return TakeMatchString(value);
     if (value.HasDot) {
         if (mask.Length != 0) return {CommandLineProblem::SecondMask, {}};
         mask = value;
+        rule.MaskFromValue = rule.Regex;
     }
     if (!value.HasDot || (value.Length != 0 && IsQuoteChar(value.Bytes.At(1)))) {
-        if (!SearchSettings.MatchString.Empty()) return {CommandLineProblem::SecondMatchString, {}};
-        // Cut, it would be another match string, and lines without this one would be shown.
-        if (value.Length > MatchStringLimit) return {CommandLineProblem::MatchStringTooLong, {}};
-        SearchSettings.MatchString = value.Bytes;
+        rule.MaskFromValue = false;
+        return TakeMatchString(value);
     }
     return {};
+}
+
+// Compiles the match string of /R, unless it is empty or a plain literal.
+CommandLineError CompileMatchPattern() {
+    if (!RegexBuiltIn()) return {CommandLineProblem::RegexNotBuiltIn, {}};
+    const Text& pattern = SearchSettings.MatchString;
+    if (pattern.Empty() || IsPlainLiteral(pattern.View())) return {};
+    const RegexError error =
+        CompileLinePattern(MatchPattern, pattern.View(), SearchSettings.HostText, SearchSettings.IgnoreCase);
+    if (error.Problem == RegexProblem::None) return {};
+    CommandLineError bad{CommandLineProblem::BadPattern, {}};
+    bad.Detail = error.Message;
+    bad.Offset = error.Offset;
+    return bad;
 }
 
 // What is wrong with the mask's length, once every option is known: /U, wherever it
@@ -237,21 +288,29 @@ Text DecodeCharCodes(const Text& text, bool decode) {
 CommandLineError ParseCommandLine() {
     std::int16_t index = 1;
     ParameterValue mask;
+    ValueRule rule;
+    rule.Regex = RegexAsked();
     while (index <= ParamCount()) {
         const std::string_view parameter = ParameterWord(index);
         if (IsOneOf(parameter, HelpWords)) return AskedFor(CommandLineRequest::Help);
         if (IsOneOf(parameter, VersionWords)) return AskedFor(CommandLineRequest::Version);
-        const CommandLineError error = IsOption(parameter) ? TakeOption(Text(parameter), index, mask)
-                                                           : TakeValue(index, mask);
+        const CommandLineError error = IsOption(parameter) ? TakeOption(Text(parameter), index, mask, rule)
+                                                           : TakeValue(index, mask, rule);
         if (error.Problem != CommandLineProblem::None) return error;
         ++index;  // at most MaxParameters + 1: every step above stays within MaxParameters
     }
     if (const CommandLineProblem problem = MaskLengthProblem(mask); problem != CommandLineProblem::None)
         return {problem, {}};
 
+    if (SearchSettings.Regex) {
+        if (const CommandLineError error = CompileMatchPattern(); error.Problem != CommandLineProblem::None)
+            return error;
+    }
+
     // The host's own text is UTF-8, which the code page's case table would break: /U
-    // folds case in its own search and keeps the match string as typed.
-    if (SearchSettings.IgnoreCase && !SearchSettings.HostText)
+    // folds case in its own search and keeps the match string as typed. A regular
+    // expression is kept as typed too: its escapes (\b, \d) are not letters.
+    if (SearchSettings.IgnoreCase && !SearchSettings.HostText && !MatchPattern.Ready())
         SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
     if (mask.Length != 0 && SearchSettings.HostText) {

@@ -57,6 +57,8 @@ enum class CommandLineProblem : std::uint8_t {
     MatchStringTooLong,    ///< a match string over MatchStringLimit bytes
     MaskTooLong,           ///< a mask over MaskLimit bytes, without /U
     HostMaskTooLong,       ///< a mask over HostMaskLimit bytes, with /U
+    RegexNotBuiltIn,       ///< /R, in a build without the regular-expression library
+    BadPattern,            ///< /R with a match string that does not compile
 };
 
 /// What the command line asks for, when it is not a search.
@@ -71,6 +73,8 @@ struct CommandLineError {
     CommandLineProblem Problem = CommandLineProblem::None;
     Text Option;  ///< the option as typed, for the two option problems
     CommandLineRequest Request = CommandLineRequest::Search;  ///< with Problem None
+    Text Detail{};           ///< BadPattern: the library's words
+    std::size_t Offset = 0;  ///< BadPattern: where in the match string, in bytes from 0
 };
 
 /// Reads the whole command line into SearchSettings and MatchTable; stops at the
@@ -78,7 +82,10 @@ struct CommandLineError {
 /// is that of its bytes after quotes and codes; the mask's is checked once every
 /// parameter is read, since a /U after it sets its limit. A help or version
 /// word, met in turn among the parameters, stops the reading there too: Request says
-/// which text is asked for, and the settings are not to be used.
+/// which text is asked for, and the settings are not to be used. With /R, wherever it
+/// stands, a value with a dot is the match string once a mask is given (the first such
+/// value, or /M's), and the match string is compiled into MatchPattern unless it is a
+/// plain literal, which is searched as a fixed string.
 [[nodiscard]] CommandLineError ParseCommandLine();
 
 }  // namespace gx

@@ -10,6 +10,7 @@ enum class EventKind : std::uint8_t {
     Lines,  // a count of lines
     Match,  // lines counted, then a match; its shown and reported bytes follow
     Wrap,   // the rest of the ring is passed over
+    NotSearched,  // lines counted, the last of them one that was not searched
 };
 
 struct EventHead {
@@ -68,6 +69,19 @@ bool RecordWriter::WriteMatch(std::int32_t lineNumber, const Text& shown, std::s
     return true;
 }
 
+bool RecordWriter::WriteNotSearched(std::int32_t lineNumber) {
+    unsigned char* at = Place(sizeof(EventHead));
+    if (at == nullptr) return false;
+    EventHead head;
+    head.Kind = EventKind::NotSearched;
+    head.Lines = Pending;
+    head.LineNumber = lineNumber;
+    std::memcpy(at, &head, sizeof head);
+    WrittenBytes += sizeof head;
+    Pending = 0;
+    return true;
+}
+
 bool ReadRecordEvent(const unsigned char* ring, std::uint64_t& from, std::uint64_t to, RecordEvent& event) {
     while (from < to) {
         const std::size_t offset = from % RecordRoom;
@@ -81,8 +95,9 @@ bool ReadRecordEvent(const unsigned char* ring, std::uint64_t& from, std::uint64
         from += sizeof head;
         event.Lines = head.Lines;
         event.IsMatch = head.Kind == EventKind::Match;
+        event.IsNotSearched = head.Kind == EventKind::NotSearched;
         if (!event.IsMatch) {
-            event.LineNumber = 0;
+            event.LineNumber = event.IsNotSearched ? head.LineNumber : 0;
             event.Shown.Clear();
             event.Reported = {};
             return true;

@@ -23,6 +23,7 @@ inline constexpr std::size_t RecordRoom = 16 * 1024;
 struct RecordEvent {
     std::uint32_t Lines = 0;       ///< lines passed before it (a matching line included)
     bool IsMatch = false;          ///< a match follows those lines
+    bool IsNotSearched = false;    ///< /R: the line LineNumber, counted in them, was not searched
     std::int32_t LineNumber = 0;   ///< of the match
     Text Shown;                    ///< of the match: its text as the list row shows it
     std::string_view Reported;     ///< of the match: its bytes as the report writes them
@@ -41,6 +42,9 @@ public:
     /// Writes a match after the lines counted since the last event; false when the room
     /// for it could not be had (the record is then given up).
     [[nodiscard]] bool WriteMatch(std::int32_t lineNumber, const Text& shown, std::string_view reported);
+    /// Writes that the line lineNumber, counted already, was not searched; false as
+    /// WriteMatch.
+    [[nodiscard]] bool WriteNotSearched(std::int32_t lineNumber);
     /// Bytes of the record written so far.
     std::uint64_t Written() const { return WrittenBytes; }
 

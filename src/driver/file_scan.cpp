@@ -14,6 +14,7 @@
 // progress number is written for every 256th of them in turn.
 #include "driver/file_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -125,6 +126,99 @@ bool ScanHostText(ScanRoom& room, const HostPattern& pattern, ScanEvents& events
     }
 }
 
+// The bulk path's filter for a regular expression in DOS text: the one byte every
+// matching line holds, as a match string of one byte. Remade with every setup, since
+// the pattern is compiled anew with every command line.
+struct PreparedRegexFilter {
+    Text Byte;
+    BlockPattern Pattern;  // its byte is Byte's
+} RegexFilter;
+
+const BlockPattern* CurrentRegexFilter(const LinePattern& pattern) {
+    const RequiredBytes& needed = pattern.Required();
+    if (needed.Count != 1) return nullptr;
+    RegexFilter.Byte.Assign(needed.Bytes.data(), 1);
+    RegexFilter.Pattern = PrepareBlockPattern(RegexFilter.Byte, needed.ByUpperCase);
+    return &RegexFilter.Pattern;
+}
+
+// Tells events the verdict on the line lineNumber, counted already; a match is shown
+// and reported as shown and reported. False when events says stop.
+template <typename MakeShown>
+bool TellVerdict(LineVerdict verdict, std::int32_t lineNumber, ScanEvents& events, MakeShown&& matched) {
+    switch (verdict) {
+        case LineVerdict::NoMatch: return true;
+        case LineVerdict::TooMuchWork: return events.NotSearched(lineNumber);
+        case LineVerdict::Match: return matched();
+    }
+    return true;
+}
+
+// The open file read as DOS text for a regular expression: the lines of the fixed
+// string's scan, each matched up to its first NUL; with a byte every match holds, the
+// lines before it pass in bulk as they do for a fixed string. False when events says
+// stop.
+bool ScanDosRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+    std::int32_t lineNumber = 0;
+    for (;;) {
+        if (setup.BlockScan && setup.RegexFilter != nullptr) {
+            const std::uint16_t passed = SkipLinesWithout(room.Input, *setup.RegexFilter);
+            if (passed != 0) {
+                lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
+                if (!events.Lines(passed)) return false;
+            }
+        }
+        if (AtTextEnd(room.Input) || !ReadTextLine(room.Input, room.Line)) return true;
+        lineNumber = OneMore(lineNumber);
+        if (!events.Lines(1)) return false;
+        const LineVerdict verdict = room.Matcher.Match(*setup.Regex, room.Line.data(), SearchedLength(room));
+        const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
+            const std::string_view kept(reinterpret_cast<const char*>(room.Line.data()), room.Input.LineLength);
+            return events.Match(lineNumber, LineToText(room.Line), kept);
+        });
+        if (!goOn) return false;
+    }
+}
+
+// What a matching line of the host's own text shows, as the fixed string's scan shows
+// it: from the line's start, or from a little before the match after the mark.
+Text RegexShownText(const unsigned char* line, std::size_t length, std::size_t matchStart, std::size_t matchEnd) {
+    std::size_t start = static_cast<std::size_t>(ShownWindowStart(matchStart, matchEnd));
+    while (start != 0 && start < matchStart && (line[start] & 0xC0) == 0x80) ++start;
+    const std::size_t shown = std::min(ShownWindowLength(start), length - start);
+    return ShownLineText(line + start, shown, start != 0, length > start + shown);
+}
+
+// The open file read as the host's own text for a regular expression: every line held
+// whole and matched; with bytes every match holds, the lines of a block before the
+// first of them pass in bulk. False when events says stop.
+bool ScanHostRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+    const RequiredBytes& required = setup.Regex->Required();
+    const RequiredBytes* needed = setup.BlockScan && required.Count != 0 ? &required : nullptr;
+    room.Whole.Start();
+    std::int32_t lineNumber = 0;
+    for (;;) {
+        const WholeLineStep step = room.Whole.Next(room.Input, needed);
+        if (step.PassedLines != 0) {
+            lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + step.PassedLines);
+            if (!events.Lines(step.PassedLines)) return false;
+        }
+        if (step.HasLine) {
+            lineNumber = OneMore(lineNumber);
+            if (!events.Lines(1)) return false;
+            const LineVerdict verdict = step.TooLong ? LineVerdict::TooMuchWork
+                                                     : room.Matcher.Match(*setup.Regex, step.Line, step.Length);
+            const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
+                const Text shown = RegexShownText(step.Line, step.Length, room.Matcher.MatchStart,
+                                                  room.Matcher.MatchEnd);
+                return events.Match(lineNumber, shown, shown.View());
+            });
+            if (!goOn) return false;
+        }
+        if (step.Ended) return true;
+    }
+}
+
 // The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
 // False when events says stop.
 bool ScanDosText(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
@@ -164,6 +258,10 @@ ScanSetup MakeScanSetup() {
     }
     setup.MatchString = &SearchSettings.MatchString;
     setup.Table = &MatchTable;
+    if (MatchPattern.Ready()) {
+        setup.Regex = &MatchPattern;
+        if (!SearchSettings.HostText) setup.RegexFilter = CurrentRegexFilter(MatchPattern);
+    }
     setup.IgnoreCase = SearchSettings.IgnoreCase;
     setup.BlockScan = BlockScan;
     setup.BlockBytes = BlockSize;
@@ -171,6 +269,8 @@ ScanSetup MakeScanSetup() {
 }
 
 bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+    if (setup.Regex != nullptr)
+        return setup.Host != nullptr ? ScanHostRegex(room, setup, events) : ScanDosRegex(room, setup, events);
     if (setup.Host != nullptr) return ScanHostText(room, *setup.Host, events);
     return ScanDosText(room, setup, events);
 }
@@ -190,6 +290,12 @@ bool ShownFile::Lines(std::uint32_t count) {
 bool ShownFile::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
     SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
     return Shows.Match(File, lineNumber, shown, reported);
+}
+
+bool ShownFile::NotSearched(std::int32_t lineNumber) {
+    SearchTotals.LinesNotSearched = OneMore(SearchTotals.LinesNotSearched);
+    Shows.NotSearched(File, lineNumber);
+    return true;
 }
 
 void ShownFile::End(bool whole) {

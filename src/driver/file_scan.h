@@ -15,6 +15,8 @@
 #include "text/line_reader.h"
 #include "text/line_skip.h"
 #include "text/match_engine.h"
+#include "text/regex_match.h"
+#include "text/whole_lines.h"
 
 namespace gx {
 
@@ -22,12 +24,15 @@ namespace gx {
 inline constexpr std::uint16_t ScanBlockSize = 8192;
 
 /// The room one file is scanned in, its buffers fixed: the block, the line, the input
-/// and the scan of the host's own text. One for this thread, one for every reader.
+/// and the scan of the host's own text; for /R, the matcher and the whole lines of the
+/// host's text. One for this thread, one for every reader.
 struct ScanRoom {
     unsigned char Block[ScanBlockSize];
     LineBytes Line;
     TextInput Input;
     HostLineScan Host;
+    LineMatcher Matcher;
+    WholeLineScan Whole;
 };
 
 /// What the scan of one file tells as it goes, in order: lines counted (a matching line
@@ -37,6 +42,9 @@ class ScanEvents {
 public:
     virtual bool Lines(std::uint32_t count) = 0;
     virtual bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) = 0;
+    /// /R: the line lineNumber, counted already, was not searched: the pattern needed
+    /// too much work on it, or it is too long to hold.
+    virtual bool NotSearched(std::int32_t lineNumber) = 0;
 
 protected:
     ~ScanEvents() = default;
@@ -50,6 +58,8 @@ struct ScanSetup {
     const HostPattern* Host = nullptr;         ///< the host's own text (/U); one of the two is set
     const Text* MatchString = nullptr;         ///< DOS text: the match string as searched
     const ShiftTable* Table = nullptr;         ///< DOS text: its shift table
+    const LinePattern* Regex = nullptr;        ///< /R: the pattern, matched line by line instead
+    const BlockPattern* RegexFilter = nullptr; ///< /R, DOS text: a byte every matching line holds, for the bulk path
     bool IgnoreCase = true;                    ///< off with /C
     bool BlockScan = true;                     ///< lines that cannot hold a match counted in bulk
     std::uint16_t BlockBytes = ScanBlockSize;  ///< of a room's block every file is read through
@@ -70,6 +80,7 @@ public:
     ShownFile(Presenter& presenter, const FoundFile& file);
     bool Lines(std::uint32_t count) override;
     bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    bool NotSearched(std::int32_t lineNumber) override;
     /// Ends the file; whole: read to its end, and counted.
     void End(bool whole);
 

@@ -126,6 +126,7 @@ bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, Show
         lines.InEvents += event.Lines;
         ShowLinesUpTo(lines.InEvents, lines, screen);
         if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Reported)) return false;
+        if (event.IsNotSearched) screen.NotSearched(event.LineNumber);
     }
     return true;
 }

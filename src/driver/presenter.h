@@ -23,6 +23,9 @@ public:
     /// search.
     virtual bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown,
                        std::string_view reported) = 0;
+    /// /R: the line lineNumber of the file was not searched (the pattern needed too much
+    /// work on it); the search goes on.
+    virtual void NotSearched(const FoundFile& file, std::int32_t lineNumber) = 0;
     /// The scan of the file begun last has ended; its progress text stays.
     virtual void EndFile() = 0;
     /// A file's name alone, listed when there is no match string.

@@ -113,6 +113,12 @@ bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, std::stri
     return !Queue.Stop.load(std::memory_order_relaxed);
 }
 
+bool RecordedEvents::NotSearched(std::int32_t lineNumber) {
+    if (!WriteNotSearched(lineNumber)) return false;
+    Commit();
+    return !Queue.Stop.load(std::memory_order_relaxed);
+}
+
 bool RecordedEvents::Finish() {
     if (GaveUp || !WriteCountedLines()) return false;
     Commit();

@@ -99,6 +99,9 @@ bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, cons
     return true;
 }
 
+// Counted in the totals by the scan; the screen says so once, at the last pause.
+void ScreenPresenter::NotSearched(const FoundFile&, std::int32_t) {}
+
 void ScreenPresenter::EndFile() { ProgressName = {}; }
 
 void ScreenPresenter::ListName(const FoundFile& file) {
@@ -114,7 +117,10 @@ void ScreenPresenter::ListName(const FoundFile& file) {
 
 void ScreenPresenter::ShowSummary() { gx::ShowSummary(); }
 
-void ScreenPresenter::FinalPause() { PauseForKey(); }
+void ScreenPresenter::FinalPause() {
+    ShowNotSearchedNote();
+    PauseForKey();
+}
 
 void ShowLineNumber(std::int32_t n, bool erase) {
     const Text number = "(" + NumberText(n) + ")";

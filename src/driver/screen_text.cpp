@@ -129,8 +129,28 @@ Text CommandLineErrorText(const CommandLineError& error) {
         case CommandLineProblem::MatchStringTooLong: return "Match string longer than " + LimitText(MatchStringLimit);
         case CommandLineProblem::MaskTooLong: return "File mask longer than " + LimitText(MaskLimit);
         case CommandLineProblem::HostMaskTooLong: return "File mask longer than " + LimitText(HostMaskLimit);
+        case CommandLineProblem::RegexNotBuiltIn:
+            return Text("/R is not built into this gx: install libpcre2-dev and build again");
+        case CommandLineProblem::BadPattern:
+            return "Regular expression error at offset " + NumberText(static_cast<std::int32_t>(error.Offset)) +
+                   ": " + error.Detail;
     }
     return Text();
+}
+
+std::string NotSearchedWarning(std::string_view path, std::int32_t lineNumber) {
+    std::string warning(path);
+    warning += ':';
+    warning += NumberText(lineNumber).View();
+    warning += ": not searched: the pattern needs too much work on this line";
+    return warning;
+}
+
+void ShowNotSearchedNote() {
+    const std::int32_t count = SearchTotals.LinesNotSearched;
+    if (count == 0) return;
+    const Text note = " " + NumberText(count) + (count == 1 ? " line not searched " : " lines not searched ");
+    FastWrite(note, PromptRow, PromptColumn - static_cast<int>(note.Length()), PromptAttribute);
 }
 
 Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome) {

@@ -3,6 +3,7 @@
 // (the one place where what a module found wrong becomes a message and an exit code),
 // the progress-text primitives and the pause prompt on the status row.
 
+#include <string>
 #include <string_view>
 
 #include "base/bounded_string.h"
@@ -39,6 +40,11 @@ void ReportReaderThreads(const ReaderThreadChoice& readers);
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.
 Text CommandLineErrorText(const CommandLineError& error);
+/// The warning of batch mode for a line of the file at path that /R did not search.
+std::string NotSearchedWarning(std::string_view path, std::int32_t lineNumber);
+/// After a run with lines /R did not search, says how many on the prompt row, left of
+/// the prompt; nothing after any other run.
+void ShowNotSearchedNote();
 /// The line (without CR LF) that says the ignore list could not be stored, with the
 /// store's status; empty for an outcome that is no store failure.
 Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome);

@@ -7,6 +7,7 @@ SearchTotalsRecord SearchTotals;
 std::uint16_t LastKey = 0;
 ProgressLineRecord ProgressLine;
 ShiftTable MatchTable{};
+LinePattern MatchPattern;
 
 Window OuterWindow;
 Window ListWindow;
@@ -21,12 +22,15 @@ void ResetSearchState() {
     SearchTotals.FilesSearched = 0;
     SearchTotals.LinesSearched = 0;
     SearchTotals.MatchesFound = 0;
+    SearchTotals.LinesNotSearched = 0;
     SearchSettings.Subdirectories = false;
     SearchSettings.IgnoreCase = true;
     SearchSettings.ShowLines = true;
     SearchSettings.UseIgnoreList = true;
     SearchSettings.NoPause = false;
     SearchSettings.HostText = false;
+    SearchSettings.Regex = false;
+    MatchPattern.Clear();
 }
 
 }  // namespace gx

@@ -4,13 +4,15 @@
 //   SearchTotals    counters only by the file scan, ElapsedMs only by the main sequence;
 //   LastKey         only by PauseForKey;
 //   ProgressLine    by ClearProgress, WriteProgress and the file scan;
-//   MatchTable      built once by ParseCommandLine, read by the file scan.
+//   MatchTable      built once by ParseCommandLine, read by the file scan;
+//   MatchPattern    compiled once by ParseCommandLine (/R), read by the file scan.
 
 #include <cstdint>
 
 #include "platform/screen/window_kit.h"
 #include "base/bounded_string.h"
 #include "text/match_engine.h"
+#include "text/regex_match.h"
 
 namespace gx {
 
@@ -21,6 +23,7 @@ inline constexpr std::uint16_t EscKey = 283;
 struct SearchSettingsRecord {
     Text MatchString;            ///< empty: file names are listed instead of searched;
                                  ///< upper case when IgnoreCase, but as typed with /U
+                                 ///< and for a regular expression
     HostPathText SearchPath;     ///< upper case, at most 64 (/U: as typed, whole); empty: the current directory
     HostPathText FileMask;       ///< upper case, at most 64 (/U: as typed, whole); "*.*" unless the command line gives one
     bool Subdirectories = false; ///< /S
@@ -29,6 +32,7 @@ struct SearchSettingsRecord {
     bool UseIgnoreList = true;   ///< off with /I
     bool NoPause = false;        ///< /N
     bool HostText = false;       ///< /U: the host's own text files (LF, CR or CR LF lines, UTF-8), names and paths
+    bool Regex = false;          ///< /R: the match string is a regular expression
 };
 
 /// The counters of the run; fixed widths, two's complement arithmetic.
@@ -37,6 +41,7 @@ struct SearchTotalsRecord {
     std::int32_t LinesSearched = 0;
     std::int32_t MatchesFound = 0;
     std::int32_t ElapsedMs = 0;       ///< the clock before the walk, then its duration
+    std::int32_t LinesNotSearched = 0;  ///< /R: lines on which the pattern needed too much work
 };
 
 /// The progress text "name(line)" on the current row of the list window.
@@ -51,6 +56,7 @@ extern SearchTotalsRecord SearchTotals;
 extern std::uint16_t LastKey;  ///< scan code x 256 + character of the last pause key; 0 before
 extern ProgressLineRecord ProgressLine;
 extern ShiftTable MatchTable;
+extern LinePattern MatchPattern;  ///< /R: the match string compiled, unless it is a plain literal
 
 /// Settings, totals, the last key and the progress count as at start-up; SetDefaults
 /// does this before it loads the ignore list.

@@ -613,3 +613,23 @@ TEST(BatchMode, AGxThreadsOverTheMostIsSaidOnStandardErrorBeforeTheSummary) {
 
 }  // namespace
 }  // namespace gxtest
+
+namespace gxtest {
+namespace {
+
+// /R: a line the pattern needs too much work on is named on standard error, as the
+// report names its file, and the search goes on to the lines and files after it.
+TEST(BatchMode, RegexLinesNotSearchedAreWarnedOfAndTheSearchGoesOn) {
+    TempTree tree;
+    tree.Write("w/a.txt", "aaa\n" + std::string(100000, 'a') + "b\nxaaa\n");
+    tree.Write("w/b.txt", "baa\n");
+    const BatchResult r = RunGxBatch(GxSetup{tree}, {"/R", "/U", "*.txt", "(a+)+$"});
+    ASSERT_TRUE(ExitedWith(r, 0)) << Describe(r);
+    EXPECT_EQ(r.Out, "a.txt:1:aaa\na.txt:3:xaaa\nb.txt:1:baa\n");
+    const std::string warning = "a.txt:2: not searched: the pattern needs too much work on this line\n";
+    ASSERT_EQ(r.Err.substr(0, warning.size()), warning);
+    EXPECT_TRUE(SummaryIs(r.Err.substr(warning.size()), 2, 4, 3));
+}
+
+}  // namespace
+}  // namespace gxtest

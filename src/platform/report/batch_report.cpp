@@ -160,6 +160,11 @@ ReportWrites ReportMatchLine(std::string_view dosName, std::string_view hostPath
     return Report.Writes;
 }
 
+std::string ReportPathText(std::string_view dosName, std::string_view hostPath) {
+    Start();
+    return ReportPath(dosName, hostPath);
+}
+
 ReportWrites ReportName(std::string_view dosName, std::string_view hostPath) {
     Start();
     PutBytes(ReportPath(dosName, hostPath));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 
@@ -36,6 +37,8 @@ void SetReportPathsRelative(bool relative);
 /// this one's or an earlier one's.
 [[nodiscard]] ReportWrites ReportMatchLine(std::string_view dosName, std::string_view hostPath, std::int32_t lineNumber,
                                            const unsigned char* line, std::size_t length, bool withText);
+/// The path of a file as ReportMatchLine writes it.
+std::string ReportPathText(std::string_view dosName, std::string_view hostPath);
 /// A file's name alone, its path as ReportMatchLine writes it; failed as ReportMatchLine.
 [[nodiscard]] ReportWrites ReportName(std::string_view dosName, std::string_view hostPath);
 /// A line of the program's own output (the help and version texts), LF-ended; failed
