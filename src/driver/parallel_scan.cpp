@@ -58,9 +58,6 @@ private:
 // no reader has claimed as a reader would, but through the host, whose block reads
 // tend the screen and Ctrl-Break; false when there is none.
 bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
-    // Only when every reader has a file: a free reader takes the next one at once, and
-    // reads it through to its end, where the screen's thread would give a long one up.
-    if (queue.BusyReaders.load() < queue.Readers.size()) return false;
     std::uint64_t index = queue.Claimed.load();
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);
@@ -75,7 +72,9 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     ReadAheadReads reads(*room.Input.Reader, events);
     room.Input.Reader = &reads;
     RecordOpenFile(queue, room, events);
-    if (!events.Finish()) slot.State.store(SlotState::ReadAgain);
+    // Given up, it goes back to the readers, who read it to its end at once where one
+    // is free; failing that, it is read here at its turn.
+    if (!events.Finish() && !GiveBackToReaders(queue, index)) slot.State.store(SlotState::ReadAgain);
     return true;
 }
 
@@ -206,6 +205,11 @@ void ReadersAhead::ShowNextFile() {
     const std::uint64_t index = queue.Shown;
     if (ScanHereUnclaimed(index)) return;
     FileSlot& slot = queue.Slot(index);
+    if (TakeBackFromReaders(queue, index)) {  // given back, and no reader took it
+        Here.Take(FoundOf(slot));
+        ++queue.Shown;
+        return;
+    }
     // Even a file not for a reader waits for its reader to pass it, so that no reader
     // looks at the slot once it is used again.
     WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});

@@ -38,6 +38,12 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
     unsigned spins = 0;
     for (;;) {
         if (queue.Stop.load()) return;  // at Esc, before any more is read
+        std::uint64_t returned = queue.Returned.load();
+        if (returned != NoFile && queue.Returned.compare_exchange_strong(returned, NoFile)) {
+            ReadQueuedFile(queue, room, reader, returned);
+            spins = 0;
+            continue;
+        }
         std::uint64_t index = queue.Claimed.load(std::memory_order_relaxed);
         const std::uint64_t handedOver = queue.HandedOver.load();
         if (index < handedOver) {
@@ -45,9 +51,7 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
                 // More files than this one: a sleeping reader is woken for them, who
                 // wakes the next in turn, so that the walk's thread wakes one at most.
                 if (index + 1 < handedOver) WakeOneReader(queue);
-                queue.BusyReaders.fetch_add(1);
                 ReadQueuedFile(queue, room, reader, index);
-                queue.BusyReaders.fetch_sub(1);
                 spins = 0;
             }
             continue;
@@ -59,7 +63,8 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
         queue.IdleReaders.fetch_add(1);
         {
             std::unique_lock lock(queue.Lock);
-            while (!queue.Stop.load() && queue.Claimed.load() >= queue.HandedOver.load())
+            while (!queue.Stop.load() && queue.Claimed.load() >= queue.HandedOver.load() &&
+                   queue.Returned.load() == NoFile)
                 queue.ReadersWake.wait(lock);
         }
         queue.IdleReaders.fetch_sub(1);
@@ -79,6 +84,23 @@ void WakeOneReader(ReaderQueue& queue) {
     if (queue.IdleReaders.load() == 0) return;
     std::lock_guard lock(queue.Lock);
     queue.ReadersWake.notify_one();
+}
+
+bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index) {
+    if (queue.Returned.load() != NoFile) return false;
+    FileSlot& slot = queue.Slot(index);
+    slot.Committed.store(0);
+    slot.Taken.store(0);
+    slot.Counted.store(0);
+    slot.State.store(SlotState::Waiting);
+    queue.Returned.store(index);  // only this thread gives back, so none came between
+    WakeOneReader(queue);
+    return true;
+}
+
+bool TakeBackFromReaders(ReaderQueue& queue, std::uint64_t index) {
+    std::uint64_t returned = index;
+    return queue.Returned.compare_exchange_strong(returned, NoFile);
 }
 
 RecordedEvents::RecordedEvents(ReaderQueue& queue, std::uint64_t index)

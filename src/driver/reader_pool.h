@@ -83,7 +83,7 @@ struct ReaderQueue {
     std::condition_variable RoomWake;     ///< a record taken, or stop
     std::condition_variable ScreenWake;   ///< the file the screen waits for changed
     std::atomic<unsigned> IdleReaders{0};
-    std::atomic<unsigned> BusyReaders{0};  ///< readers with a file claimed and not yet done
+    std::atomic<std::uint64_t> Returned{NoFile};  ///< a file the screen's thread gave back, for the next free reader
     std::atomic<unsigned> RoomWaiters{0};
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
@@ -97,6 +97,11 @@ struct ReaderQueue {
 void WakeScreenFor(ReaderQueue& queue, std::uint64_t index);
 /// Wakes one sleeping reader, if one sleeps.
 void WakeOneReader(ReaderQueue& queue);
+/// Gives file index, which the screen's thread claimed and read ahead, back to the
+/// readers with its record emptied, when none is given back already; false when one is.
+bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index);
+/// Takes file index back from the readers when none of them has taken it yet.
+bool TakeBackFromReaders(ReaderQueue& queue, std::uint64_t index);
 
 /// What the screen's thread waits for while it reads another file ahead.
 class ScreenWait {
