@@ -265,7 +265,7 @@ public:
     bool CurrentDirectory(std::uint8_t, gx::Text&) override { return false; }
     std::uint16_t CurrentDirectoryStatus(std::uint8_t, gx::Text&) override { return gx::DosPathNotFound; }
     gx::ThreadFileReader* ThreadReader(unsigned) override { return nullptr; }  // read on one thread
-    bool MakeReadyForReader(std::string_view, gx::HostPathText&) override { return false; }
+    bool PrepareForReader(std::string_view, gx::HostPathText&) override { return false; }
     void ListAhead(unsigned) override {}
 
 private:

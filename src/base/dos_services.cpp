@@ -6,14 +6,14 @@
 namespace gx {
 
 namespace {
-DosHost* ActiveHost = nullptr;  // put in force at start-up (the platform) or by a test
+DosHost* ActiveHost = nullptr;  // put in use at start-up (the platform) or by a test
 }  // namespace
 
 DosHost& ActiveDosHost() {
-    // No host in force is a fault of the program's start, not of the user's input:
+    // No host in use is a fault of the program's start, not of the user's input:
     // there is no DOS to ask, so nothing sensible can follow.
     if (ActiveHost == nullptr) {
-        std::fputs("gx: no DOS host in force\n", stderr);
+        std::fputs("gx: no DOS host in use\n", stderr);
         std::abort();
     }
     return *ActiveHost;

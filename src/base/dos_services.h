@@ -4,7 +4,7 @@
 // of day and the current drive and directory. Paths are DOS
 // paths (drive C:, backslashes); how they reach the host is the platform's business.
 //
-// All of it goes through one DosHost put in force at start-up, so that the layers
+// All of it goes through one DosHost put in use at start-up, so that the layers
 // above know only this interface and tests can put a fake in its place (a fixed
 // current directory, a block read that fails at a chosen block). The host comes in
 // three parts (files, environment, reader threads), and each caller asks for the one
@@ -92,12 +92,12 @@ public:
 };
 
 /// A reader that works on a thread of its own, beside the host's thread: it opens the
-/// files its host made ready for it (DosReaderThreads::MakeReadyForReader), reads and
+/// files its host prepared for it (DosReaderThreads::PrepareForReader), reads and
 /// closes them, and touches nothing the host's own calls use.
 class ThreadFileReader : public DosFileReader {
 public:
     /// Opens the file ready names, as the host's OpenFileReadLong would open the name it
-    /// was made ready from; 0 or a DOS error code.
+    /// was prepared from; 0 or a DOS error code.
     virtual std::uint16_t OpenReadyFile(std::string_view ready, FileHandle& handle) = 0;
 };
 
@@ -158,8 +158,8 @@ public:
 };
 
 /// What a host offers a search that reads files on threads beside its own: readers of
-/// their own for those threads, names made ready for them, and listing ahead. A host
-/// that reads on its own thread only says so: no reader, nothing made ready.
+/// their own for those threads, names prepared for them, and listing ahead. A host
+/// that reads on its own thread only says so: no reader, nothing prepared.
 class DosReaderThreads {
 public:
     virtual ~DosReaderThreads() = default;
@@ -171,7 +171,7 @@ public:
     /// Fills ready with what a thread reader needs to open name (as OpenFileReadLong
     /// takes it) from another thread, as the host would open it now; false when that
     /// cannot be said here, and the file is then opened on the host's own thread.
-    virtual bool MakeReadyForReader(std::string_view name, HostPathText& ready) = 0;
+    virtual bool PrepareForReader(std::string_view name, HostPathText& ready) = 0;
     /// With threads > 0, lets the host list ahead, on that many threads of its own, the
     /// directories a walk will search next: once a search for names and kinds lists a
     /// directory, its subdirectories that are not hidden; a later such search of one of
@@ -180,7 +180,7 @@ public:
     virtual void ListAhead(unsigned threads) = 0;
 };
 
-/// Everything GX asks of DOS, as one host put in force. The real one runs on the host;
+/// Everything GX asks of DOS, as one host put in use. The real one runs on the host;
 /// tests replace it.
 class DosHost : public DosFiles, public DosEnvironment, public DosReaderThreads {};
 
@@ -188,20 +188,20 @@ class DosHost : public DosFiles, public DosEnvironment, public DosReaderThreads 
 /// ';', empty ones kept); false past the last. The one way PATH is split.
 bool SearchPathElementOf(std::string_view searchPath, std::uint16_t n, Text& element);
 
-/// The host in force, whole: the one the platform put in force at start-up, or a
+/// The host in use, whole: the one the platform put in use at start-up, or a
 /// test's. GX's own callers ask for the part they use (below). Asking with none in
 /// force is a fault of the program and aborts it.
 DosHost& ActiveDosHost();
-/// The files and directory searches of the host in force.
+/// The files and directory searches of the host in use.
 DosFiles& ActiveDosFiles();
-/// The environment, clock and program of the host in force.
+/// The environment, clock and program of the host in use.
 DosEnvironment& ActiveDosEnvironment();
-/// The reader threads' part of the host in force.
+/// The reader threads' part of the host in use.
 DosReaderThreads& ActiveReaderThreads();
-/// Puts host in force; nullptr leaves none.
+/// Puts host in use; nullptr leaves none.
 void UseDosHost(DosHost* host);
 
-// The operations as the rest of GX calls them; each goes to the host in force.
+// The operations as the rest of GX calls them; each goes to the host in use.
 std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record);
 std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record);
 std::uint16_t FindNext(SearchRecord& record);

@@ -24,9 +24,9 @@ struct EventHead {
 }  // namespace
 
 unsigned char* RecordWriter::Place(std::size_t size) {
-    const std::size_t offset = WrittenBytes % RecordRoom;
-    if (RecordRoom - offset < size) {
-        const std::size_t left = RecordRoom - offset;
+    const std::size_t offset = WrittenBytes % RecordCapacity;
+    if (RecordCapacity - offset < size) {
+        const std::size_t left = RecordCapacity - offset;
         if (!RoomUpTo(WrittenBytes + left)) return nullptr;
         if (left >= sizeof(EventHead)) {
             EventHead wrap;
@@ -36,7 +36,7 @@ unsigned char* RecordWriter::Place(std::size_t size) {
         WrittenBytes += left;
     }
     if (!RoomUpTo(WrittenBytes + size)) return nullptr;
-    return Ring + WrittenBytes % RecordRoom;
+    return Ring + WrittenBytes % RecordCapacity;
 }
 
 bool RecordWriter::WriteCountedLines() {
@@ -84,11 +84,11 @@ bool RecordWriter::WriteNotSearched(std::int32_t lineNumber) {
 
 bool ReadRecordEvent(const unsigned char* ring, std::uint64_t& from, std::uint64_t to, RecordEvent& event) {
     while (from < to) {
-        const std::size_t offset = from % RecordRoom;
+        const std::size_t offset = from % RecordCapacity;
         EventHead head;
-        if (RecordRoom - offset >= sizeof head) std::memcpy(&head, ring + offset, sizeof head);
-        if (RecordRoom - offset < sizeof head || head.Kind == EventKind::Wrap) {
-            from += RecordRoom - offset;
+        if (RecordCapacity - offset >= sizeof head) std::memcpy(&head, ring + offset, sizeof head);
+        if (RecordCapacity - offset < sizeof head || head.Kind == EventKind::Wrap) {
+            from += RecordCapacity - offset;
             continue;
         }
         const unsigned char* at = ring + offset + sizeof head;

@@ -17,7 +17,7 @@
 namespace gx {
 
 /// Bytes of one file's record held at once.
-inline constexpr std::size_t RecordRoom = 16 * 1024;
+inline constexpr std::size_t RecordCapacity = 16 * 1024;
 
 /// One event of a record, as the screen shows it.
 struct RecordEvent {
@@ -32,7 +32,7 @@ struct RecordEvent {
 /// Writes a scan's events into a record's ring, asking RoomUpTo before every write.
 class RecordWriter {
 public:
-    /// Writes into ring, RecordRoom bytes, from its start.
+    /// Writes into ring, RecordCapacity bytes, from its start.
     explicit RecordWriter(unsigned char* ring) : Ring(ring) {}
     /// Counts lines passed; they go into the record with the next event written.
     void CountLines(std::uint32_t count) { Pending += count; }
@@ -51,7 +51,7 @@ public:
 protected:
     ~RecordWriter() = default;
     /// True once the ring may hold the record's bytes up to end beside those not yet
-    /// shown (end - shown <= RecordRoom); false gives the record up.
+    /// shown (end - shown <= RecordCapacity); false gives the record up.
     virtual bool RoomUpTo(std::uint64_t end) = 0;
 
 private:

@@ -32,9 +32,9 @@ namespace {
 constexpr std::size_t NameLimit = 64;         // DOS paths hold at most 64 characters
 constexpr std::size_t ShownLineLimit = 255;   // the most of a matching line that is shown
 
-ScanRoom MainRoom;                         // the room of every file scanned on this thread
+ScanBuffers MainBuffers;                   // the buffers of every file scanned on this thread
 bool BlockScan = true;                     // lines without a match are passed over in bulk
-std::uint16_t BlockSize = ScanBlockSize;   // how much of a room's block a file is read through
+std::uint16_t BlockSize = ScanBlockSize;   // how much of a scan's block a file is read through
 
 // Adds one to a 32-bit signed counter with two's complement wrap-around.
 std::int32_t OneMore(std::int32_t count) {
@@ -43,17 +43,17 @@ std::int32_t OneMore(std::int32_t count) {
 
 // The bytes of the line just read ahead of its first NUL; the reader gave the count
 // stored, so only that much is looked at.
-std::uint16_t SearchedLength(const ScanRoom& room) {
-    const std::uint16_t stored = room.Input.LineLength;
-    const void* nul = std::memchr(room.Line.data(), 0, stored);
+std::uint16_t SearchedLength(const ScanBuffers& buffers) {
+    const std::uint16_t stored = buffers.Input.LineLength;
+    const void* nul = std::memchr(buffers.Line.data(), 0, stored);
     if (nul == nullptr) return stored;
-    return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - room.Line.data());
+    return static_cast<std::uint16_t>(static_cast<const unsigned char*>(nul) - buffers.Line.data());
 }
 
 // True when the line just read holds the match string.
-bool LineMatches(const ScanRoom& room, const ScanSetup& setup) {
-    const std::uint16_t n = SearchedLength(room);
-    const unsigned char* text = room.Line.data();
+bool LineMatches(const ScanBuffers& buffers, const ScanSetup& setup) {
+    const std::uint16_t n = SearchedLength(buffers);
+    const unsigned char* text = buffers.Line.data();
     const std::uint16_t at = setup.IgnoreCase ? FindMatchNoCase(text, n, *setup.Table, *setup.MatchString)
                                               : FindMatch(text, n, *setup.Table, *setup.MatchString);
     return at != NoMatch;
@@ -106,11 +106,11 @@ const HostPattern& CurrentHostPattern() {
 // The open file read as the host's own text: lines end at LF, CR or CR LF and are
 // searched whole however long; the lines without a match are counted in bulk as the
 // scan passes them. False when events says stop.
-bool ScanHostText(ScanRoom& room, const HostPattern& pattern, ScanEvents& events) {
-    StartHostScan(room.Host);
+bool ScanHostText(ScanBuffers& buffers, const HostPattern& pattern, ScanEvents& events) {
+    StartHostScan(buffers.Host);
     std::int32_t lineNumber = 0;
     for (;;) {
-        const HostScanStep step = ScanHostLines(room.Host, room.Input, pattern);
+        const HostScanStep step = ScanHostLines(buffers.Host, buffers.Input, pattern);
         // A step passes the lines of at most one block and the line after it.
         if (step.PassedLines != 0) {
             lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + step.PassedLines);
@@ -119,7 +119,7 @@ bool ScanHostText(ScanRoom& room, const HostPattern& pattern, ScanEvents& events
         if (step.MatchingLine) {
             lineNumber = OneMore(lineNumber);
             if (!events.Lines(1)) return false;
-            const Text shown = HostShownText(room.Host);
+            const Text shown = HostShownText(buffers.Host);
             if (!events.Match(lineNumber, shown, shown.View())) return false;
         }
         if (step.Ended) return true;
@@ -158,23 +158,23 @@ bool TellVerdict(LineVerdict verdict, std::int32_t lineNumber, ScanEvents& event
 // string's scan, each matched up to its first NUL; with a byte every match holds, the
 // lines before it pass in bulk as they do for a fixed string. False when events says
 // stop.
-bool ScanDosRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     std::int32_t lineNumber = 0;
     for (;;) {
         if (setup.BlockScan && setup.RegexFilter != nullptr) {
-            const std::uint16_t passed = SkipLinesWithout(room.Input, *setup.RegexFilter);
+            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *setup.RegexFilter);
             if (passed != 0) {
                 lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
                 if (!events.Lines(passed)) return false;
             }
         }
-        if (AtTextEnd(room.Input) || !ReadTextLine(room.Input, room.Line)) return true;
+        if (AtTextEnd(buffers.Input) || !ReadTextLine(buffers.Input, buffers.Line)) return true;
         lineNumber = OneMore(lineNumber);
         if (!events.Lines(1)) return false;
-        const LineVerdict verdict = room.Matcher.Match(*setup.Regex, room.Line.data(), SearchedLength(room));
+        const LineVerdict verdict = buffers.Matcher.Match(*setup.Regex, buffers.Line.data(), SearchedLength(buffers));
         const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
-            const std::string_view kept(reinterpret_cast<const char*>(room.Line.data()), room.Input.LineLength);
-            return events.Match(lineNumber, LineToText(room.Line), kept);
+            const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
+            return events.Match(lineNumber, LineToText(buffers.Line), kept);
         });
         if (!goOn) return false;
     }
@@ -192,13 +192,13 @@ Text RegexShownText(const unsigned char* line, std::size_t length, std::size_t m
 // The open file read as the host's own text for a regular expression: every line held
 // whole and matched; with bytes every match holds, the lines of a block before the
 // first of them pass in bulk. False when events says stop.
-bool ScanHostRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+bool ScanHostRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     const RequiredBytes& required = setup.Regex->Required();
     const RequiredBytes* needed = setup.BlockScan && required.Count != 0 ? &required : nullptr;
-    room.Whole.Start();
+    buffers.Whole.Start();
     std::int32_t lineNumber = 0;
     for (;;) {
-        const WholeLineStep step = room.Whole.Next(room.Input, needed);
+        const WholeLineStep step = buffers.Whole.Next(buffers.Input, needed);
         if (step.PassedLines != 0) {
             lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + step.PassedLines);
             if (!events.Lines(step.PassedLines)) return false;
@@ -207,10 +207,10 @@ bool ScanHostRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
             lineNumber = OneMore(lineNumber);
             if (!events.Lines(1)) return false;
             const LineVerdict verdict = step.TooLong ? LineVerdict::TooMuchWork
-                                                     : room.Matcher.Match(*setup.Regex, step.Line, step.Length);
+                                                     : buffers.Matcher.Match(*setup.Regex, step.Line, step.Length);
             const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
-                const Text shown = RegexShownText(step.Line, step.Length, room.Matcher.MatchStart,
-                                                  room.Matcher.MatchEnd);
+                const Text shown = RegexShownText(step.Line, step.Length, buffers.Matcher.MatchStart,
+                                                  buffers.Matcher.MatchEnd);
                 return events.Match(lineNumber, shown, shown.View());
             });
             if (!goOn) return false;
@@ -221,24 +221,24 @@ bool ScanHostRegex(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
 
 // The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
 // False when events says stop.
-bool ScanDosText(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     std::int32_t lineNumber = 0;
     for (;;) {
         if (setup.BlockScan) {
             // The whole lines of the unread block that end before the match string's
             // first occurrence in it (all of them when it has none) are passed over.
-            const std::uint16_t passed = SkipLinesWithout(room.Input, *setup.Dos);
+            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *setup.Dos);
             if (passed != 0) {
                 lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
                 if (!events.Lines(passed)) return false;
             }
         }
-        if (AtTextEnd(room.Input) || !ReadTextLine(room.Input, room.Line)) return true;
+        if (AtTextEnd(buffers.Input) || !ReadTextLine(buffers.Input, buffers.Line)) return true;
         lineNumber = OneMore(lineNumber);
         if (!events.Lines(1)) return false;
-        if (!LineMatches(room, setup)) continue;
-        const std::string_view kept(reinterpret_cast<const char*>(room.Line.data()), room.Input.LineLength);
-        if (!events.Match(lineNumber, LineToText(room.Line), kept)) return false;
+        if (!LineMatches(buffers, setup)) continue;
+        const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
+        if (!events.Match(lineNumber, LineToText(buffers.Line), kept)) return false;
     }
 }
 
@@ -268,11 +268,11 @@ ScanSetup MakeScanSetup() {
     return setup;
 }
 
-bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events) {
+bool ScanLines(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     if (setup.Regex != nullptr)
-        return setup.Host != nullptr ? ScanHostRegex(room, setup, events) : ScanDosRegex(room, setup, events);
-    if (setup.Host != nullptr) return ScanHostText(room, *setup.Host, events);
-    return ScanDosText(room, setup, events);
+        return setup.Host != nullptr ? ScanHostRegex(buffers, setup, events) : ScanDosRegex(buffers, setup, events);
+    if (setup.Host != nullptr) return ScanHostText(buffers, *setup.Host, events);
+    return ScanDosText(buffers, setup, events);
 }
 
 ShownFile::ShownFile(Presenter& presenter, const FoundFile& file) : Shows(presenter), File(file) {
@@ -308,12 +308,12 @@ bool OpenNamedInput(TextInput& input, std::string_view name, bool longName) {
 }
 
 void ScanHere::Take(const FoundFile& file) {
-    if (!OpenNamedInput(MainRoom.Input, file.Name, file.LongName)) return;
-    SetTextBuffer(MainRoom.Input, MainRoom.Block, Setup.BlockBytes);
+    if (!OpenNamedInput(MainBuffers.Input, file.Name, file.LongName)) return;
+    SetTextBuffer(MainBuffers.Input, MainBuffers.Block, Setup.BlockBytes);
     ShownFile shown(Shows, file);
     // Esc: the file is not counted, its lines and matches so far are.
-    const bool whole = ScanLines(MainRoom, Setup, shown);
-    CloseTextInput(MainRoom.Input);
+    const bool whole = ScanLines(MainBuffers, Setup, shown);
+    CloseTextInput(MainBuffers.Input);
     shown.End(whole);
 }
 
@@ -323,7 +323,7 @@ namespace {
 // the report names.
 void OfferFound(FoundFile file, FileSink& sink) {
     HostPathText hostPath;
-    if (ActiveReaderThreads().MakeReadyForReader(file.Name, hostPath)) file.HostPath = hostPath.View();
+    if (ActiveReaderThreads().PrepareForReader(file.Name, hostPath)) file.HostPath = hostPath.View();
     sink.Take(file);
 }
 

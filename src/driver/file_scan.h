@@ -23,10 +23,10 @@ namespace gx {
 /// The block buffer every file is read through.
 inline constexpr std::uint16_t ScanBlockSize = 8192;
 
-/// The room one file is scanned in, its buffers fixed: the block, the line, the input
+/// The buffers one file is scanned in, fixed: the block, the line, the input
 /// and the scan of the host's own text; for /R, the matcher and the whole lines of the
 /// host's text. One for this thread, one for every reader.
-struct ScanRoom {
+struct ScanBuffers {
     unsigned char Block[ScanBlockSize];
     LineBytes Line;
     TextInput Input;
@@ -62,14 +62,14 @@ struct ScanSetup {
     const BlockPattern* RegexFilter = nullptr; ///< /R, DOS text: a byte every matching line holds, for the bulk path
     bool IgnoreCase = true;                    ///< off with /C
     bool BlockScan = true;                     ///< lines that cannot hold a match counted in bulk
-    std::uint16_t BlockBytes = ScanBlockSize;  ///< of a room's block every file is read through
+    std::uint16_t BlockBytes = ScanBlockSize;  ///< of a scan's block every file is read through
 };
 
 /// The setup for the run's settings and the scan's knobs (UseBlockScan, LimitScanBlock).
 ScanSetup MakeScanSetup();
-/// Scans the open file of room, whose buffer is set, to its end, telling events; false
+/// Scans the open file of buffers, whose block is set, to its end, telling events; false
 /// when events said stop.
-bool ScanLines(ScanRoom& room, const ScanSetup& setup, ScanEvents& events);
+bool ScanLines(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events);
 
 /// The screen's side of one file's scan, on the program's thread: the file begun on the
 /// presenter, the lines and matches counted in the totals and shown as they come (from

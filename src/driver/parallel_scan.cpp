@@ -19,7 +19,7 @@ constexpr unsigned ReaderLimit = 64;
 
 // The file a slot holds, as the walk found it.
 FoundFile FoundOf(const FileSlot& slot) {
-    return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.Ready.View()};
+    return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.HostPath.View()};
 }
 
 template <typename Ready>
@@ -56,22 +56,22 @@ private:
 
 // The screen's thread, waiting for the reader of the file awaited, reads the next file
 // no reader has claimed as a reader would, but through the host, whose block reads
-// tend the screen and Ctrl-Break; false when there is none.
+// keep the screen up to date and Ctrl-Break; false when there is none.
 bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     std::uint64_t index = queue.Claimed.load();
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);
-    ScanRoom& room = *queue.Rooms.back();
-    if (slot.Ready.Empty() || !OpenNamedInput(room.Input, slot.Name.View(), slot.LongName)) {
+    ScanBuffers& buffers = *queue.Buffers.back();
+    if (slot.HostPath.Empty() || !OpenNamedInput(buffers.Input, slot.Name.View(), slot.LongName)) {
         // Not for a reader, or not opened: it is left to its turn, as it would be.
         slot.State.store(SlotState::ReadAgain);
         return true;
     }
     slot.State.store(SlotState::Reading);
     RecordedEvents events(queue, index, awaited);
-    ReadAheadReads reads(*room.Input.Reader, events);
-    room.Input.Reader = &reads;
-    RecordOpenFile(queue, room, events);
+    ReadAheadReads reads(*buffers.Input.Reader, events);
+    buffers.Input.Reader = &reads;
+    RecordOpenFile(queue, buffers, events);
     // Given up, it goes back to the readers, who read it to its end at once where one
     // is free; failing that, it is read here at its turn.
     if (!events.Finish() && !GiveBackToReaders(queue, index)) slot.State.store(SlotState::ReadAgain);
@@ -79,7 +79,7 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
 }
 
 // Waits until ready() says file index has more to show: spinning a while, then
-// sleeping, and between sleeps calling idle() and tending the screen and Ctrl-Break.
+// sleeping, and between sleeps calling idle() and keeping the screen up to date and Ctrl-Break.
 template <typename Ready, typename Idle>
 void WaitForFile(ReaderQueue& queue, std::uint64_t index, Ready ready, Idle idle) {
     const ScreenWaitUntil<Ready> awaited(ready);
@@ -97,7 +97,7 @@ void WaitForFile(ReaderQueue& queue, std::uint64_t index, Ready ready, Idle idle
         }
         if (ready()) return;
         idle();
-        TendScreenAndBreak();
+        UpdateScreenAndCheckBreak();
     }
 }
 
@@ -249,7 +249,7 @@ void ReadersAhead::ShowNextFile() {
             std::lock_guard lock(queue.Lock);
             queue.RoomWake.notify_all();
         }
-        TendScreenAndBreak();
+        UpdateScreenAndCheckBreak();
         if (!going) {
             whole = false;  // Esc: the file is not counted, its lines and matches so far are
             break;
@@ -284,7 +284,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
-    slot.Ready.Assign(file.HostPath);
+    slot.HostPath.Assign(file.HostPath);
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);

@@ -1,6 +1,6 @@
 #pragma once
 // Reading ahead of the screen on other threads. The walk hands every file it would
-// scan to this sink; reader threads open, read and search the queued files in rooms of
+// scan to this sink; reader threads open, read and search the queued files in buffers of
 // their own and record what each scan tells (reader_pool.h); this thread shows every
 // file's record in the walk's order, through the same screen's side of a file as a scan
 // on this thread, so that the rows, the progress text, the pauses, Esc and the counts

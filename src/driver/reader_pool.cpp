@@ -12,20 +12,20 @@ constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progr
 // A read ahead on the screen's thread that is given up once the screen could go on.
 constexpr auto LongReadAhead = std::chrono::milliseconds(20);
 
-// Opens, reads and searches file index in room, as its reader.
-void ReadQueuedFile(ReaderQueue& queue, ScanRoom& room, ThreadFileReader& reader, std::uint64_t index) {
+// Opens, reads and searches file index in buffers, as its reader.
+void ReadQueuedFile(ReaderQueue& queue, ScanBuffers& buffers, ThreadFileReader& reader, std::uint64_t index) {
     FileSlot& slot = queue.Slot(index);
-    if (slot.Ready.Empty()) {
+    if (slot.HostPath.Empty()) {
         slot.State.store(SlotState::ReadAgain);  // not for a reader: read at its turn
         WakeScreenFor(queue, index);
         return;
     }
-    const bool opened = OpenReadyTextInput(room.Input, reader, slot.Ready.View());
+    const bool opened = OpenReadyTextInput(buffers.Input, reader, slot.HostPath.View());
     slot.State.store(opened ? SlotState::Reading : SlotState::NotOpened);
     WakeScreenFor(queue, index);
     if (!opened) return;
     RecordedEvents events(queue, index);
-    RecordOpenFile(queue, room, events);
+    RecordOpenFile(queue, buffers, events);
     // A reader's record is given up only at a stop, when no one waits for it.
     (void)events.Finish();
 }
@@ -33,14 +33,14 @@ void ReadQueuedFile(ReaderQueue& queue, ScanRoom& room, ThreadFileReader& reader
 // The loop of reader number: claims the next file handed over, reads it, and so on;
 // sleeps when there is none, until more are handed over or the readers stop.
 void ReaderBody(ReaderQueue& queue, unsigned number) {
-    ScanRoom& room = *queue.Rooms[number];
+    ScanBuffers& buffers = *queue.Buffers[number];
     ThreadFileReader& reader = *queue.Readers[number];
     unsigned spins = 0;
     for (;;) {
         if (queue.Stop.load()) return;  // at Esc, before any more is read
         std::uint64_t returned = queue.Returned.load();
         if (returned != NoFile && queue.Returned.compare_exchange_strong(returned, NoFile)) {
-            ReadQueuedFile(queue, room, reader, returned);
+            ReadQueuedFile(queue, buffers, reader, returned);
             spins = 0;
             continue;
         }
@@ -51,7 +51,7 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
                 // More files than this one: a sleeping reader is woken for them, who
                 // wakes the next in turn, so that the walk's thread wakes one at most.
                 if (index + 1 < handedOver) WakeOneReader(queue);
-                ReadQueuedFile(queue, room, reader, index);
+                ReadQueuedFile(queue, buffers, reader, index);
                 spins = 0;
             }
             continue;
@@ -155,7 +155,7 @@ void RecordedEvents::Commit() {
 }
 
 bool RecordedEvents::RoomUpTo(std::uint64_t end) {
-    const auto fits = [this, end] { return end - Slot.Taken.load() <= RecordRoom; };
+    const auto fits = [this, end] { return end - Slot.Taken.load() <= RecordCapacity; };
     if (fits()) return true;
     if (Awaited != nullptr) {
         GaveUp = true;
@@ -171,10 +171,10 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
     return !Queue.Stop.load();
 }
 
-void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events) {
-    SetTextBuffer(room.Input, room.Block, queue.Setup.BlockBytes);
-    ScanLines(room, queue.Setup, events);
-    CloseTextInput(room.Input);
+void RecordOpenFile(const ReaderQueue& queue, ScanBuffers& buffers, RecordedEvents& events) {
+    SetTextBuffer(buffers.Input, buffers.Block, queue.Setup.BlockBytes);
+    ScanLines(buffers, queue.Setup, events);
+    CloseTextInput(buffers.Input);
 }
 
 bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned threads) {
@@ -186,8 +186,8 @@ bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned thr
     }
     const unsigned usable = static_cast<unsigned>(queue.Readers.size());
     if (usable == 0) return false;
-    // A room for every reader, and the last one for the screen's thread reading ahead.
-    while (queue.Rooms.size() < usable + 1) queue.Rooms.push_back(std::make_unique<ScanRoom>());
+    // Buffers for every reader, and the last for the screen's thread reading ahead.
+    while (queue.Buffers.size() < usable + 1) queue.Buffers.push_back(std::make_unique<ScanBuffers>());
     return StartThreads(queue.Threads, usable, [&queue](unsigned number) { ReaderBody(queue, number); }) != 0;
 }
 

@@ -12,7 +12,7 @@
 // record the reader keeps the count of the lines it has passed, committed or not, so
 // that a long file's number still grows on the screen while it is read.
 //
-// Each reader is handed the queue it serves, its room, the host's reader of its own and
+// Each reader is handed the queue it serves, its buffers, the host's reader of its own and
 // the run's scan setup, and reads nothing else.
 
 #include <array>
@@ -35,7 +35,7 @@ namespace gx {
 inline constexpr std::size_t SlotCount = 64;
 /// No file: the screen's thread waits for none.
 inline constexpr std::uint64_t NoFile = ~std::uint64_t{0};
-/// How long a sleeping thread sleeps at most: the screen's thread then tends the screen
+/// How long a sleeping thread sleeps at most: the screen's thread then keeps the screen up to date
 /// and looks for Ctrl-Break, as it would at a block read of its own.
 inline constexpr auto TendInterval = std::chrono::milliseconds(20);
 
@@ -55,16 +55,16 @@ inline bool IsSettled(SlotState state) { return state != SlotState::Waiting && s
 struct FileSlot {
     // Set by the screen's thread before the file is handed over.
     HostPathText Name;
-    HostPathText Ready;  ///< what its reader opens; empty: opened on the screen's thread at its turn
+    HostPathText HostPath;  ///< what its reader opens, as the walk found it; empty: opened on the screen's thread at its turn
     bool LongName = false;
     std::atomic<SlotState> State{SlotState::Waiting};  ///< set by whoever claimed it
     std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
     std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
-    unsigned char Events[RecordRoom];         ///< the record: byte n at n % RecordRoom
+    unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
 };
 
-/// The queue, the readers' rooms and how they sleep and wake: one for a run with readers.
+/// The queue, the readers' buffers and how they sleep and wake: one for a run with readers.
 struct ReaderQueue {
     explicit ReaderQueue(const ScanSetup& setup) : Setup(setup) {}
 
@@ -88,7 +88,7 @@ struct ReaderQueue {
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
     std::vector<ThreadFileReader*> Readers;       ///< the host's, one a reader
-    std::vector<std::unique_ptr<ScanRoom>> Rooms; ///< one a reader, and the last for the screen's thread
+    std::vector<std::unique_ptr<ScanBuffers>> Buffers; ///< one a reader, and the last for the screen's thread
     ThreadGroup Threads;
 };
 
@@ -154,7 +154,7 @@ private:
 };
 
 /// Scans the file open in room into events' record with the queue's setup, and closes it.
-void RecordOpenFile(const ReaderQueue& queue, ScanRoom& room, RecordedEvents& events);
+void RecordOpenFile(const ReaderQueue& queue, ScanBuffers& buffers, RecordedEvents& events);
 
 /// Starts up to threads readers on the queue, each with the host's thread reader of its
 /// number; false when none could start.

@@ -41,7 +41,7 @@ void AtBlockRead() {
 
 }  // namespace
 
-void TendScreenAndBreak() { AtBlockRead(); }
+void UpdateScreenAndCheckBreak() { AtBlockRead(); }
 
 void OpenClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -15,7 +15,7 @@ namespace gx {
 void OpenClosedStandardDescriptors();
 
 /// Opens the closed standard descriptors, takes the host's arguments (the command
-/// tail) and puts the POSIX DOS services in force; call first.
+/// tail) and puts the POSIX DOS services in use; call first.
 void StartPlatform(int argc, char** argv);
 
 /// Chooses the display of the run, once (the terminal, or the batch display when
@@ -27,7 +27,7 @@ void StartScreen();
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:
 /// the picture held back goes out once its frame is due, and Ctrl-Break is acted on.
-void TendScreenAndBreak();
+void UpdateScreenAndCheckBreak();
 
 /// A line of the program's own output on standard output (the help and version
 /// texts): LF-ended in batch mode, failed as the report's writes are; through the text

@@ -98,7 +98,7 @@ bool HostMatchAt(const unsigned char* text, std::size_t at, std::size_t n, bool 
 /// processor has it, the start value), 32 (AVX2), 16 (SSE2), 0 (none); the answers stay
 /// the same. For tests, so that every step width is tried on one machine.
 void LimitHostVectorSteps(std::size_t bytes);
-/// The limit in force.
+/// The limit in use.
 std::size_t HostVectorSteps();
 
 }  // namespace gx

@@ -240,7 +240,7 @@ void ApplyUpperTable() {
 }
 
 void LoadCaseMap() {
-    // The host has no DOS country information: the default table stays in force.
+    // The host has no DOS country information: the default table stays in use.
     UpperTable = DefaultUpperTable;
     ApplyUpperTable();
 }

@@ -34,7 +34,7 @@ extern std::array<std::uint8_t, 256> UpperMap;
 /// a to z become A to Z, 128 to 165 go through UpperTable, every other byte stays.
 inline unsigned char UpperChar(unsigned char c) { return UpperMap[c]; }
 
-/// Puts the default UpperTable in force; the host has no country case map to ask.
+/// Puts the default UpperTable in use; the host has no country case map to ask.
 void LoadCaseMap();
 /// Makes UpperChar and the searches follow the current contents of UpperTable; for
 /// whoever changes UpperTable after start-up (tests do).

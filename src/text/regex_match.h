@@ -30,7 +30,7 @@ bool RegexBuiltIn();
 /// expression, so that it finds what the same text finds as a fixed string.
 bool IsPlainLiteral(std::string_view pattern);
 
-/// Why a pattern could not be made ready.
+/// Why a pattern could not be prepared.
 enum class RegexProblem : std::uint8_t {
     None,
     NotBuiltIn,  ///< this build has no regular-expression library
@@ -81,7 +81,7 @@ private:
 };
 
 /// Compiles pattern into out: hostText for /U (UTF-8, Unicode case), ignoreCase unless
-/// /C. Under the default mode the case rule is the UpperMap in force now.
+/// /C. Under the default mode the case rule is the UpperMap in use now.
 RegexError CompileLinePattern(LinePattern& out, std::string_view pattern, bool hostText, bool ignoreCase);
 
 /// What matching one line found.

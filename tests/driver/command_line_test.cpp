@@ -18,7 +18,7 @@ namespace {
 // The start values the main sequence gives the settings before the parse.
 void ResetSettings() { testing::ResetRunRecords(); }
 
-// The options in force, as their letters: C for case-sensitive, F, I, N, S, U.
+// The options in use, as their letters: C for case-sensitive, F, I, N, S, U.
 std::string OptionLetters() {
     std::string letters;
     if (!SearchSettings.IgnoreCase) letters += 'C';
@@ -35,7 +35,7 @@ struct ParseCase {
     std::string match;    // the match string's bytes
     std::string path;     // SearchPath
     std::string mask;     // FileMask
-    std::string options;  // letters of the options in force, see OptionLetters
+    std::string options;  // letters of the options in use, see OptionLetters
     std::string error;    // the message; empty when the parse succeeds
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the driver tests share: a fixture that resets the run's records, starts the
 // kit detached with scripted keys, records the text stream and puts an in-memory DOS
-// host in force (its current directory is C:\WORK).
+// host in use (its current directory is C:\WORK).
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 namespace gx::testing {
 
 /// Resets the run's records, starts the kit detached with scripted keys, records the
-/// text stream and puts an in-memory DOS host in force, all for one test.
+/// text stream and puts an in-memory DOS host in use, all for one test.
 class DriverTest : public ::testing::Test {
 protected:
     ScriptedKeys keys;

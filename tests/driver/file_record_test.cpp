@@ -46,13 +46,13 @@ public:
 
 private:
     bool RoomUpTo(std::uint64_t end) override {
-        if (end - Taken <= RecordRoom) return true;
+        if (end - Taken <= RecordCapacity) return true;
         if (Rule == GiveUp) return false;
         TakeAll();
-        return end - Taken <= RecordRoom;
+        return end - Taken <= RecordCapacity;
     }
 
-    unsigned char Ring[RecordRoom] = {};
+    unsigned char Ring[RecordCapacity] = {};
     Policy Rule;
     std::uint64_t Taken = 0;
 };
@@ -92,10 +92,10 @@ TEST(FileRecord, EventsAtTheRingsEndAreReadBackWhole) {
     for (std::size_t left = 0; left <= HeadSize + 1; ++left) {
         SCOPED_TRACE(::testing::Message() << left << " bytes left before the ring's end");
         TestRecord record(TestRecord::Drain);
-        std::vector<Told> written = MatchesOfBytes(RecordRoom - left, 1000);
+        std::vector<Told> written = MatchesOfBytes(RecordCapacity - left, 1000);
         written.push_back({7, false, 0, "", ""});
         for (std::size_t size : {HeadSize + 2, HeadSize + left + 2, LargestMatch}) written.push_back(MatchOfSize(size, 5));
-        for (const Told& t : MatchesOfBytes(2 * RecordRoom - 3, LargestMatch)) written.push_back(t);
+        for (const Told& t : MatchesOfBytes(2 * RecordCapacity - 3, LargestMatch)) written.push_back(t);
         written.push_back({2, false, 0, "", ""});
         for (const Told& t : written) ASSERT_TRUE(Write(record, t));
         record.TakeAll();
@@ -114,10 +114,10 @@ TEST(FileRecord, ARecordThatFillsItsRoomRefusesWhatNoLongerFits) {
         bool Whole;              // everything fits
     };
     const Case cases[] = {
-        {RecordRoom - HeadSize - 1, true, true}, {RecordRoom - HeadSize, true, true},
-        {RecordRoom - HeadSize + 1, true, false}, {RecordRoom - 1, false, true},
-        {RecordRoom, false, true},                {RecordRoom, true, false},
-        {RecordRoom + 1, false, false},
+        {RecordCapacity - HeadSize - 1, true, true}, {RecordCapacity - HeadSize, true, true},
+        {RecordCapacity - HeadSize + 1, true, false}, {RecordCapacity - 1, false, true},
+        {RecordCapacity, false, true},                {RecordCapacity, true, false},
+        {RecordCapacity + 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.MatchBytes << " bytes of matches, last count " << c.LastCount);

@@ -1,7 +1,7 @@
 #pragma once
 // The real host with every call passed on and four hooks, for the tests of the search
 // with reader threads: AfterEntry sees every entry a directory search delivers before
-// the walk does, a file Unready names is not made ready for a reader, a reader opening
+// the walk does, a file Unready names is not prepared for a reader, a reader opening
 // a file named HeldName waits until Release, and AfterHostClose sees every file closed
 // on the screen's thread. Readers are the host's own, wrapped so that a test can hold
 // one and count the files they closed. With no hook set it answers as the real host.
@@ -39,7 +39,7 @@ private:
 class HookedHost final : public ForwardingDosHost {
 public:
     std::function<void(const SearchRecord&)> AfterEntry;  ///< sees each entry delivered
-    std::function<bool(std::string_view name)> Unready;   ///< true: not made ready for a reader
+    std::function<bool(std::string_view name)> Unready;   ///< true: not prepared for a reader
     std::string HeldName;                  ///< set while no reader runs
     std::function<void()> AfterHostClose;  ///< a file closed through the host, not a reader
 
@@ -96,9 +96,9 @@ public:
         while (held_.size() <= n) held_.push_back(std::make_unique<HeldReader>(*this, *ForwardingDosHost::ThreadReader(static_cast<unsigned>(held_.size()))));
         return held_[n].get();
     }
-    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
+    bool PrepareForReader(std::string_view name, HostPathText& ready) override {
         if (Unready && Unready(name)) return false;
-        return ForwardingDosHost::MakeReadyForReader(name, ready);
+        return ForwardingDosHost::PrepareForReader(name, ready);
     }
 
 private:

@@ -70,7 +70,7 @@ std::string OpenedAndRead(DosFiles& host, std::string_view name, bool inPlace) {
     return block + ", close " + std::to_string(host.CloseFile(handle));
 }
 
-// name made ready after its directory is listed as the walk lists it, then opened,
+// name prepared after its directory is listed as the walk lists it, then opened,
 // read and closed by a new thread reader on a thread of its own.
 std::string ReadByAThreadReader(DosHost& host, std::string_view directory, std::string_view name) {
     ThreadFileReader* reader = host.ThreadReader(0);
@@ -78,7 +78,7 @@ std::string ReadByAThreadReader(DosHost& host, std::string_view directory, std::
     SearchRecord record;
     const std::uint16_t listed = host.FindFirstLong(std::string(directory) + "\\*.*", AttrAll | SearchNamesAndKinds, record);
     HostPathText ready;
-    if (!host.MakeReadyForReader(name, ready)) return "listed " + std::to_string(listed) + ", not made ready";
+    if (!host.PrepareForReader(name, ready)) return "listed " + std::to_string(listed) + ", not prepared";
     std::string answer = "ready " + std::string(ready.View()) + ", ";
     std::thread([&] {
         FileHandle handle = InvalidFileHandle;

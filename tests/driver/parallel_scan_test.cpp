@@ -292,7 +292,7 @@ TEST_F(ParallelScanTest, ReadersGiveTheStreamCountsAndKeysOfTheOneThreadSearch) 
     }
 }
 
-// A file the host cannot make ready for a reader is scanned on the screen's thread at
+// A file the host cannot prepare for a reader is scanned on the screen's thread at
 // its turn, among the readers' files, with its pauses and Esc.
 TEST_F(ParallelScanTest, FilesLeftToTheScreensThreadAreScannedThereInTurn) {
     MakeTrickyTree(tree);

@@ -45,9 +45,9 @@ public:
     }
 };
 
-// Scans the file name with the run's setup in a room of its own.
+// Scans the file name with the run's setup in buffers of its own.
 std::vector<std::string> ScanTold(std::string_view name, bool longName) {
-    static auto room = std::make_unique<ScanRoom>();
+    static auto room = std::make_unique<ScanBuffers>();
     const ScanSetup setup = MakeScanSetup();
     ToldEvents told;
     EXPECT_TRUE(OpenNamedInput(room->Input, name, longName));
@@ -163,7 +163,7 @@ TEST_F(RegexTest, ALineNotSearchedTravelsInTheRecordAndIsCountedAndNotedAtTheLas
         explicit Ring(unsigned char* ring) : RecordWriter(ring) {}
         bool RoomUpTo(std::uint64_t) override { return true; }
     };
-    static unsigned char ring[RecordRoom];
+    static unsigned char ring[RecordCapacity];
     Ring writer(ring);
     writer.CountLines(4);
     ASSERT_TRUE(writer.WriteNotSearched(4));

@@ -75,7 +75,7 @@ run_gx "$tmp/alone/gx"
 grep -aqF "$missing" "$tmp/out" ||
   fail "gx without a list beside it did not report the missing GXIGNORE.DAT"
 
-# On the screen, the installed list is the one in force: of the demo tree's six files
+# On the screen, the installed list is the one in use: of the demo tree's six files
 # the picture tool's search reads five, passing over the image.
 if "$screenshot" --gx "$prefix/bin/gx" --demo "$source/tools/screenshot/demo" \
     --out "$tmp/shots" --text >"$tmp/shot.log" 2>&1; then

@@ -14,7 +14,7 @@
 namespace gx::testing {
 namespace {
 
-// The whole content of the file dos names, read through the host in force in blocks of
+// The whole content of the file dos names, read through the host in use in blocks of
 // blockSize; "error N" when opening or reading fails with N.
 std::string ReadAll(const Text& dos, std::uint16_t blockSize = 3) {
     DosHost& host = ActiveDosHost();
@@ -160,7 +160,7 @@ TEST_F(DosFiles, BlocksAreReadToTheEndAndBadHandlesAreReported) {
     EXPECT_EQ(host.CloseFile(InvalidFileHandle), DosInvalidHandle);
 }
 
-// A file is made ready for a reader on another thread only from the directory listed
+// A file is prepared for a reader on another thread only from the directory listed
 // last, by the path that directory was opened by; what the reader then finds there is
 // opened only when it is a regular file, and a FIFO or a directory put in its place is
 // refused at once.
@@ -174,7 +174,7 @@ TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListe
     }
     HostPathText ready;
     for (const Text& outside : {Dos("other/same"), Dos("same"), Upper(Dos("Listed")) + "\\..", Text("file")})
-        EXPECT_FALSE(host_.MakeReadyForReader(outside.View(), ready)) << outside.View();
+        EXPECT_FALSE(host_.PrepareForReader(outside.View(), ready)) << outside.View();
 
     const auto replace = [this](const std::string& name, const std::function<void(const std::string&)>& by) {
         ASSERT_EQ(remove(Host("Listed/" + name).c_str()), 0);
@@ -194,7 +194,7 @@ TEST_F(DosFiles, ThreadReadersOpenOnlyRegularFilesMadeReadyFromTheDirectoryListe
     };
     std::vector<std::string> readies;
     for (const auto& c : cases) {
-        ASSERT_TRUE(host_.MakeReadyForReader((Upper(Dos("Listed")) + "\\" + c.Name).View(), ready));
+        ASSERT_TRUE(host_.PrepareForReader((Upper(Dos("Listed")) + "\\" + c.Name).View(), ready));
         EXPECT_EQ(ready.View(), Host(std::string("Listed/") + c.Name));
         readies.emplace_back(ready.View());
         if (c.Replacement) replace(c.Name, c.Replacement);

@@ -257,7 +257,7 @@ TEST_F(NamesAndKinds, DirectoriesListedAheadGiveWhatReadingThemGives) {
             EXPECT_EQ(Delivered(directory + "\\*.*", AttrAll | SearchNamesAndKinds), read[i])
                 << subdirectories[i] << (visit.UpperCase ? ", upper case" : "");
             HostPathText ready;
-            EXPECT_TRUE(host_.MakeReadyForReader((directory + "\\file.txt").View(), ready));
+            EXPECT_TRUE(host_.PrepareForReader((directory + "\\file.txt").View(), ready));
             EXPECT_EQ(std::string(ready.View()), Host("t/" + subdirectories[i] + "/file.txt"));
         }
         host_.ListAhead(0);

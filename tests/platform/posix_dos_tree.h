@@ -1,6 +1,6 @@
 #pragma once
 // The host DOS services' tests on a small temporary tree: made fresh for each test,
-// removed after it, with a real host of the test's own in force (nothing kept from
+// removed after it, with a real host of the test's own in use (nothing kept from
 // another test) and helpers that name its entries in DOS form.
 
 #include <fcntl.h>

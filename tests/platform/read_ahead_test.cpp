@@ -556,7 +556,7 @@ std::string MadeReady(const Text& top, const Text& name) {
     SearchRecord record;
     EXPECT_EQ(FindFirst(top + "\\*.*", AttrAll | SearchNamesAndKinds, record), 0);
     HostPathText ready;
-    EXPECT_TRUE(ActiveDosHost().MakeReadyForReader(name.View(), ready));
+    EXPECT_TRUE(ActiveDosHost().PrepareForReader(name.View(), ready));
     return std::string(ready.View());
 }
 

@@ -65,8 +65,8 @@ public:
 
     // --- Reader threads -----------------------------------------------------------
     ThreadFileReader* ThreadReader(unsigned n) override { return target_.ThreadReader(n); }
-    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override {
-        return target_.MakeReadyForReader(name, ready);
+    bool PrepareForReader(std::string_view name, HostPathText& ready) override {
+        return target_.PrepareForReader(name, ready);
     }
     void ListAhead(unsigned threads) override { target_.ListAhead(threads); }
 

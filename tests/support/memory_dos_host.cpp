@@ -252,7 +252,7 @@ ThreadFileReader* MemoryDosHost::ThreadReader(unsigned n) {
     return unshared_.Readers[n].get();
 }
 
-bool MemoryDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+bool MemoryDosHost::PrepareForReader(std::string_view name, HostPathText& ready) {
     const std::string path = FullPath(name);
     if (path.size() > HostPathText::MaxLength) return false;
     ready.Assign(path);

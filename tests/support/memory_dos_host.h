@@ -14,7 +14,7 @@
 // search and the open take the whole pattern or name, as the real host's do.
 //
 // It has thread readers too, so that the search with reader threads runs on a memory
-// tree: a name is made ready as its full path, and a reader opens, reads and closes it
+// tree: a name is prepared as its full path, and a reader opens, reads and closes it
 // as the host would, with the same short reads and failures. Readers read the tree and
 // the settings without a lock, so neither may change while readers run; what opens,
 // reads and closes write (the records of what was asked, the open files and their
@@ -138,7 +138,7 @@ public:
     /// A reader of this host's tree, kept with the host; a copy of the host has none.
     ThreadFileReader* ThreadReader(unsigned n) override;
     /// ready is name's full path; false when that is longer than a ready name holds.
-    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
+    bool PrepareForReader(std::string_view name, HostPathText& ready) override;
     /// Lists nothing ahead: every search reads the tree as it is then.
     void ListAhead(unsigned threads) override;
 
@@ -177,7 +177,7 @@ private:
     bool Fails(std::size_t entry) const;
 };
 
-/// Puts a host in force for one scope and leaves none in force after.
+/// Puts a host in use for one scope and leaves none in use after.
 class ScopedDosHost {
 public:
     explicit ScopedDosHost(DosHost& host) { UseDosHost(&host); }

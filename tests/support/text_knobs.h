@@ -18,7 +18,7 @@ public:
     ScopedBlockStep& operator=(const ScopedBlockStep&) = delete;
 };
 
-/// For a test that changes UpperTable: the default case map in force before and after.
+/// For a test that changes UpperTable: the default case map in use before and after.
 class ScopedCaseMap {
 public:
     ScopedCaseMap() { LoadCaseMap(); }

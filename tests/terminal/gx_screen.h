@@ -92,7 +92,7 @@ struct GxSetup {
 };
 
 /// The program, working directory and environment of a run of GX in setup's tree,
-/// with the tree made ready (the binary copied, the ignore file put in its place).
+/// with the tree prepared (the binary copied, the ignore file put in its place).
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error);
 
 /// Starts GX with args on a terminal of rows x columns; false (and a reason) when it

@@ -50,7 +50,7 @@ public:
                                    const unsigned char*& data, std::uint16_t& delivered) override;
     std::uint16_t CloseFile(FileHandle handle) override;
     ThreadFileReader* ThreadReader(unsigned n) override;
-    bool MakeReadyForReader(std::string_view name, HostPathText& ready) override;
+    bool PrepareForReader(std::string_view name, HostPathText& ready) override;
     void ListAhead(unsigned threads) override;
     Text EnvironmentValue(const Text& variable) override;
     bool SearchPathElement(std::uint16_t n, Text& element) override;

@@ -183,10 +183,10 @@ ThreadFileReader* PosixDosHost::ThreadReader(unsigned n) {
     return Files->ThreadReaders[n].get();
 }
 
-// A file of the directory the walk listed last is made ready as that directory's path
+// A file of the directory the walk listed last is prepared as that directory's path
 // as it was opened and the file's own name, which any thread can open; the file the
 // host would open by its own name there.
-bool PosixDosHost::MakeReadyForReader(std::string_view name, HostPathText& ready) {
+bool PosixDosHost::PrepareForReader(std::string_view name, HostPathText& ready) {
     const std::string_view dos = UpToNul(name);
     const std::size_t backslash = dos.rfind('\\');
     ReadyDirectory& last = Files->LastReadyDirectory;

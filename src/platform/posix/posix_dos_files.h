@@ -1,7 +1,7 @@
 #pragma once
 // Inside the POSIX DOS host only: what the host's files (see posix_dos_files.cpp) keep
 // between calls: the read-ahead of its own thread, the readers made for other threads,
-// the file standard output writes to, and the directory files were last made ready in.
+// the file standard output writes to, and the directory files were last prepared in.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -36,8 +36,8 @@ private:
     ino_t Inode = 0;
 };
 
-/// The directory part of the DOS name made ready last, with the host path its files are
-/// made ready under; good while the same directory is the one listed last. The walk makes
+/// The directory part of the DOS name prepared last, with the host path its files are
+/// prepared under; good while the same directory is the one listed last. The walk makes
 /// every file of a directory ready in turn, and the DOS directory is then only compared,
 /// not turned into a host path again.
 struct ReadyDirectory {
@@ -60,7 +60,7 @@ public:
     StandardOutputFile Output;      ///< the file no open may read
     /// Every thread reader made, so that a new read-ahead size reaches them too.
     std::vector<std::unique_ptr<PosixThreadReader>> ThreadReaders;
-    ReadyDirectory LastReadyDirectory;     ///< where files were last made ready
+    ReadyDirectory LastReadyDirectory;     ///< where files were last prepared
     std::string TypedName;                 ///< scratch: the name asked to open, as a host path as written
     void (*BlockReadHook)() = nullptr;     ///< start-up's wish at every block read
 };
