@@ -50,7 +50,7 @@ Outcome Parse() {
 bool KnownOption(unsigned char letter) {
     const unsigned char upper = gx::UpperChar(letter);
     return upper == 'C' || upper == 'F' || upper == 'I' || upper == 'M' || upper == 'N' ||
-           upper == 'S' || upper == 'U';
+           upper == 'R' || upper == 'S' || upper == 'U';
 }
 
 bool IsOptionText(std::string_view option) {
@@ -88,6 +88,12 @@ void CheckError(const Outcome& outcome) {
         case gx::CommandLineProblem::HostMaskTooLong:
             FUZZ_CHECK(outcome.Settings.HostText);
             FUZZ_CHECK(message == "File mask longer than 4096 characters");
+            return;
+        case gx::CommandLineProblem::RegexNotBuiltIn:
+            FUZZ_CHECK(message == "/R is not built into this gx: install libpcre2-dev and build again");
+            return;
+        case gx::CommandLineProblem::BadPattern:
+            FUZZ_CHECK(message.starts_with("Regular expression error at offset "));
             return;
         case gx::CommandLineProblem::None: break;
     }
