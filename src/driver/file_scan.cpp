@@ -142,27 +142,16 @@ const BlockPattern* CurrentRegexFilter(const LinePattern& pattern) {
     return &RegexFilter.Pattern;
 }
 
-// Tells events the verdict on the line lineNumber, counted already; a match is shown
-// and reported as shown and reported. False when events says stop.
-template <typename MakeShown>
-bool TellVerdict(LineVerdict verdict, std::int32_t lineNumber, ScanEvents& events, MakeShown&& matched) {
-    switch (verdict) {
-        case LineVerdict::NoMatch: return true;
-        case LineVerdict::TooMuchWork: return events.NotSearched(lineNumber);
-        case LineVerdict::Match: return matched();
-    }
-    return true;
-}
-
-// The open file read as DOS text for a regular expression: the lines of the fixed
-// string's scan, each matched up to its first NUL; with a byte every match holds, the
-// lines before it pass in bulk as they do for a fixed string. False when events says
-// stop.
-bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
+// The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
+// With filter, the whole lines of the unread block that end before filter's first
+// occurrence in it (all of them when it has none) are passed over; every other line is
+// read and judged by verdictOf. False when events says stop.
+template <typename Verdict>
+bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filter, ScanEvents& events, Verdict verdictOf) {
     std::int32_t lineNumber = 0;
     for (;;) {
-        if (setup.BlockScan && setup.RegexFilter != nullptr) {
-            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *setup.RegexFilter);
+        if (filter != nullptr) {
+            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *filter);
             if (passed != 0) {
                 lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
                 if (!events.Lines(passed)) return false;
@@ -171,13 +160,30 @@ bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& even
         if (AtTextEnd(buffers.Input) || !ReadTextLine(buffers.Input, buffers.Line)) return true;
         lineNumber = OneMore(lineNumber);
         if (!events.Lines(1)) return false;
-        const LineVerdict verdict = buffers.Matcher.Match(*setup.Regex, buffers.Line.data(), SearchedLength(buffers));
-        const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
-            const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
-            return events.Match(lineNumber, LineToText(buffers.Line), kept);
-        });
-        if (!goOn) return false;
+        const LineVerdict verdict = verdictOf(buffers);
+        if (verdict == LineVerdict::NoMatch) continue;
+        if (verdict == LineVerdict::TooMuchWork) {
+            if (!events.NotSearched(lineNumber)) return false;
+            continue;
+        }
+        const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
+        if (!events.Match(lineNumber, LineToText(buffers.Line), kept)) return false;
     }
+}
+
+// DOS text searched for the match string.
+bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
+    return ScanDosLines(buffers, setup.BlockScan ? setup.Dos : nullptr, events, [&setup](const ScanBuffers& line) {
+        return LineMatches(line, setup) ? LineVerdict::Match : LineVerdict::NoMatch;
+    });
+}
+
+// DOS text matched by a regular expression, each line up to its first NUL; with a byte
+// every match holds, the lines before it pass in bulk as they do for a fixed string.
+bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
+    return ScanDosLines(buffers, setup.BlockScan ? setup.RegexFilter : nullptr, events, [&setup](ScanBuffers& line) {
+        return line.Matcher.Match(*setup.Regex, line.Line.data(), SearchedLength(line));
+    });
 }
 
 // What a matching line of the host's own text shows, as the fixed string's scan shows
@@ -208,37 +214,14 @@ bool ScanHostRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& eve
             if (!events.Lines(1)) return false;
             const LineVerdict verdict = step.TooLong ? LineVerdict::TooMuchWork
                                                      : buffers.Matcher.Match(*setup.Regex, step.Line, step.Length);
-            const bool goOn = TellVerdict(verdict, lineNumber, events, [&] {
+            if (verdict == LineVerdict::TooMuchWork && !events.NotSearched(lineNumber)) return false;
+            if (verdict == LineVerdict::Match) {
                 const Text shown = RegexShownText(step.Line, step.Length, buffers.Matcher.MatchStart,
                                                   buffers.Matcher.MatchEnd);
-                return events.Match(lineNumber, shown, shown.View());
-            });
-            if (!goOn) return false;
-        }
-        if (step.Ended) return true;
-    }
-}
-
-// The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
-// False when events says stop.
-bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
-    std::int32_t lineNumber = 0;
-    for (;;) {
-        if (setup.BlockScan) {
-            // The whole lines of the unread block that end before the match string's
-            // first occurrence in it (all of them when it has none) are passed over.
-            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *setup.Dos);
-            if (passed != 0) {
-                lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
-                if (!events.Lines(passed)) return false;
+                if (!events.Match(lineNumber, shown, shown.View())) return false;
             }
         }
-        if (AtTextEnd(buffers.Input) || !ReadTextLine(buffers.Input, buffers.Line)) return true;
-        lineNumber = OneMore(lineNumber);
-        if (!events.Lines(1)) return false;
-        if (!LineMatches(buffers, setup)) continue;
-        const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
-        if (!events.Match(lineNumber, LineToText(buffers.Line), kept)) return false;
+        if (step.Ended) return true;
     }
 }
 

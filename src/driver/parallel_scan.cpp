@@ -186,16 +186,12 @@ void ReadersAhead::Stop() {
     IsRunning = false;
 }
 
-// Claims file index, when no reader has, and scans it here with the screen at once:
-// a reader-to-be would only be waited for.
-bool ReadersAhead::ScanHereUnclaimed(std::uint64_t index) {
+// True when file index is this thread's to scan: no reader has claimed it (a reader-to-
+// be would only be waited for), or it was given back and no reader took it since.
+bool ReadersAhead::TakeHere(std::uint64_t index) {
     ReaderQueue& queue = *Queue;
     std::uint64_t unclaimed = index;
-    if (!queue.Claimed.compare_exchange_strong(unclaimed, index + 1)) return false;
-    const FileSlot& slot = queue.Slot(index);
-    Here.Take(FoundOf(slot));
-    ++queue.Shown;
-    return true;
+    return queue.Claimed.compare_exchange_strong(unclaimed, index + 1) || TakeBackFromReaders(queue, index);
 }
 
 // Shows the record of the oldest file not yet shown, waiting for its reader as needed;
@@ -203,26 +199,27 @@ bool ReadersAhead::ScanHereUnclaimed(std::uint64_t index) {
 void ReadersAhead::ShowNextFile() {
     ReaderQueue& queue = *Queue;
     const std::uint64_t index = queue.Shown;
-    if (ScanHereUnclaimed(index)) return;
     FileSlot& slot = queue.Slot(index);
-    if (TakeBackFromReaders(queue, index)) {  // given back, and no reader took it
+    if (TakeHere(index)) {
         Here.Take(FoundOf(slot));
-        ++queue.Shown;
-        return;
+    } else {
+        // Even a file not for a reader waits for its reader to pass it, so that no
+        // reader looks at the slot once it is used again.
+        WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
+        const SlotState begun = slot.State.load();
+        if (begun == SlotState::ReadAgain) {
+            Here.Take(FoundOf(slot));
+        } else if (begun != SlotState::NotOpened) {
+            ShowRecord(index);
+        }
     }
-    // Even a file not for a reader waits for its reader to pass it, so that no reader
-    // looks at the slot once it is used again.
-    WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
-    const SlotState begun = slot.State.load();
-    if (begun == SlotState::ReadAgain) {
-        Here.Take(FoundOf(slot));
-        ++queue.Shown;
-        return;
-    }
-    if (begun == SlotState::NotOpened) {
-        ++queue.Shown;
-        return;
-    }
+    ++queue.Shown;
+}
+
+// Shows the record of file index as its reader writes it, to its end or to Esc.
+void ReadersAhead::ShowRecord(std::uint64_t index) {
+    ReaderQueue& queue = *Queue;
+    FileSlot& slot = queue.Slot(index);
     ShownFile screen(Shows, FoundOf(slot));
     std::uint64_t taken = 0;
     ShownLines lines;
@@ -257,7 +254,6 @@ void ReadersAhead::ShowNextFile() {
         if (done) break;
     }
     screen.End(whole);
-    ++queue.Shown;
 }
 
 // Shows the files at the head of the queue that their readers are done with.

@@ -64,8 +64,9 @@ public:
 
 private:
     void ShowNextFile();
+    void ShowRecord(std::uint64_t index);
     void ShowDoneFiles();
-    bool ScanHereUnclaimed(std::uint64_t index);
+    bool TakeHere(std::uint64_t index);
     void Stop();
 
     std::unique_ptr<ReaderQueue> Queue;
