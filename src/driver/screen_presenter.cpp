@@ -52,12 +52,13 @@ void ScreenPresenter::WriteProgressName(std::string_view name, std::size_t numbe
 }
 
 void ScreenPresenter::ShowNumber(std::int32_t n, bool erase) {
+    const std::size_t numberCells = NumberText(n).Length() + 2;  // with its brackets
     if (SearchSettings.HostText && !ProgressName.empty() && ShownNameCells != 0 &&
-        ShownNameCells + NumberText(n).Length() + 2 > ProgressRowCells()) {
+        ShownNameCells + numberCells > ProgressRowCells()) {
         // /U: the number has grown past the row, so the name gives way further; the
         // whole progress text is written again.
         ClearProgress();
-        WriteProgressName(ProgressName, NumberText(n).Length() + 2);
+        WriteProgressName(ProgressName, numberCells);
         erase = false;
     }
     ShowLineNumber(n, erase);
