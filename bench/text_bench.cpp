@@ -256,6 +256,8 @@ public:
     void SetSearchRecord(gx::SearchRecord&) override {}
     void EndSearch(gx::SearchRecord&) override {}
     bool FileExists(const gx::Text&) override { return false; }
+    bool DirectoryExists(std::string_view) override { return false; }
+    std::uint16_t OpenStandardInput(gx::FileHandle& handle) override { return OpenFileRead(gx::Text(), handle); }
     gx::Text EnvironmentValue(const gx::Text&) override { return gx::Text(); }
     bool SearchPathElement(std::uint16_t, gx::Text&) override { return false; }
     gx::Text ProgramPath() override { return gx::Text(); }

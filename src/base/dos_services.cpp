@@ -36,6 +36,7 @@ std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, S
 std::uint16_t FindNext(SearchRecord& record) { return ActiveDosFiles().FindNext(record); }
 void SetSearchRecord(SearchRecord& record) { ActiveDosFiles().SetSearchRecord(record); }
 bool FileExists(const Text& name) { return ActiveDosFiles().FileExists(name); }
+bool DirectoryExists(std::string_view path) { return ActiveDosFiles().DirectoryExists(path); }
 Text EnvironmentValue(const Text& variable) { return ActiveDosEnvironment().EnvironmentValue(variable); }
 bool SearchPathElement(std::uint16_t n, Text& element) {
     return ActiveDosEnvironment().SearchPathElement(n, element);

@@ -129,6 +129,11 @@ public:
     /// Opens name, however long, for reading only (the host's own paths, /U); 0 or a DOS
     /// error code.
     virtual std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) = 0;
+    /// True when path, however long, names an existing directory (the host's own paths, /U).
+    virtual bool DirectoryExists(std::string_view path) = 0;
+    /// Opens the run's standard input to be read as a file is (/U), whatever it is: a
+    /// pipe, a file, a terminal; 0 or a DOS error code. Closed as any file is.
+    virtual std::uint16_t OpenStandardInput(FileHandle& handle) = 0;
 };
 
 /// The environment, the clock and the program: what the machine says of itself and of
@@ -207,6 +212,7 @@ std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, S
 std::uint16_t FindNext(SearchRecord& record);
 void SetSearchRecord(SearchRecord& record);
 bool FileExists(const Text& name);
+bool DirectoryExists(std::string_view path);
 Text EnvironmentValue(const Text& variable);
 bool SearchPathElement(std::uint16_t n, Text& element);
 Text ProgramPath();

@@ -7,17 +7,24 @@
 
 namespace gx {
 
+namespace {
+
+// The path the report gives file: standard input goes by its name.
+std::string_view ReportedHostPath(const FoundFile& file) { return file.StandardInput ? file.Name : file.HostPath; }
+
+}  // namespace
+
 bool BatchPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text&, std::string_view reported) {
-    EndIfReportFailed(ReportMatchLine(file.Name, file.HostPath, lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
+    EndIfReportFailed(ReportMatchLine(file.Name, ReportedHostPath(file), lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
                                       reported.size(), SearchSettings.ShowLines));
     return true;
 }
 
 void BatchPresenter::NotSearched(const FoundFile& file, std::int32_t lineNumber) {
-    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(file.Name, file.HostPath), lineNumber));
+    WriteStandardErrorLine(NotSearchedWarning(ReportPathText(file.Name, ReportedHostPath(file)), lineNumber));
 }
 
-void BatchPresenter::ListName(const FoundFile& file) { EndIfReportFailed(ReportName(file.Name, file.HostPath)); }
+void BatchPresenter::ListName(const FoundFile& file) { EndIfReportFailed(ReportName(file.Name, ReportedHostPath(file))); }
 
 void BatchPresenter::ShowSummary() {
     const SummaryText summary = SummaryOfTotals();

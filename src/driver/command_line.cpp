@@ -1,5 +1,8 @@
 #include "driver/command_line.h"
 
+#include <string>
+#include <vector>
+
 #include "driver/search_state.h"
 #include "platform/command_tail.h"
 #include "text/match_engine.h"
@@ -127,9 +130,9 @@ void StepIndex(std::int16_t& index) {
     if (index < MaxParameters) ++index;
 }
 
-// Acts on option as typed; index stands on it, and on the mask after it for /M.
-CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterValue& mask, ValueRule& rule) {
-    switch (UpperChar(option.At(2))) {
+// Sets the switch of letter (upper case); false when there is none of that letter.
+bool TakeSwitch(unsigned char letter) {
+    switch (letter) {
         case 'C': SearchSettings.IgnoreCase = false; break;
         case 'F': SearchSettings.ShowLines = false; break;
         case 'I': SearchSettings.UseIgnoreList = false; break;
@@ -137,6 +140,14 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterVa
         case 'S': SearchSettings.Subdirectories = true; break;
         case 'U': SearchSettings.HostText = true; break;
         case 'R': SearchSettings.Regex = true; break;
+        default: return false;
+    }
+    return true;
+}
+
+// Acts on option as typed; index stands on it, and on the mask after it for /M.
+CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterValue& mask, ValueRule& rule) {
+    switch (UpperChar(option.At(2))) {
         case 'M': {
             // /M as the last parameter names no mask. Taking the option's own text as
             // the mask would search for files named "/M" and quietly find nothing, so
@@ -151,7 +162,8 @@ CommandLineError TakeOption(const Text& option, std::int16_t& index, ParameterVa
             NextParameter(index, false, false, mask);  // taken literally; replaces any mask given before
             break;
         }
-        default: return {CommandLineProblem::UnrecognizedOption, option};
+        default:
+            if (!TakeSwitch(UpperChar(option.At(2)))) return {CommandLineProblem::UnrecognizedOption, option};
     }
     return {};
 }
@@ -285,9 +297,12 @@ Text DecodeCharCodes(const Text& text, bool decode) {
     return result;
 }
 
-CommandLineError ParseCommandLine() {
+namespace {
+
+// The parameters of the default mode, read into the settings and mask, to the first
+// error or request.
+CommandLineError ReadDosCommandLine(ParameterValue& mask) {
     std::int16_t index = 1;
-    ParameterValue mask;
     ValueRule rule;
     rule.Regex = RegexAsked();
     while (index <= ParamCount()) {
@@ -301,6 +316,132 @@ CommandLineError ParseCommandLine() {
     }
     if (const CommandLineProblem problem = MaskLengthProblem(mask); problem != CommandLineProblem::None)
         return {problem, {}};
+    return {};
+}
+
+// The parameter that ends the options (/U): every parameter after it is a value.
+constexpr std::string_view EndOfOptions = "--";
+
+// True when /U stands among the options: an option U before any "--", quoted texts
+// passed over as the parser passes them, and the word after /M a mask.
+bool HostAsked() {
+    ParameterValue skipped;
+    for (std::int16_t index = 1; index <= ParamCount(); ++index) {
+        const std::string_view word = ParameterWord(index);
+        if (word == EndOfOptions) return false;
+        if (IsOption(word)) {
+            const unsigned char letter = UpperChar(static_cast<unsigned char>(word[1]));
+            if (letter == 'U') return true;
+            if (letter == 'M') StepIndex(index);
+        } else if (IsQuoteChar(static_cast<unsigned char>(word.front()))) {
+            --index;
+            NextParameter(index, true, false, skipped);  // onto the word where the text ends
+        }
+    }
+    return false;
+}
+
+// One value of the /U command line, or a mask given with /M: its bytes as far as a host
+// path holds them, and its whole length.
+struct HostValue {
+    std::string Bytes;
+    std::size_t Length = 0;
+    bool HasDot = false;
+    bool FromOption = false;  // given with /M: always a mask
+};
+
+HostValue HostValueOf(const ParameterValue& value, bool fromOption) {
+    return HostValue{std::string(value.Bytes.View()), value.Length, value.HasDot, fromOption};
+}
+
+// value as a mask of the host's tree: whole, '/' read as '\', as no host name holds one.
+CommandLineError TakeHostMask(const HostValue& value) {
+    if (value.Length > HostMaskLimit) return {CommandLineProblem::HostMaskTooLong, {}};
+    std::string mask = value.Bytes;
+    for (char& c : mask)
+        if (c == '/') c = '\\';
+    SearchSettings.HostMasks.push_back(std::move(mask));
+    return {};
+}
+
+// The values of the /U command line in the order given. With two or more, or one beside
+// a mask given with /M, the last is the match string whatever it holds and every other
+// one a mask; one alone is read as the default mode reads it: a value with a dot is the
+// mask, one without (or one that begins with a quote) the match string.
+CommandLineError TakeHostValues(const std::vector<HostValue>& values) {
+    std::size_t plain = 0;
+    for (const HostValue& value : values) plain += value.FromOption ? 0 : 1;
+    const bool lastIsMatch = plain >= 2 || (plain == 1 && values.size() > 1);
+    std::size_t matchAt = values.size();  // none
+    if (lastIsMatch) {
+        for (std::size_t i = values.size(); i-- > 0;)
+            if (!values[i].FromOption) {
+                matchAt = i;
+                break;
+            }
+    } else if (plain == 1) {
+        const HostValue& value = values.front();
+        const bool quoted = value.Length != 0 && IsQuoteChar(static_cast<unsigned char>(value.Bytes.front()));
+        if (!value.HasDot || quoted) matchAt = 0;
+        if (value.HasDot) {
+            if (const CommandLineError error = TakeHostMask(value); error.Problem != CommandLineProblem::None)
+                return error;
+        }
+    }
+    if (matchAt != values.size()) {
+        ParameterValue match;
+        match.Bytes.Assign(values[matchAt].Bytes);
+        match.Length = values[matchAt].Length;
+        if (const CommandLineError error = TakeMatchString(match); error.Problem != CommandLineProblem::None)
+            return error;
+    }
+    if (plain == 1 && !lastIsMatch) return {};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i == matchAt) continue;
+        if (const CommandLineError error = TakeHostMask(values[i]); error.Problem != CommandLineProblem::None)
+            return error;
+    }
+    return {};
+}
+
+// The parameters of the /U command line: options up to "--", then the values, to the
+// first error or request.
+CommandLineError ReadHostCommandLine() {
+    std::vector<HostValue> values;
+    ParameterValue value;
+    bool optionsEnded = false;
+    for (std::int16_t index = 1; index <= ParamCount(); ++index) {  // at most MaxParameters + 1
+        const std::string_view parameter = ParameterWord(index);
+        if (!optionsEnded && parameter == EndOfOptions) {
+            optionsEnded = true;
+        } else if (!optionsEnded && IsOneOf(parameter, HelpWords)) {
+            return AskedFor(CommandLineRequest::Help);
+        } else if (!optionsEnded && IsOneOf(parameter, VersionWords)) {
+            return AskedFor(CommandLineRequest::Version);
+        } else if (!optionsEnded && IsOption(parameter)) {
+            const unsigned char letter = UpperChar(static_cast<unsigned char>(parameter[1]));
+            if (letter == 'M') {
+                if (index >= ParamCount()) return {CommandLineProblem::NoMaskAfterOption, Text(parameter)};
+                NextParameter(index, false, false, value);  // taken literally
+                values.push_back(HostValueOf(value, true));
+            } else if (!TakeSwitch(letter)) {
+                return {CommandLineProblem::UnrecognizedOption, Text(parameter)};
+            }
+        } else {
+            --index;
+            NextParameter(index, true, true, value);
+            values.push_back(HostValueOf(value, false));
+        }
+    }
+    return TakeHostValues(values);
+}
+
+}  // namespace
+
+CommandLineError ParseCommandLine() {
+    ParameterValue mask;
+    const CommandLineError read = HostAsked() ? ReadHostCommandLine() : ReadDosCommandLine(mask);
+    if (read.Problem != CommandLineProblem::None || read.Request != CommandLineRequest::Search) return read;
 
     if (SearchSettings.Regex) {
         if (const CommandLineError error = CompileMatchPattern(); error.Problem != CommandLineProblem::None)
@@ -313,12 +454,13 @@ CommandLineError ParseCommandLine() {
     if (SearchSettings.IgnoreCase && !SearchSettings.HostText && !MatchPattern.Ready())
         SearchSettings.MatchString = UpperString(SearchSettings.MatchString);
     if (!SearchSettings.MatchString.Empty()) BuildMatchTable(SearchSettings.MatchString, MatchTable);
-    if (mask.Length != 0 && SearchSettings.HostText) {
+    if (SearchSettings.HostText && !SearchSettings.HostMasks.empty()) {
         // The host's own paths as typed, and whole: upper-casing through the code page
         // would change the bytes of UTF-8 names, and the host finds names ignoring ASCII
         // case anyway.
-        SearchSettings.SearchPath = HostDirectoryPart(mask.Bytes.View());
-        SearchSettings.FileMask = HostNamePart(mask.Bytes.View());
+        const std::string_view first = SearchSettings.HostMasks.front();
+        SearchSettings.SearchPath = HostDirectoryPart(first);
+        SearchSettings.FileMask = HostNamePart(first);
     } else if (mask.Length != 0) {
         const Text dosMask(mask.Bytes);  // all of it: at most MaskLimit bytes
         SearchSettings.SearchPath = PathText(UpperString(DirectoryPart(dosMask)));

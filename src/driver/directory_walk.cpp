@@ -52,15 +52,15 @@ bool AppendAll(HostPathText& path, std::string_view part) {
 // Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
 bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
 
-// /U: visits the directory WalkPath names, which ends in a backslash: its files,
-// then with /S its subdirectories. Nothing is cut: an entry whose path the buffer
-// cannot hold is longer than the host can open, and is passed over.
-void WalkHostDirectory(FileSink& sink) {
+// /U: visits the directory WalkPath names, which ends in a backslash: its files that
+// fit fileMask, then with /S its subdirectories. Nothing is cut: an entry whose path
+// the buffer cannot hold is longer than the host can open, and is passed over.
+void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
     if (LastKey == EscKey) return;
     const std::size_t base = WalkPath.Length();
     SearchRecord record;
     std::uint16_t result = DosPathNotFound;
-    if (AppendWhole(SearchSettings.FileMask.View())) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
+    if (AppendWhole(fileMask)) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
@@ -75,7 +75,7 @@ void WalkHostDirectory(FileSink& sink) {
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
-            WalkHostDirectory(sink);
+            WalkHostDirectory(fileMask, sink);
             SetSearchRecord(record);
         }
         WalkPath.Cut(base);
@@ -166,16 +166,37 @@ std::uint16_t StartDirectoryError(const HostPathText& directory) {
     return currentError;
 }
 
-std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink) {
+namespace {
+
+// WalkHostTree's walk, with the files that fit fileMask.
+std::uint16_t WalkHostTreeFor(std::string_view directory, std::string_view fileMask, FileSink& sink) {
     // The start in full: every name the walk shows begins with it, as without /U. Cut,
     // it would be another directory, walked in its place.
     std::uint16_t currentError = 0;
-    const bool whole = CompletedPath(directory.View(), false, WalkPath, currentError);
+    const bool whole = CompletedPath(directory, false, WalkPath, currentError);
     if (currentError != 0) return currentError;
     if (!whole) return 0;
     if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
-    WalkHostDirectory(sink);
+    WalkHostDirectory(fileMask, sink);
     return 0;
+}
+
+// True when the name part of a mask holds a DOS wildcard.
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+}  // namespace
+
+std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink) {
+    return WalkHostTreeFor(directory.View(), SearchSettings.FileMask.View(), sink);
+}
+
+std::uint16_t WalkHostMask(std::string_view mask, FileSink& sink) {
+    // A mask that ends in a delimiter, or names a directory and no wildcard, means
+    // every file of that directory.
+    const HostPathText name = HostNamePart(mask);
+    if (name.Empty()) return WalkHostTreeFor(mask, "*.*", sink);
+    if (!HasWildcard(name.View()) && DirectoryExists(mask)) return WalkHostTreeFor(mask, "*.*", sink);
+    return WalkHostTreeFor(HostDirectoryPart(mask).View(), name.View(), sink);
 }
 
 void WalkDirectory(const Text& directoryIn, FileSink& sink) {

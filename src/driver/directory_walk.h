@@ -21,6 +21,11 @@ std::uint16_t StartDirectoryError(const HostPathText& directory);
 /// host can name has nothing to walk. 0, or (nothing walked) the DOS error code of why
 /// the current directory it starts from cannot be had.
 std::uint16_t WalkHostTree(const HostPathText& directory, FileSink& sink);
+/// Walks the host's tree (/U) for mask as typed, its parts separated by backslashes: the
+/// files of its directory part that fit its name part, or every file of the directory
+/// it names when it ends in a delimiter or names a directory and holds no wildcard. 0,
+/// or the DOS error code as WalkHostTree gives it.
+std::uint16_t WalkHostMask(std::string_view mask, FileSink& sink);
 /// Visits directory (cut to 64): its files, then with /S its subdirectories.
 void WalkDirectory(const Text& directory, FileSink& sink);
 

@@ -291,7 +291,9 @@ bool OpenNamedInput(TextInput& input, std::string_view name, bool longName) {
 }
 
 void ScanHere::Take(const FoundFile& file) {
-    if (!OpenNamedInput(MainBuffers.Input, file.Name, file.LongName)) return;
+    const bool opened = file.StandardInput ? OpenStandardInputText(MainBuffers.Input)
+                                           : OpenNamedInput(MainBuffers.Input, file.Name, file.LongName);
+    if (!opened) return;
     SetTextBuffer(MainBuffers.Input, MainBuffers.Block, Setup.BlockBytes);
     ShownFile shown(Shows, file);
     // Esc: the file is not counted, its lines and matches so far are.
@@ -324,6 +326,10 @@ void OfferHostFile(std::string_view name, FileSink& sink) {
     const std::size_t slash = name.rfind('\\');
     if (IgnoredFile(Text(name.substr(slash == std::string_view::npos ? 0 : slash + 1)))) return;
     OfferFound(FoundFile{.Name = name, .LongName = true, .HostPath = {}}, sink);
+}
+
+void OfferStandardInput(FileSink& sink) {
+    sink.Take(FoundFile{.Name = StandardInputName, .LongName = true, .HostPath = {}, .StandardInput = true});
 }
 
 void UseBlockScan(bool on) { BlockScan = on; }

@@ -121,6 +121,12 @@ void OfferDosFile(const Text& name, FileSink& sink);
 /// The same for a file of the host's own tree (/U): name is not cut.
 void OfferHostFile(std::string_view name, FileSink& sink);
 
+/// How standard input is named on the screen and in the report.
+inline constexpr std::string_view StandardInputName = "(standard input)";
+/// Hands the run's standard input (/U) to sink, as a file of that name; the ignore list
+/// does not look at it.
+void OfferStandardInput(FileSink& sink);
+
 /// On (the start value): lines that cannot hold the match string are counted in bulk;
 /// off: every line goes through the line reader and the search. Same results; for tests.
 void UseBlockScan(bool on);

@@ -15,6 +15,8 @@ struct FoundFile {
     std::string_view HostPath;  ///< the path its listing gives it on the host, which a
                                 ///< reader thread opens and the report names; empty
                                 ///< when the host gave none (then it is opened by name)
+    bool StandardInput = false; ///< the run's standard input (/U), named by Name; never
+                                ///< for a reader thread, so HostPath is empty
 };
 
 class FileSink {

@@ -1,4 +1,8 @@
 // GX: the entry and the main sequence, from start-up to the exit code.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "driver/batch_presenter.h"
 #include "driver/command_line.h"
 #include "driver/directory_walk.h"
@@ -14,6 +18,7 @@
 #include "platform/program.h"
 #include "platform/screen/window_kit.h"
 #include "text/match_engine.h"
+#include "text/text_helpers.h"
 
 namespace gx {
 namespace {
@@ -40,29 +45,90 @@ constexpr std::string_view CurrentDirectoryPlace = "CurrentDirectory";
 
 // A path is relative unless it begins at a root: a backslash, or a drive, colon and
 // backslash.
-bool IsRelativePath(const HostPathText& path) {
-    if (!path.Empty() && path.At(1) == '\\') return false;
-    return !(path.Length() >= 3 && path.At(2) == ':' && path.At(3) == '\\');
+bool IsRelativePath(std::string_view path) {
+    if (!path.empty() && path[0] == '\\') return false;
+    return !(path.size() >= 3 && path[1] == ':' && path[2] == '\\');
+}
+
+// The mask that stands for standard input (/U).
+constexpr std::string_view StandardInputMask = "-";
+
+// True when the run searches standard input (/U): a mask "-", or a match string and no
+// mask at all with standard input a pipe or a file, as grep reads it.
+bool SearchesStandardInput() {
+    if (!SearchSettings.HostText) return false;
+    for (const std::string& mask : SearchSettings.HostMasks)
+        if (mask == StandardInputMask) return true;
+    return SearchSettings.HostMasks.empty() && !SearchSettings.MatchString.Empty() && StandardInputIsData();
+}
+
+// The directories the walks start from (their masks' directory parts), for the checks
+// before the windows are drawn; empty for a run that walks no tree.
+std::vector<HostPathText> WalkStarts(bool standardInput) {
+    std::vector<HostPathText> starts;
+    if (!SearchSettings.HostText || SearchSettings.HostMasks.empty()) {
+        if (!standardInput) starts.push_back(SearchSettings.SearchPath);
+        return starts;
+    }
+    for (const std::string& mask : SearchSettings.HostMasks)
+        if (mask != StandardInputMask) starts.push_back(HostDirectoryPart(mask));
+    return starts;
+}
+
+// A search that starts from a working directory that cannot be had is refused before
+// a window is drawn: there is no directory to search, and the drive's root is not the
+// one meant. Paths in the report are relative when a walk starts from a relative one.
+void CheckWalkStarts(const std::vector<HostPathText>& starts) {
+    bool relative = starts.empty();
+    for (const HostPathText& start : starts) {
+        if (const std::uint16_t error = StartDirectoryError(start); error != 0) RunTimeError(error, CurrentDirectoryPlace);
+        relative = relative || IsRelativePath(start.View());
+    }
+    SetReportPathsRelative(relative);
+}
+
+// /U: the walk of every mask in turn, as each alone would be walked, into one sink;
+// standard input where its mask stands, or alone when it is searched without one.
+void WalkHostMasks(bool standardInput, FileSink& sink) {
+    if (SearchSettings.HostMasks.empty()) {
+        if (standardInput) {
+            OfferStandardInput(sink);
+            sink.DirectoryDone();
+        } else if (const std::uint16_t start = WalkHostTree(SearchSettings.SearchPath, sink); start != 0) {
+            RunTimeError(start, CurrentDirectoryPlace);  // gone since the check: nowhere to start
+        }
+        return;
+    }
+    for (const std::string& mask : SearchSettings.HostMasks) {
+        if (LastKey == EscKey) return;
+        if (mask == StandardInputMask) {
+            OfferStandardInput(sink);
+            sink.DirectoryDone();
+        } else if (const std::uint16_t start = WalkHostMask(mask, sink); start != 0) {
+            RunTimeError(start, CurrentDirectoryPlace);
+        }
+    }
 }
 
 [[noreturn]] void RunMainSequence() {
     LoadCaseMap();
-    StartScreen();
-    SetDefaults();
-    if (ParamCount() == 0) ShowUsage();
+    // The command line is read before the display is chosen, since a search of
+    // standard input takes the keys from the terminal; what it says is shown once the
+    // screen is started, after the ignore list's messages.
+    ResetSearchState();
     const CommandLineError error = ParseCommandLine();
+    const bool searched = error.Problem == CommandLineProblem::None && error.Request == CommandLineRequest::Search;
+    const bool standardInput = searched && SearchesStandardInput();
+    StartScreen(standardInput);
+    LoadIgnoreListShown();
+    if (ParamCount() == 0) ShowUsage();
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
-    // A search that starts from a working directory that cannot be had is refused
-    // before a window is drawn: there is no directory to search, and the drive's root
-    // is not the one meant.
-    if (const std::uint16_t start = StartDirectoryError(SearchSettings.SearchPath); start != 0)
-        RunTimeError(start, CurrentDirectoryPlace);
+    CheckWalkStarts(WalkStarts(standardInput));
     const ReaderThreadChoice readers =
         ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
     ReportReaderThreads(readers);
-    SetReportPathsRelative(IsRelativePath(SearchSettings.SearchPath));
     ShowHostText(SearchSettings.HostText);
 
     DrawOuterWindow();
@@ -81,9 +147,7 @@ bool IsRelativePath(const HostPathText& path) {
     SearchSinks sinks(readers.Threads, setup, presenter);
     FileSink& sink = sinks.Chosen();
     if (SearchSettings.HostText) {
-        // Gone since the check above: the walk has nowhere to start.
-        if (const std::uint16_t start = WalkHostTree(SearchSettings.SearchPath, sink); start != 0)
-            RunTimeError(start, CurrentDirectoryPlace);
+        WalkHostMasks(standardInput, sink);
     } else {
         WalkDirectory(Text(SearchSettings.SearchPath), sink);  // at most 64 without /U
     }

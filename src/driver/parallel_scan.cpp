@@ -19,7 +19,10 @@ constexpr unsigned ReaderLimit = 64;
 
 // The file a slot holds, as the walk found it.
 FoundFile FoundOf(const FileSlot& slot) {
-    return FoundFile{.Name = slot.Name.View(), .LongName = slot.LongName, .HostPath = slot.HostPath.View()};
+    return FoundFile{.Name = slot.Name.View(),
+                     .LongName = slot.LongName,
+                     .HostPath = slot.HostPath.View(),
+                     .StandardInput = slot.StandardInput};
 }
 
 template <typename Ready>
@@ -280,6 +283,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
+    slot.StandardInput = file.StandardInput;
     slot.HostPath.Assign(file.HostPath);
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);

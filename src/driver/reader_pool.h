@@ -57,6 +57,7 @@ struct FileSlot {
     HostPathText Name;
     HostPathText HostPath;  ///< what its reader opens, as the walk found it; empty: opened on the screen's thread at its turn
     bool LongName = false;
+    bool StandardInput = false;  ///< the run's standard input, read at its turn
     std::atomic<SlotState> State{SlotState::Waiting};  ///< set by whoever claimed it
     std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
     std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread

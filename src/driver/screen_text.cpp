@@ -78,8 +78,10 @@ void ReportIgnoreList(const IgnoreListOutcome& outcome) {
 
 void SetDefaults() {
     ResetSearchState();
-    ReportIgnoreList(LoadIgnoreList());
+    LoadIgnoreListShown();
 }
+
+void LoadIgnoreListShown() { ReportIgnoreList(LoadIgnoreList()); }
 
 void ShowUsage() {
     for (std::string_view line : UsageLines) {

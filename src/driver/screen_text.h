@@ -23,6 +23,8 @@ extern const std::string_view CopyrightNotice;
 /// passed over since it cannot be read is said on one line, and so is a missing list;
 /// one that cannot be stored ends the program with exit code 3.
 void SetDefaults();
+/// SetDefaults' second half: the ignore list loaded, and what went wrong said.
+void LoadIgnoreListShown();
 /// Writes the 16 lines of the usage text and ends with exit code 1.
 [[noreturn]] void ShowUsage();
 /// Writes the usage text on standard output, asked for, and ends with exit code 0.

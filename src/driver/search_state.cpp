@@ -30,6 +30,7 @@ void ResetSearchState() {
     SearchSettings.NoPause = false;
     SearchSettings.HostText = false;
     SearchSettings.Regex = false;
+    SearchSettings.HostMasks.clear();
     MatchPattern.Clear();
 }
 

@@ -8,6 +8,8 @@
 //   MatchPattern    compiled once by ParseCommandLine (/R), read by the file scan.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/screen/window_kit.h"
 #include "base/bounded_string.h"
@@ -33,6 +35,9 @@ struct SearchSettingsRecord {
     bool NoPause = false;        ///< /N
     bool HostText = false;       ///< /U: the host's own text files (LF, CR or CR LF lines, UTF-8), names and paths
     bool Regex = false;          ///< /R: the match string is a regular expression
+    /// /U: every mask in the order given, whole, with a backslash for every '/'; "-" is
+    /// standard input. SearchPath and FileMask are the first one's parts. Empty: none given.
+    std::vector<std::string> HostMasks;
 };
 
 /// The counters of the run; fixed widths, two's complement arithmetic.

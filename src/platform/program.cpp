@@ -6,6 +6,7 @@
 #include "platform/program.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,7 +69,36 @@ void StartPlatform(int argc, char** argv) {
     SetProgramEnd(EndProgram);
 }
 
-void StartScreen() {
+bool StandardInputIsData() {
+    struct stat info {};
+    return ::fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode));
+}
+
+namespace {
+
+// Keeps standard input's bytes aside for the search, on a descriptor of their own, and
+// puts the controlling terminal in its place, where the keyboard and the terminal's
+// mode find it. False, with nothing moved, when there is no terminal to read keys from,
+// or standard input is that terminal (its lines are then the data, read as typed).
+bool MoveKeysToTerminal() {
+    if (::isatty(STDIN_FILENO) == 1) return false;
+    const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return false;
+    const int data = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (data < 0 || ::dup2(terminal, STDIN_FILENO) < 0) {
+        if (data >= 0) ::close(data);
+        ::close(terminal);
+        return false;
+    }
+    ::close(terminal);
+    PosixDos().ReadStandardInputFrom(data);
+    return true;
+}
+
+}  // namespace
+
+void StartScreen(bool searchesStandardInput) {
+    if (searchesStandardInput && !ChooseThisDisplay().Batch && !MoveKeysToTerminal()) ChooseBatchMode();
     const DisplayChoice choice = ChooseThisDisplay();
     if (ShownOn == nullptr) ShownOn = MakeHostDisplay(choice).release();
     StartWindowKit(ShownOn, nullptr);

@@ -18,12 +18,18 @@ void OpenClosedStandardDescriptors();
 /// tail) and puts the POSIX DOS services in use; call first.
 void StartPlatform(int argc, char** argv);
 
+/// True when standard input is a pipe or a regular file: data, not keys.
+bool StandardInputIsData();
+
 /// Chooses the display of the run, once (the terminal, or the batch display when
 /// standard output is not a terminal GX can draw on), and starts the window kit on it:
 /// the whole screen is the output area, the cursor at the top left, text in 0x07. Also
 /// takes the terminal's mode (given back at every way out) and catches Ctrl-Break
-/// (SIGINT) and the signals that end a run.
-void StartScreen();
+/// (SIGINT) and the signals that end a run. With searchesStandardInput (/U), standard
+/// input's bytes are kept aside for the search and a screen's keys come from the
+/// controlling terminal; where there is none, or standard input is that terminal, the
+/// run is in batch mode.
+void StartScreen(bool searchesStandardInput);
 
 /// What a block read does on the program's thread, for a wait on other threads' reads:
 /// the picture held back goes out once its frame is due, and Ctrl-Break is acted on.

@@ -66,6 +66,13 @@ bool OpenTextInputLong(TextInput& file, std::string_view name) {
     return StartInput(file, host, error, handle);
 }
 
+bool OpenStandardInputText(TextInput& file) {
+    FileHandle handle = InvalidFileHandle;
+    DosFiles& host = ActiveDosFiles();
+    const std::uint16_t error = host.OpenStandardInput(handle);
+    return StartInput(file, host, error, handle);
+}
+
 bool OpenReadyTextInput(TextInput& file, ThreadFileReader& reader, std::string_view ready) {
     FileHandle handle = InvalidFileHandle;
     const std::uint16_t error = reader.OpenReadyFile(ready, handle);

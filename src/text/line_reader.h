@@ -45,6 +45,8 @@ bool OpenTextInput(TextInput& file, const Text& name);
 /// Opens name, however long, for reading only (the host's own paths, /U); false
 /// leaves the file closed.
 bool OpenTextInputLong(TextInput& file, std::string_view name);
+/// Opens the run's standard input to be read as a file (/U); false leaves the file closed.
+bool OpenStandardInputText(TextInput& file);
 /// Opens the file ready names for reading only through reader, a thread's own (see
 /// ThreadFileReader); false leaves the file closed.
 bool OpenReadyTextInput(TextInput& file, ThreadFileReader& reader, std::string_view ready);

@@ -37,6 +37,8 @@ public:
     std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override {
         return target_.OpenFileReadLong(name, handle);
     }
+    bool DirectoryExists(std::string_view path) override { return target_.DirectoryExists(path); }
+    std::uint16_t OpenStandardInput(FileHandle& handle) override { return target_.OpenStandardInput(handle); }
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override {
         return target_.ReadBlock(handle, buffer, size, delivered);

@@ -167,6 +167,16 @@ std::uint16_t MemoryDosHost::OpenFileReadLong(std::string_view name, FileHandle&
     return Open(name, nullptr, shortReads_, handle);
 }
 
+bool MemoryDosHost::DirectoryExists(std::string_view path) {
+    const Entry* entry = Find(path);
+    return entry != nullptr && (entry->Attribute & AttrDirectory) != 0;
+}
+
+std::uint16_t MemoryDosHost::OpenStandardInput(FileHandle& handle) {
+    if (StandardInputFile.empty()) return DosInvalidHandle;
+    return Open(StandardInputFile, nullptr, shortReads_, handle);
+}
+
 std::uint16_t MemoryDosHost::Open(std::string_view name, const ThreadFileReader* reader,
                                   std::mt19937& shortReads, FileHandle& handle) {
     std::lock_guard lock(unshared_.Lock);

@@ -87,6 +87,9 @@ public:
     /// Non-zero: the current drive's current directory cannot be had, for this reason
     /// (a directory removed, one too long); its path is still used for paths asked.
     std::uint16_t CurrentDirectoryError = 0;
+    /// Set: standard input is the file of this path (as it is in Files), opened as it is;
+    /// empty: standard input cannot be opened.
+    std::string StandardInputFile;
 
     // --- What was asked ----------------------------------------------------------
     std::vector<std::string> Patterns;      ///< every search pattern (FindFirst, FindFirstLong), as asked
@@ -120,6 +123,8 @@ public:
     bool FileExists(const Text& name) override;
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
     std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
+    bool DirectoryExists(std::string_view path) override;
+    std::uint16_t OpenStandardInput(FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
     /// Reads into buffer, as ReadBlock does: the host keeps no block of its own.

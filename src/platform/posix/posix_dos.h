@@ -44,6 +44,8 @@ public:
     bool FileExists(const Text& name) override;
     std::uint16_t OpenFileRead(const Text& name, FileHandle& handle) override;
     std::uint16_t OpenFileReadLong(std::string_view name, FileHandle& handle) override;
+    bool DirectoryExists(std::string_view path) override;
+    std::uint16_t OpenStandardInput(FileHandle& handle) override;
     std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
                             std::uint16_t& delivered) override;
     std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
@@ -76,6 +78,9 @@ public:
     /// directly), for this host and its thread readers; 256 KB unless set. Takes effect
     /// for files opened while none is being read.
     void SetReadAheadSize(std::size_t bytes);
+    /// Reads standard input (OpenStandardInput) from fd from now on: 0 unless start-up
+    /// moved the keys to the terminal and kept standard input's own bytes there.
+    void ReadStandardInputFrom(int fd);
     /// A DOS path as the host path it names: names that exist are found ignoring ASCII
     /// case, the rest are kept as written; empty when the path can name nothing on this
     /// host (another drive, a name holding '/').

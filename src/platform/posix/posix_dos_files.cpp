@@ -17,6 +17,9 @@
 //   would come from the file itself (see read_ahead.h), left in the read-ahead buffer
 //   where the caller allows it. A file opened beside it is read directly, so neither
 //   loses bytes to the other.
+// - Standard input is read as a file (/U), whatever it is, from a descriptor of its
+//   own, so that its close leaves standard input open; it is read directly, as a pipe
+//   gives its bytes, and never on a reader thread.
 // - Files may also be read on other threads, each with a reader of its own: the walk's
 //   thread makes a file of the directory it just listed ready as that directory's
 //   opened path and the file's name, and the reader opens it with the same flags and
@@ -242,6 +245,27 @@ std::uint16_t PosixDosHost::OpenFileReadLong(std::string_view name, FileHandle& 
     handle = fd;
     ClaimReadAhead(Files->ReadAhead, fd);
     return 0;
+}
+
+bool PosixDosHost::DirectoryExists(std::string_view path) {
+    if (UpToNul(path).empty()) return false;
+    bool directory = false;
+    const HostTry found = Paths->TryOnHost(path, true, [&directory](const char* hostPath) {
+        struct stat info {};
+        if (stat(hostPath, &info) != 0) return errno;
+        directory = S_ISDIR(info.st_mode);
+        return 0;
+    });
+    return found.Error == 0 && directory;
+}
+
+void PosixDosHost::ReadStandardInputFrom(int fd) { Files->StandardInputFd = fd; }
+
+std::uint16_t PosixDosHost::OpenStandardInput(FileHandle& handle) {
+    handle = fcntl(Files->StandardInputFd, F_DUPFD_CLOEXEC, 3);
+    if (handle >= 0) return 0;
+    handle = InvalidFileHandle;
+    return DosErrorOf(errno);
 }
 
 std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,

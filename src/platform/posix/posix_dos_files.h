@@ -63,6 +63,7 @@ public:
     ReadyDirectory LastReadyDirectory;     ///< where files were last prepared
     std::string TypedName;                 ///< scratch: the name asked to open, as a host path as written
     void (*BlockReadHook)() = nullptr;     ///< start-up's wish at every block read
+    int StandardInputFd = 0;               ///< where standard input's bytes are read from
 };
 
 }  // namespace gx

@@ -42,6 +42,11 @@ DisplayChoice ChooseThisDisplay() {
     return Mode.Choice;
 }
 
+void ChooseBatchMode() {
+    ChooseThisDisplay();
+    Mode.Choice.Batch = true;
+}
+
 bool BatchMode() { return Mode.Choice.Batch; }
 
 }  // namespace gx

@@ -24,6 +24,10 @@ DisplayChoice ChooseDisplay(bool outputIsTerminal, const char* term, const char*
 /// of the run from it.
 DisplayChoice ChooseThisDisplay();
 
+/// Makes the choice batch mode whatever it was: no key can be had. Call before the
+/// display of the run is made.
+void ChooseBatchMode();
+
 /// True when GX draws no screen and waits for no key: for the main sequence, to choose
 /// how it presents the search. The platform asks its display instead.
 bool BatchMode();
