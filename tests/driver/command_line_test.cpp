@@ -195,6 +195,89 @@ TEST(ParseCommandLine, ReadsShellWordsAsTheyWereMeant) {
     }
 }
 
+// /U: the match string last whatever it holds, every value before it a mask (several
+// walked in turn), '/' read as '\', "--" ending the options, "-" for standard input.
+TEST(ParseCommandLine, WithUTheLastValueIsTheMatchStringAndEveryOneBeforeItAMask) {
+    struct HostCase {
+        std::string typed;
+        std::vector<std::string> masks;  // HostMasks, in order
+        std::string match;
+        std::string options;  // see OptionLetters
+        std::string error;
+    };
+    const std::string tooLongHostMask = "File mask longer than 4096 characters";
+    const HostCase cases[] = {
+        // Dotted, slashed and quoted strings last are the match string.
+        {"/u /s *.py os.path", {"*.py"}, "os.path", "SU", ""},
+        {"/u /m *.py os.path", {"*.py"}, "os.path", "U", ""},
+        {"/u *.c a/b.c", {"*.c"}, "a/b.c", "U", ""},
+        {"/u *.c \"say a.b\"", {"*.c"}, "say a.b", "U", ""},
+        {"/u *.c os#46path", {"*.c"}, "os.path", "U", ""},
+        {"-u src/a.c self.", {"src\\a.c"}, "self.", "U", ""},
+        // One value: the default mode's rule, a dot making it a mask.
+        {"/u os.path", {"os.path"}, "", "U", ""},
+        {"/u hello", {}, "hello", "U", ""},
+        {"/u -", {}, "-", "U", ""},
+        {"/u /m src", {"src"}, "", "U", ""},
+        // Host paths: '/' separates, a leading '/' is the root, a directory is a mask.
+        {"/u /usr/include/*.h pthread_create", {"\\usr\\include\\*.h"}, "pthread_create", "U", ""},
+        {"/u /s src foo", {"src"}, "foo", "SU", ""},
+        {"/u src/ foo", {"src\\"}, "foo", "U", ""},
+        // Several masks, as a shell expands *.c, /M's among them in the order given.
+        {"/u *.cpp *.h x", {"*.cpp", "*.h"}, "x", "U", ""},
+        {"/u a.c b.c sub/c.c main", {"a.c", "b.c", "sub\\c.c"}, "main", "U", ""},
+        {"/u a.c /m lib /m src x", {"a.c", "lib", "src"}, "x", "U", ""},
+        {"/u a.c b.c", {"a.c"}, "b.c", "U", ""},
+        // Standard input as a mask.
+        {"/u - root", {"-"}, "root", "U", ""},
+        {"/u - *.txt root", {"-", "*.txt"}, "root", "U", ""},
+        // "--" ends the options: two-character strings after it are values.
+        {"/u -- ->", {}, "->", "U", ""},
+        {"/u -- *.c //", {"*.c"}, "//", "U", ""},
+        {"/u /c -- src -1", {"src"}, "-1", "CU", ""},
+        {"/u -- /s x", {"\\s"}, "x", "U", ""},
+        {"/u -- --help", {}, "--help", "U", ""},
+        {"/u *.c -- -- x", {"*.c", "--"}, "x", "U", ""},
+        // Before "--" an option is an option, and an unknown one an error.
+        {"/u *.c ->", {}, "", "", "Unrecognized option: ->"},
+        {"/u *.c x /m", {}, "", "", "No file mask specified after /m"},
+        {"/u a.c " + std::string(4097, 'n') + " x", {}, "", "", tooLongHostMask},
+        // /R: the same rule; a pattern with a dot last is the pattern.
+        {"/u /r a.c b.c x.*y", {"a.c", "b.c"}, "x.*y", "U", ""},
+        {"/u /r os.path", {"os.path"}, "", "U", ""},
+        // Without /U, as ever: "--" and a second dotted value are errors; a /u inside
+        // quotes is text, and one after "--" is never read.
+        {"*.py os.path", {}, "", "", "More than one file mask specified"},
+        {"-- x", {}, "", "", "Unrecognized option: --"},
+        {"\"a /u b\" *.c", {}, "A /U B", "", ""},
+        {"-- /u x", {}, "", "", "Unrecognized option: --"},
+    };
+    for (const HostCase& c : cases) {
+        const std::string shown = c.typed.size() <= 80 ? c.typed : c.typed.substr(0, 40) + "...";
+        SCOPED_TRACE("command line: " + shown);
+        ResetSettings();
+        SetCommandTail(" " + c.typed);
+        const CommandLineError error = ParseCommandLine();
+        EXPECT_EQ(CommandLineErrorText(error).View(), c.error);
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(SearchSettings.HostMasks, c.masks);
+        EXPECT_EQ(SearchSettings.MatchString.View(), c.match);
+        EXPECT_EQ(OptionLetters(), c.options);
+    }
+}
+
+TEST(ParseCommandLine, WithUTheFirstMaskGivesTheSearchPathAndFileMask) {
+    ResetSettings();
+    SetCommandTail(" /u /usr/include/*.h src x");
+    ASSERT_EQ(ParseCommandLine().Problem, CommandLineProblem::None);
+    EXPECT_EQ(SearchSettings.SearchPath.View(), "\\usr\\include");
+    EXPECT_EQ(SearchSettings.FileMask.View(), "*.h");
+    // Help and version words are still asked for before "--".
+    ResetSettings();
+    SetCommandTail(" /u *.c --help");
+    EXPECT_EQ(ParseCommandLine().Request, CommandLineRequest::Help);
+}
+
 TEST(ParseCommandLine, EndsOnTailsWithMoreWordsThanTheIndexCounts) {
     std::string tail;
     for (int i = 0; i < 40000; ++i) tail += " /s";

@@ -56,5 +56,58 @@ TEST_F(HostTreeWalkTest, ADriveRelativeStartIsCompletedWhole) {
     EXPECT_EQ(FullPathName(Text("C:" + rest)).Length(), 8u + 100u) << "without /U the rest is cut";
 }
 
+// What each mask of the /U command line walks: a directory named without a wildcard,
+// or a mask ending in a delimiter, is every file of it; a wildcard or a file's name
+// is the mask of its directory part, as ever; a path from the root starts there.
+TEST_F(HostTreeWalkTest, AMaskNamingADirectoryWalksEveryFileInIt) {
+    dos.AddFile("C:\\WORK\\top.c", "");
+    dos.AddDirectory("C:\\WORK\\src");
+    dos.AddFile("C:\\WORK\\src\\a.c", "");
+    dos.AddFile("C:\\WORK\\src\\a.h", "");
+    dos.AddDirectory("C:\\WORK\\src\\sub");
+    dos.AddFile("C:\\WORK\\src\\sub\\b.c", "");
+    dos.AddDirectory("C:\\WORK\\src.d");
+    dos.AddFile("C:\\WORK\\src.d\\z.txt", "");
+    SearchSettings.HostText = true;
+    const struct {
+        std::string mask;
+        bool subdirectories;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"src", false, {"C:\\WORK\\src\\a.c", "C:\\WORK\\src\\a.h"}},
+        {"src", true, {"C:\\WORK\\src\\a.c", "C:\\WORK\\src\\a.h", "C:\\WORK\\src\\sub\\b.c"}},
+        {"src\\", false, {"C:\\WORK\\src\\a.c", "C:\\WORK\\src\\a.h"}},
+        {"src.d", false, {"C:\\WORK\\src.d\\z.txt"}},
+        {"\\WORK\\src\\sub", false, {"C:\\WORK\\src\\sub\\b.c"}},
+        {"src\\*.c", true, {"C:\\WORK\\src\\a.c", "C:\\WORK\\src\\sub\\b.c"}},
+        {"src\\a.h", false, {"C:\\WORK\\src\\a.h"}},
+        {"*.c", false, {"C:\\WORK\\top.c"}},
+        {"nothing", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask + (c.subdirectories ? " /s" : ""));
+        tap.clear();
+        SearchSettings.Subdirectories = c.subdirectories;
+        EXPECT_EQ(WalkHostMask(c.mask), 0);
+        EXPECT_EQ(Listed(), c.listed);
+    }
+}
+
+TEST_F(HostTreeWalkTest, StandardInputIsSearchedAsAFileUnderItsOwnName) {
+    dos.AddFile("C:\\WORK\\piped", "first\nroot here\n");
+    dos.StandardInputFile = "C:\\WORK\\piped";
+    SearchSettings.HostText = true;
+    SearchStandardInput();
+    EXPECT_EQ(Listed(), std::vector<std::string>{"(standard input)"});
+
+    tap.clear();
+    SetMatch("root", true);
+    SearchStandardInput();
+    EXPECT_NE(tap.find("(standard input)(2)"), std::string::npos) << tap;
+    EXPECT_NE(tap.find("root here"), std::string::npos) << tap;
+    EXPECT_EQ(SearchTotals.FilesSearched, 1);
+    EXPECT_EQ(SearchTotals.MatchesFound, 1);
+}
+
 }  // namespace
 }  // namespace gx::testing

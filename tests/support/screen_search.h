@@ -43,4 +43,14 @@ inline std::uint16_t WalkHostTree(const HostPathText& directory) {
     return SearchOnScreen([&directory](FileSink& sink) { return gx::WalkHostTree(directory, sink); });
 }
 
+/// The walk of the host's tree for one mask as the main sequence walks it (/U); 0, or
+/// the DOS error code as WalkHostTree gives it.
+inline std::uint16_t WalkHostMask(std::string_view mask) {
+    return SearchOnScreen([mask](FileSink& sink) { return gx::WalkHostMask(mask, sink); });
+}
+/// The run's standard input, searched or listed as a file (/U).
+inline void SearchStandardInput() {
+    SearchOnScreen([](FileSink& sink) { OfferStandardInput(sink); });
+}
+
 }  // namespace gx::testing
