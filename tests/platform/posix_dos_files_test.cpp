@@ -1,6 +1,9 @@
 // Files, paths, the environment and the clock on the host; files opened by readers on
 // other threads.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <functional>
 #include <string>
@@ -73,6 +76,48 @@ TEST_F(DosFiles, NamesAreFoundIgnoringCaseAndAnExactSpellingWins) {
         EXPECT_TRUE(host_.FileExists(dos)) << dos.View();
     }
     EXPECT_EQ(host_.HostPathOf((Upper(Dos("sub")) + "\\A.TXT").View()), Host("sub/a.txt"));
+}
+
+TEST_F(DosFiles, DirectoriesAreToldFromFilesAndFoundIgnoringCase) {
+    MakeDirectory("Src");
+    MakeDirectory("Src/sub");
+    MakeFile("Src/a.c");
+    MakeFifo("pipe");
+    MakeLink("Src", "link");
+    const std::pair<std::string, bool> cases[] = {
+        {"Src", true},        {"SRC", true},  {"src\\sub", true}, {"src\\sub\\", true},
+        {"Src\\.", true},     {"Src\\..", true}, {"link", true},
+        {"Src\\a.c", false},  {"pipe", false}, {"none", false},   {"Src\\none", false},
+    };
+    for (const auto& [relative, directory] : cases)
+        EXPECT_EQ(host_.DirectoryExists((Dos("") + "\\" + relative).View()), directory) << relative;
+    EXPECT_FALSE(host_.DirectoryExists(""));
+}
+
+TEST_F(DosFiles, StandardInputIsReadFromWhereItWasKeptAndEachCloseLeavesItOpen) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], "piped\nbytes", 11), 11);
+    close(ends[1]);
+    host_.ReadStandardInputFrom(ends[0]);
+    FileHandle handle = InvalidFileHandle;
+    ASSERT_EQ(host_.OpenStandardInput(handle), 0);
+    std::string content;
+    unsigned char block[4];
+    std::uint16_t delivered = 0;
+    while (host_.ReadBlock(handle, block, sizeof block, delivered) == 0 && delivered != 0)
+        content.append(reinterpret_cast<const char*>(block), delivered);
+    EXPECT_EQ(content, "piped\nbytes");
+    EXPECT_EQ(host_.CloseFile(handle), 0);
+    // Opened again, it is at its end, and still open.
+    ASSERT_EQ(host_.OpenStandardInput(handle), 0);
+    EXPECT_EQ(host_.ReadBlock(handle, block, sizeof block, delivered), 0);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(host_.CloseFile(handle), 0);
+    EXPECT_NE(fcntl(ends[0], F_GETFD), -1);
+    close(ends[0]);
+    host_.ReadStandardInputFrom(-1);
+    EXPECT_EQ(host_.OpenStandardInput(handle), DosInvalidHandle);
 }
 
 TEST_F(DosFiles, RememberedSpellingsFollowChangesInTheTree) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/mounted_file_system.h"
@@ -29,7 +30,9 @@ struct BatchResult {
     ExitStatus Status;
 };
 
-enum class BatchInput { DevNull, OpenPipe };  // OpenPipe: never written, never closed
+// OpenPipe: never written, never closed; WrittenPipe: a pipe that holds the run's input
+// bytes and is then closed; DataFile: a regular file that holds them.
+enum class BatchInput { DevNull, OpenPipe, WrittenPipe, DataFile };
 
 // Where a batch run's standard output goes.
 struct BatchOutput {
@@ -46,9 +49,10 @@ struct BatchOutput {
 };
 
 // Runs spec with standard output as output asks and standard error on a pipe,
-// standard input as asked, in a new session (no controlling terminal). Bounded by
-// ExitWaitMs; killed at the bound.
-BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutput& output = {}) {
+// standard input as asked (holding data, for the kinds that hold bytes), in a new
+// session (no controlling terminal). Bounded by ExitWaitMs; killed at the bound.
+BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutput& output = {},
+                     std::string_view data = {}) {
     BatchResult result;
     int out[2], err[2], in[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return result;
@@ -66,7 +70,22 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutpu
         outFd = -1;
     }
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int input = inputKind == BatchInput::DevNull ? devNull : in[0];
+    int input = inputKind == BatchInput::DevNull ? devNull : in[0];
+    if (inputKind == BatchInput::WrittenPipe) {
+        // Small enough for the pipe's room: written whole before GX starts.
+        if (write(in[1], data.data(), data.size()) != static_cast<ssize_t>(data.size())) return result;
+        close(in[1]);
+        in[1] = -1;
+    } else if (inputKind == BatchInput::DataFile) {
+        char name[] = "/tmp/gx-input-XXXXXX";
+        const int file = mkostemp(name, O_CLOEXEC);
+        if (file < 0) return result;
+        unlink(name);
+        if (write(file, data.data(), data.size()) != static_cast<ssize_t>(data.size()) || lseek(file, 0, SEEK_SET) != 0)
+            return result;
+        dup2(file, in[0]);
+        close(file);
+    }
 
     ChildArguments child(spec);
     signal(SIGPIPE, SIG_IGN);  // ours; the child gets the default back
@@ -130,7 +149,7 @@ BatchResult RunBatch(const RunSpec& spec, BatchInput inputKind, const BatchOutpu
         waitpid(pid, &status, 0);
         result.Status.TimedOut = true;
     }
-    close(in[1]);
+    if (in[1] >= 0) close(in[1]);
     result.Status.Running = false;
     if (WIFEXITED(status)) {
         result.Status.Exited = true;
@@ -152,7 +171,7 @@ BatchOutput ToFile(const std::string& path) {
 
 BatchResult RunGxBatch(const GxSetup& setup, const std::vector<std::string>& args,
                        BatchInput input = BatchInput::DevNull, const std::string& workDir = "",
-                       const BatchOutput& output = {}) {
+                       const BatchOutput& output = {}, std::string_view data = {}) {
     RunSpec spec;
     std::string error;
     if (!PrepareGx(setup, args, spec, &error)) {
@@ -161,7 +180,7 @@ BatchResult RunGxBatch(const GxSetup& setup, const std::vector<std::string>& arg
         return failed;
     }
     if (!workDir.empty()) spec.WorkDir = setup.Tree.Path(workDir);
-    return RunBatch(spec, input, output);
+    return RunBatch(spec, input, output, data);
 }
 
 std::string Describe(const BatchResult& r) {
@@ -629,6 +648,74 @@ TEST(BatchMode, RegexLinesNotSearchedAreWarnedOfAndTheSearchGoesOn) {
     const std::string warning = "a.txt:2: not searched: the pattern needs too much work on this line\n";
     ASSERT_EQ(r.Err.substr(0, warning.size()), warning);
     EXPECT_TRUE(SummaryIs(r.Err.substr(warning.size()), 2, 4, 3));
+}
+
+// /U reads standard input as grep does: where "-" stands among the masks, or with no
+// mask at all when standard input is a pipe or a file, never when it is neither.
+TEST(BatchMode, WithUStandardInputIsSearchedWhereItsMaskStandsOrWhenItIsData) {
+    TempTree tree;
+    tree.Write("w/a.txt", "root in a\n");
+    tree.Write("w/sub/b.txt", "b\nroot in b\n");
+    const std::string piped = "x root\ny\nroot again\n";
+    const std::string fromInput = "(standard input):1:x root\n(standard input):3:root again\n";
+    const struct {
+        BatchInput input;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {BatchInput::WrittenPipe, {"/u", "root"}, fromInput},
+        {BatchInput::DataFile, {"/u", "root"}, fromInput},
+        {BatchInput::WrittenPipe, {"/u", "/f", "root"}, "(standard input):1\n(standard input):3\n"},
+        {BatchInput::WrittenPipe, {"/u", "-", "a.txt", "root"}, fromInput + "a.txt:1:root in a\n"},
+        {BatchInput::WrittenPipe, {"/u", "a.txt", "-", "root"}, "a.txt:1:root in a\n" + fromInput},
+        {BatchInput::WrittenPipe, {"/u", "a.txt", "root"}, "a.txt:1:root in a\n"},
+        {BatchInput::WrittenPipe, {"/u", "-"}, ""},  // one value: the match string "-"
+        {BatchInput::WrittenPipe, {"/u", "/m", "-"}, "(standard input)\n"},
+        {BatchInput::DevNull, {"/u", "/s", "root"}, "a.txt:1:root in a\nsub/b.txt:2:root in b\n"},
+        {BatchInput::DevNull, {"/u", "-", "root"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, c.args, c.input, "", {}, piped);
+        EXPECT_FALSE(r.Status.TimedOut) << Describe(r);
+        EXPECT_EQ(r.Out, c.out) << Describe(r);
+    }
+    const BatchResult r = RunGxBatch(GxSetup{tree}, {"/u", "-", "a.txt", "root"}, BatchInput::WrittenPipe, "", {}, piped);
+    EXPECT_TRUE(SummaryIs(r.Err, 2, 4, 3));
+}
+
+// /U masks as a shell user types them: several in one summary, each walked alone in
+// the order given, host paths with '/', a directory meaning every file in it, and
+// strings that look like options or masks taken as the match string when last.
+TEST(BatchMode, WithUSeveralHostMasksAreWalkedInTurnIntoOneSummary) {
+    TempTree tree;
+    tree.Write("w/a.py", "import os.path\n");
+    tree.Write("w/b.c", "p->next = q;\n");
+    tree.Write("w/src/c.py", "x = os.path.join(a)\n");
+    tree.Write("w/src/deep/d.py", "os.path\n");
+    const std::string absolute = tree.Path("w/src");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int files;
+    } cases[] = {
+        {{"/u", "/s", "*.py", "os.path"}, "a.py:1:import os.path\nsrc/c.py:1:x = os.path.join(a)\nsrc/deep/d.py:1:os.path\n", 3},
+        {{"/u", "src", "a.py", "os.path"}, "src/c.py:1:x = os.path.join(a)\na.py:1:import os.path\n", 2},
+        {{"/u", "/s", "src/", "os.path"}, "src/c.py:1:x = os.path.join(a)\nsrc/deep/d.py:1:os.path\n", 2},
+        {{"/u", "src/deep/d.py", "a.py", "b.c", "os.path"}, "src/deep/d.py:1:os.path\na.py:1:import os.path\n", 3},
+        {{"/u", absolute + "/*.py", "os.path"}, absolute + "/c.py:1:x = os.path.join(a)\n", 1},
+        {{"/u", "--", "b.c", "->"}, "b.c:1:p->next = q;\n", 1},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, c.args);
+        EXPECT_EQ(r.Out, c.out) << Describe(r);
+        EXPECT_EQ(r.Err.rfind(SmallCount(c.files) + " Files searched\n", 0), 0u) << Describe(r);
+    }
 }
 
 }  // namespace
