@@ -1,6 +1,7 @@
 // The /U command line on a real terminal: standard input searched while the keys come
 // from the terminal, and several masks in one summary.
 #include <string>
+#include <vector>
 
 #include "terminal/gx_screen.h"
 #include "terminal/terminal_checks.h"
@@ -87,6 +88,25 @@ TEST(HostCommandLine, StandardInputStandsWhereItsMaskStandsAndEscEndsTheWholeSea
     stopped.Type("x");
     ASSERT_TRUE(EndsWithCode(stopped, 0));
     ExpectTerminalGivenBack(stopped);
+}
+
+// A pipe whose writer sends nothing and never ends: Ctrl-C still ends GX at once, with
+// 255 and ^C after the last picture, as during any other read.
+TEST(HostCommandLine, CtrlCWhileAPipeSendsNothingEndsWith255) {
+    TempTree tree;
+    GxSetup setup{tree};
+    setup.Input = InputKind::Pipe;
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, setup, {"/u", "root"}, &error)) << error;
+    ASSERT_TRUE(run.WaitForTextAnywhere("(standard input)(0)", ScreenWaitMs)) << run.Dump();
+    run.Type("\x03");
+    run.WaitForExit(ExitWaitMs);
+    ASSERT_TRUE(run.Status().Exited && run.Status().Code == 255) << run.Status().Describe() << "\n" << run.Dump();
+    ExpectTerminalGivenBack(run);
+    const std::vector<std::string> lines = run.NormalScreenLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "^C") << Joined(lines);
 }
 
 }  // namespace

@@ -19,13 +19,17 @@
 //   loses bytes to the other.
 // - Standard input is read as a file (/U), whatever it is, from a descriptor of its
 //   own, so that its close leaves standard input open; it is read directly, as a pipe
-//   gives its bytes, and never on a reader thread.
+//   gives its bytes, and never on a reader thread. A pipe may keep a read waiting for
+//   as long as its writer likes, so the wait gives the block-read hook its turn: every
+//   20 ms for a while, so that the picture held back goes out whole, and then at every
+//   signal that interrupts it (Ctrl-Break is acted on there, a resize shown).
 // - Files may also be read on other threads, each with a reader of its own: the walk's
 //   thread makes a file of the directory it just listed ready as that directory's
 //   opened path and the file's name, and the reader opens it with the same flags and
 //   checks and reads it through a read-ahead buffer of its own.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,16 +267,62 @@ void PosixDosHost::ReadStandardInputFrom(int fd) { Files->StandardInputFd = fd; 
 
 std::uint16_t PosixDosHost::OpenStandardInput(FileHandle& handle) {
     handle = fcntl(Files->StandardInputFd, F_DUPFD_CLOEXEC, 3);
-    if (handle >= 0) return 0;
-    handle = InvalidFileHandle;
-    return DosErrorOf(errno);
+    if (handle < 0) {
+        handle = InvalidFileHandle;
+        return DosErrorOf(errno);
+    }
+    Files->StandardInputHandle = handle;
+    return 0;
 }
+
+namespace {
+
+// True when handle is the one standard input is open as.
+bool IsStandardInputHandle(const HostFiles& files, FileHandle handle) {
+    return handle >= 0 && handle == files.StandardInputHandle;
+}
+
+constexpr int StandardInputTendMs = 20;  // between two turns of the hook while a pipe is quiet
+constexpr int StandardInputTendRounds = 10;  // turns before the wait sleeps until a signal
+
+// Waits until fd has bytes, has ended or failed, giving hook (if any) its turns.
+void WaitForStandardInput(int fd, void (*hook)()) {
+    int quiet = 0;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        const int got = poll(&ready, 1, quiet < StandardInputTendRounds ? StandardInputTendMs : -1);
+        if (got > 0 || (got < 0 && errno != EINTR)) return;  // the read says which
+        quiet = got < 0 ? 0 : quiet + 1;
+        if (hook != nullptr) hook();
+    }
+}
+
+// A read of standard input, which waits as long as its pipe does, giving hook (if any)
+// its turns while it waits.
+std::uint16_t ReadStandardInputBlock(int fd, unsigned char* buffer, std::uint16_t size, std::uint16_t& delivered,
+                                     void (*hook)()) {
+    delivered = 0;
+    WaitForStandardInput(fd, hook);
+    for (;;) {
+        const ssize_t got = read(fd, buffer, size);
+        if (got >= 0) {
+            delivered = static_cast<std::uint16_t>(got);
+            return 0;
+        }
+        if (errno != EINTR) return DosReadError(errno);
+        if (hook != nullptr) hook();
+    }
+}
+
+}  // namespace
 
 std::uint16_t PosixDosHost::ReadBlock(FileHandle handle, unsigned char* buffer,
                                       std::uint16_t size, std::uint16_t& delivered) {
     // A long file writes nothing to the screen between its blocks: the hook lets the
     // screen send what the last writes changed once its frame is due.
     if (Files->BlockReadHook != nullptr) Files->BlockReadHook();
+    if (IsStandardInputHandle(*Files, handle))
+        return ReadStandardInputBlock(handle, buffer, size, delivered, Files->BlockReadHook);
     return ReadBlockThrough(Files->ReadAhead, handle, buffer, size, delivered);
 }
 
@@ -280,9 +330,16 @@ std::uint16_t PosixDosHost::ReadBlockInPlace(FileHandle handle, unsigned char* b
                                              std::uint16_t size, const unsigned char*& data,
                                              std::uint16_t& delivered) {
     if (Files->BlockReadHook != nullptr) Files->BlockReadHook();  // as before every block read
+    if (IsStandardInputHandle(*Files, handle)) {
+        data = buffer;
+        return ReadStandardInputBlock(handle, buffer, size, delivered, Files->BlockReadHook);
+    }
     return ReadBlockInPlaceThrough(Files->ReadAhead, handle, buffer, size, data, delivered);
 }
 
-std::uint16_t PosixDosHost::CloseFile(FileHandle handle) { return CloseReadThrough(Files->ReadAhead, handle); }
+std::uint16_t PosixDosHost::CloseFile(FileHandle handle) {
+    if (IsStandardInputHandle(*Files, handle)) Files->StandardInputHandle = -1;
+    return CloseReadThrough(Files->ReadAhead, handle);
+}
 
 }  // namespace gx

@@ -64,6 +64,7 @@ public:
     std::string TypedName;                 ///< scratch: the name asked to open, as a host path as written
     void (*BlockReadHook)() = nullptr;     ///< start-up's wish at every block read
     int StandardInputFd = 0;               ///< where standard input's bytes are read from
+    int StandardInputHandle = -1;          ///< the handle standard input is open as; -1 for none
 };
 
 }  // namespace gx
