@@ -30,7 +30,8 @@ bool SameSettings(const gx::SearchSettingsRecord& a, const gx::SearchSettingsRec
     return a.MatchString == b.MatchString && a.SearchPath == b.SearchPath &&
            a.FileMask == b.FileMask && a.Subdirectories == b.Subdirectories &&
            a.IgnoreCase == b.IgnoreCase && a.ShowLines == b.ShowLines &&
-           a.UseIgnoreList == b.UseIgnoreList && a.NoPause == b.NoPause && a.HostText == b.HostText;
+           a.UseIgnoreList == b.UseIgnoreList && a.NoPause == b.NoPause && a.HostText == b.HostText &&
+           a.HostMasks == b.HostMasks;
 }
 
 Outcome Parse() {
@@ -106,7 +107,13 @@ void CheckResult(const Outcome& outcome) {
     if (s.HostText) {
         // /U takes the host's own path and mask whole, as typed.
         FUZZ_CHECK(s.SearchPath.Length() + s.FileMask.Length() <= gx::HostMaskLimit);
+        // Every mask whole up to the host's limit, its slashes read as backslashes.
+        for (const std::string& mask : s.HostMasks) {
+            FUZZ_CHECK(mask.size() <= gx::HostMaskLimit);
+            FUZZ_CHECK(mask.find('/') == std::string::npos);
+        }
     } else {
+        FUZZ_CHECK(s.HostMasks.empty());
         FUZZ_CHECK(s.FileMask.Length() <= 64);
         FUZZ_CHECK(s.SearchPath.Length() <= 64);
         FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
