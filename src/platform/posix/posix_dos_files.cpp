@@ -19,7 +19,8 @@
 //   loses bytes to the other.
 // - Standard input is read as a file (/U), whatever it is, from a descriptor of its
 //   own, so that its close leaves standard input open; it is read directly, as a pipe
-//   gives its bytes, and never on a reader thread. A pipe may keep a read waiting for
+//   gives its bytes, and never on a reader thread; not when it is the file standard
+//   output writes to. A pipe may keep a read waiting for
 //   as long as its writer likes, so the wait gives the block-read hook its turn: every
 //   20 ms for a while, so that the picture held back goes out whole, and then at every
 //   signal that interrupts it (Ctrl-Break is acted on there, a resize shown).
@@ -266,12 +267,17 @@ bool PosixDosHost::DirectoryExists(std::string_view path) {
 void PosixDosHost::ReadStandardInputFrom(int fd) { Files->StandardInputFd = fd; }
 
 std::uint16_t PosixDosHost::OpenStandardInput(FileHandle& handle) {
-    handle = fcntl(Files->StandardInputFd, F_DUPFD_CLOEXEC, 3);
-    if (handle < 0) {
-        handle = InvalidFileHandle;
-        return DosErrorOf(errno);
+    handle = InvalidFileHandle;
+    const int fd = fcntl(Files->StandardInputFd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return DosErrorOf(errno);
+    // The file the report is written to is not read back, as in the walk.
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && Files->Output.Is(info)) {
+        close(fd);
+        return DosAccessDenied;
     }
-    Files->StandardInputHandle = handle;
+    handle = fd;
+    Files->StandardInputHandle = fd;
     return 0;
 }
 
