@@ -1,7 +1,6 @@
 // GX: the entry and the main sequence, from start-up to the exit code.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/batch_presenter.h"
 #include "driver/command_line.h"
@@ -62,29 +61,30 @@ bool SearchesStandardInput() {
     return SearchSettings.HostMasks.empty() && !SearchSettings.MatchString.Empty() && StandardInputIsData();
 }
 
-// The directories the walks start from (their masks' directory parts), for the checks
-// before the windows are drawn; empty for a run that walks no tree.
-std::vector<HostPathText> WalkStarts(bool standardInput) {
-    std::vector<HostPathText> starts;
-    if (!SearchSettings.HostText || SearchSettings.HostMasks.empty()) {
-        if (!standardInput) starts.push_back(SearchSettings.SearchPath);
-        return starts;
-    }
-    for (const std::string& mask : SearchSettings.HostMasks)
-        if (mask != StandardInputMask) starts.push_back(HostDirectoryPart(mask));
-    return starts;
-}
-
 // A search that starts from a working directory that cannot be had is refused before
 // a window is drawn: there is no directory to search, and the drive's root is not the
-// one meant. Paths in the report are relative when a walk starts from a relative one.
-void CheckWalkStarts(const std::vector<HostPathText>& starts) {
-    bool relative = starts.empty();
-    for (const HostPathText& start : starts) {
-        if (const std::uint16_t error = StartDirectoryError(start); error != 0) RunTimeError(error, CurrentDirectoryPlace);
-        relative = relative || IsRelativePath(start.View());
+// one meant. relative becomes true when start is relative.
+void CheckWalkStart(const HostPathText& start, bool& relative) {
+    if (const std::uint16_t error = StartDirectoryError(start); error != 0) RunTimeError(error, CurrentDirectoryPlace);
+    relative = relative || IsRelativePath(start.View());
+}
+
+// Checks the start of every walk of the run (each mask's directory part), and makes
+// the report's paths relative when any of them is, or when no tree is walked.
+void CheckWalkStarts(bool standardInput) {
+    bool relative = false;
+    bool walks = false;
+    if (!SearchSettings.HostText || SearchSettings.HostMasks.empty()) {
+        walks = !standardInput;
+        if (walks) CheckWalkStart(SearchSettings.SearchPath, relative);
+    } else {
+        for (const std::string& mask : SearchSettings.HostMasks) {
+            if (mask == StandardInputMask) continue;
+            walks = true;
+            CheckWalkStart(HostDirectoryPart(mask), relative);
+        }
     }
-    SetReportPathsRelative(relative);
+    SetReportPathsRelative(relative || !walks);
 }
 
 // /U: the walk of every mask in turn, as each alone would be walked, into one sink;
@@ -125,7 +125,7 @@ void WalkHostMasks(bool standardInput, FileSink& sink) {
     if (error.Problem != CommandLineProblem::None) ExitWithError(CommandLineErrorText(error));
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
-    CheckWalkStarts(WalkStarts(standardInput));
+    CheckWalkStarts(standardInput);
     const ReaderThreadChoice readers =
         ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
     ReportReaderThreads(readers);
