@@ -19,11 +19,11 @@
 //   loses bytes to the other.
 // - Standard input is read as a file (/U), whatever it is, from a descriptor of its
 //   own, so that its close leaves standard input open; it is read directly, as a pipe
-//   gives its bytes, and never on a reader thread; not when it is the file standard
-//   output writes to. A pipe may keep a read waiting for
-//   as long as its writer likes, so the wait gives the block-read hook its turn: every
-//   20 ms for a while, so that the picture held back goes out whole, and then at every
-//   signal that interrupts it (Ctrl-Break is acted on there, a resize shown).
+//   gives its bytes, and never on a reader thread; not at all when it is the file
+//   standard output writes to. A pipe may keep a read waiting as long as its writer
+//   likes, so the wait gives the block-read hook its turns: every 20 ms for a while,
+//   so that the picture held back goes out whole, then at every signal that
+//   interrupts it (Ctrl-Break is acted on there, a resize shown).
 // - Files may also be read on other threads, each with a reader of its own: the walk's
 //   thread makes a file of the directory it just listed ready as that directory's
 //   opened path and the file's name, and the reader opens it with the same flags and
