@@ -91,6 +91,7 @@ def main():
     parser.add_argument("--strict", action="store_true")
     parser.add_argument("--small", action="store_true")
     args = parser.parse_args()
+    gx = os.path.abspath(args.gx)  # GX runs from WORK
     trees = args.tree or (SMALL_TREES if args.small else DEFAULT_TREES)
     os.makedirs(args.work, exist_ok=True)
     names = []
@@ -107,7 +108,7 @@ def main():
     print("|---|---|---:|---:|---:|---:|---:|---|")
     failed = False
     for string in STRINGS:
-        mine, run = gx_lines(args.gx, args.work, names, string)
+        mine, run = gx_lines(gx, args.work, names, string)
         theirs = grep_lines(args.work, names, string)
         reasons = explain(args.work, mine ^ theirs)
         failed = failed or reasons["UNEXPLAINED"] != 0 or not mine or run.returncode not in (0, 1)
