@@ -22,9 +22,9 @@ namespace {
 
 struct ScanResult {
     std::string Stream;
-    std::int32_t Lines = 0;
-    std::int32_t Matches = 0;
-    std::uint16_t Files = 0;
+    std::int64_t Lines = 0;
+    std::int64_t Matches = 0;
+    std::int64_t Files = 0;
     std::uint16_t CharCount = 0;
     std::uint16_t NumberWidth = 0;
     std::int32_t NumberLimit = 0;

@@ -1,7 +1,9 @@
 // The walk over directories. Each visit keeps its own search record and its own copy
 // of the directory text, so every level of the descent keeps its place in its own
 // directory. The walk writes nothing and waits for nothing itself: it hands every file
-// to the run's sink, which searches or lists it, and stops once Esc was pressed.
+// to the run's sink, which searches or lists it, tells it of every directory that could
+// not be listed (once, though it is searched twice with /S), and stops once Esc was
+// pressed.
 #include "driver/directory_walk.h"
 
 #include "driver/file_scan.h"
@@ -29,6 +31,10 @@ Text Left(const Text& s, std::size_t n) {
 bool IsFileEntry(const SearchRecord& record) {
     return (record.Attribute & (AttrDirectory | AttrVolumeLabel)) == 0;
 }
+
+// True when a directory search ended for another reason than that no (further) entry
+// fits: the directory could not be listed.
+bool ListingFailed(std::uint16_t result) { return result != 0 && result != DosNoMoreFiles; }
 
 // True for a subdirectory worth visiting: not "." or ".." (nor any name so begun).
 bool IsSubdirectoryEntry(const SearchRecord& record) {
@@ -60,7 +66,12 @@ void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
     const std::size_t base = WalkPath.Length();
     SearchRecord record;
     std::uint16_t result = DosPathNotFound;
-    if (AppendWhole(fileMask)) result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
+    if (AppendWhole(fileMask)) {
+        result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
+        WalkPath.Cut(base);
+        if (ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
+    }
+    const bool said = ListingFailed(result);
     WalkPath.Cut(base);
     while (result == 0) {
         if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
@@ -71,8 +82,10 @@ void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
     sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
-    result = AppendWhole("*.*") ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
+    const bool fits = AppendWhole("*.*");
+    result = fits ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
     WalkPath.Cut(base);
+    if (fits && !said && ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
     while (result == 0) {
         if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
             WalkHostDirectory(fileMask, sink);
@@ -207,6 +220,8 @@ void WalkDirectory(const Text& directoryIn, FileSink& sink) {
     const Text fullBase = FullPathName(base);
     SearchRecord record;
     std::uint16_t result = FindFirst(base + SearchSettings.FileMask, WalkAttributes, record);
+    const bool said = ListingFailed(result);
+    if (said) sink.DirectoryNotRead(fullBase.View(), result);
     while (result == 0) {
         if (IsFileEntry(record)) {
             // A name over 64 characters is passed over, as a subdirectory's path is.
@@ -222,6 +237,7 @@ void WalkDirectory(const Text& directoryIn, FileSink& sink) {
     if (!SearchSettings.Subdirectories) return;
 
     result = FindFirst(base + "*.*", WalkAttributes, record);
+    if (!said && ListingFailed(result)) sink.DirectoryNotRead(fullBase.View(), result);
     while (result == 0) {
         if (IsSubdirectoryEntry(record)) {
             const Text subdirectory = base + record.Name;

@@ -265,13 +265,12 @@ ShownFile::ShownFile(Presenter& presenter, const FoundFile& file) : Shows(presen
 bool ShownFile::Lines(std::uint32_t count) {
     Shows.PassLines(LineNumber, count);
     LineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(LineNumber) + count);
-    SearchTotals.LinesSearched =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(SearchTotals.LinesSearched) + count);
+    SearchTotals.LinesSearched += count;
     return true;
 }
 
 bool ShownFile::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
-    SearchTotals.MatchesFound = OneMore(SearchTotals.MatchesFound);
+    ++SearchTotals.MatchesFound;
     return Shows.Match(File, lineNumber, shown, reported);
 }
 
@@ -283,23 +282,40 @@ bool ShownFile::NotSearched(std::int32_t lineNumber) {
 
 void ShownFile::End(bool whole) {
     Shows.EndFile();
-    if (whole) SearchTotals.FilesSearched = static_cast<std::uint16_t>(SearchTotals.FilesSearched + 1);
+    if (whole) ++SearchTotals.FilesSearched;
 }
 
 bool OpenNamedInput(TextInput& input, std::string_view name, bool longName) {
     return longName ? OpenTextInputLong(input, name) : OpenTextInput(input, Text(name));
 }
 
+void TellFileNotRead(Presenter& presenter, const FoundFile& file, std::uint16_t code) {
+    if (code == DosSharingViolation) return;
+    ++SearchTotals.FilesNotRead;
+    presenter.FileNotRead(file, code);
+}
+
+void TellDirectoryNotRead(Presenter& presenter, std::string_view directory, std::uint16_t code) {
+    ++SearchTotals.DirectoriesNotRead;
+    presenter.DirectoryNotRead(directory, code);
+}
+
 void ScanHere::Take(const FoundFile& file) {
-    const bool opened = file.StandardInput ? OpenStandardInputText(MainBuffers.Input)
-                                           : OpenNamedInput(MainBuffers.Input, file.Name, file.LongName);
-    if (!opened) return;
-    SetTextBuffer(MainBuffers.Input, MainBuffers.Block, Setup.BlockBytes);
+    TextInput& input = MainBuffers.Input;
+    const bool opened = file.StandardInput ? OpenStandardInputText(input)
+                                           : OpenNamedInput(input, file.Name, file.LongName);
+    if (!opened) {
+        TellFileNotRead(Shows, file, input.Failure);
+        return;
+    }
+    SetTextBuffer(input, MainBuffers.Block, Setup.BlockBytes);
     ShownFile shown(Shows, file);
     // Esc: the file is not counted, its lines and matches so far are.
     const bool whole = ScanLines(MainBuffers, Setup, shown);
-    CloseTextInput(MainBuffers.Input);
+    CloseTextInput(input);
     shown.End(whole);
+    // A read that failed ended the file as its end would: counted, and said.
+    if (input.Failure != 0) TellFileNotRead(Shows, file, input.Failure);
 }
 
 namespace {

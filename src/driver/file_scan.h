@@ -10,6 +10,7 @@
 #include "base/bounded_string.h"
 #include "driver/file_sink.h"
 #include "driver/presenter.h"
+#include "driver/search_state.h"
 #include "text/host_lines.h"
 #include "text/host_match.h"
 #include "text/line_reader.h"
@@ -90,15 +91,24 @@ private:
     std::int32_t LineNumber = 0;
 };
 
+/// Counts the file as not read and tells presenter why (code, the host's DOS error),
+/// unless code says it is the report's own file, which is passed over without a word.
+void TellFileNotRead(Presenter& presenter, const FoundFile& file, std::uint16_t code);
+/// Counts the directory as not read and tells presenter why (code, the host's DOS error).
+void TellDirectoryNotRead(Presenter& presenter, std::string_view directory, std::uint16_t code);
+
 /// Opens name, a DOS name or, with longName, one however long, through the host in use.
 bool OpenNamedInput(TextInput& input, std::string_view name, bool longName);
 
 /// The sink that scans every file at once, on this thread, shown by presenter; a file
-/// that does not open is passed over.
+/// that does not open, or not to its end, is said and passed over.
 class ScanHere final : public FileSink {
 public:
     ScanHere(const ScanSetup& setup, Presenter& presenter) : Setup(setup), Shows(presenter) {}
     void Take(const FoundFile& file) override;
+    void DirectoryNotRead(std::string_view directory, std::uint16_t code) override {
+        TellDirectoryNotRead(Shows, directory, code);
+    }
 
 private:
     const ScanSetup& Setup;
@@ -109,7 +119,13 @@ private:
 class ListNames final : public FileSink {
 public:
     explicit ListNames(Presenter& presenter) : Shows(presenter) {}
-    void Take(const FoundFile& file) override { Shows.ListName(file); }
+    void Take(const FoundFile& file) override {
+        ++SearchTotals.NamesListed;
+        Shows.ListName(file);
+    }
+    void DirectoryNotRead(std::string_view directory, std::uint16_t code) override {
+        TellDirectoryNotRead(Shows, directory, code);
+    }
 
 private:
     Presenter& Shows;

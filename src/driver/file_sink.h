@@ -4,6 +4,7 @@
 // order) or lists their names, and shows what it finds through the run's presenter.
 // Only a sink may wait for a key; the walk stops once Esc was pressed at a pause.
 
+#include <cstdint>
 #include <string_view>
 
 namespace gx {
@@ -23,6 +24,9 @@ class FileSink {
 public:
     /// The file, to be searched or listed at its turn, after those taken before.
     virtual void Take(const FoundFile& file) = 0;
+    /// The directory (its DOS name, ended by a backslash) could not be listed, with the
+    /// host's DOS error code: said at its turn, after the files taken before.
+    virtual void DirectoryNotRead(std::string_view directory, std::uint16_t code) = 0;
     /// The walk has handed over every file of one directory.
     virtual void DirectoryDone() {}
     /// The walk is over: everything taken is shown (after Esc, what is left is dropped).

@@ -110,6 +110,16 @@ void WalkHostMasks(bool standardInput, FileSink& sink) {
     }
 }
 
+// The exit status of a search that ran to its end. On the screen without /U it is 0,
+// as it always was; in batch mode and under /U it says what scripts ask, as grep does:
+// 0 when a match was found or a name listed, 1 when nothing was, and 2, whatever was
+// found, when a file or directory could not be read.
+int SearchExitStatus() {
+    if (!BatchMode() && !SearchSettings.HostText) return 0;
+    if (SearchTotals.FilesNotRead != 0 || SearchTotals.DirectoriesNotRead != 0) return 2;
+    return SearchTotals.MatchesFound != 0 || SearchTotals.NamesListed != 0 ? 0 : 1;
+}
+
 [[noreturn]] void RunMainSequence() {
     LoadCaseMap();
     // The command line is read before the display is chosen, since a search of
@@ -165,7 +175,7 @@ void WalkHostMasks(bool standardInput, FileSink& sink) {
     if (withSummary) CloseWindow(SummaryWindow);
     CloseWindow(ListWindow);
     CloseWindow(OuterWindow);
-    EndProgram(0);
+    EndProgram(SearchExitStatus());
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     ReadAheadReads reads(*buffers.Input.Reader, events);
     buffers.Input.Reader = &reads;
     RecordOpenFile(queue, buffers, events);
+    slot.ReadFailure = buffers.Input.Failure;
     // Given up, it goes back to the readers, who read it to its end at once where one
     // is free; failing that, it is read here at its turn.
     if (!events.Finish() && !GiveBackToReaders(queue, index)) slot.State.store(SlotState::ReadAgain);
@@ -210,9 +211,11 @@ void ReadersAhead::ShowNextFile() {
         // reader looks at the slot once it is used again.
         WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
         const SlotState begun = slot.State.load();
-        if (begun == SlotState::ReadAgain) {
+        // A file its reader could not open is tried again here, where what stops it is
+        // said at its turn.
+        if (begun == SlotState::ReadAgain || begun == SlotState::NotOpened) {
             Here.Take(FoundOf(slot));
-        } else if (begun != SlotState::NotOpened) {
+        } else {
             ShowRecord(index);
         }
     }
@@ -257,6 +260,7 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
         if (done) break;
     }
     screen.End(whole);
+    if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, FoundOf(slot), slot.ReadFailure);
 }
 
 // Shows the files at the head of the queue that their readers are done with.
@@ -291,6 +295,15 @@ void ReadersAhead::Take(const FoundFile& file) {
     slot.Counted.store(0, std::memory_order_relaxed);
     ++queue.Queued;
     if (queue.Queued - queue.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) DirectoryDone();
+}
+
+void ReadersAhead::DirectoryNotRead(std::string_view directory, std::uint16_t code) {
+    // Said in the walk's order: after every file taken before it is shown.
+    if (IsRunning) {
+        DirectoryDone();
+        while (Queue->Shown < Queue->Queued && LastKey != EscKey) ShowNextFile();
+    }
+    if (LastKey != EscKey) Here.DirectoryNotRead(directory, code);
 }
 
 void ReadersAhead::DirectoryDone() {

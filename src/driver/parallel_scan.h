@@ -58,6 +58,9 @@ public:
     /// Lets the readers take the files queued so far (files are handed over in batches,
     /// which costs fewer wake-ups), and shows those at the head that are done.
     void DirectoryDone() override;
+    /// Shows every file queued before it, then says that the directory could not be
+    /// listed; nothing after Esc.
+    void DirectoryNotRead(std::string_view directory, std::uint16_t code) override;
     /// Shows every file still queued, in order, and stops the readers; after Esc the
     /// files not yet shown are dropped.
     void Finish() override;

@@ -26,6 +26,12 @@ public:
     /// /R: the line lineNumber of the file was not searched (the pattern needed too much
     /// work on it); the search goes on.
     virtual void NotSearched(const FoundFile& file, std::int32_t lineNumber) = 0;
+    /// The file could not be opened or read through: code is the host's DOS error code.
+    /// Counted in the totals already; the search goes on.
+    virtual void FileNotRead(const FoundFile& file, std::uint16_t code) = 0;
+    /// The directory (its DOS name, ended by a backslash) could not be listed: code is
+    /// the host's DOS error code. Counted in the totals already; the search goes on.
+    virtual void DirectoryNotRead(std::string_view directory, std::uint16_t code) = 0;
     /// The scan of the file begun last has ended; its progress text stays.
     virtual void EndFile() = 0;
     /// A file's name alone, listed when there is no match string.

@@ -26,6 +26,7 @@ void ReadQueuedFile(ReaderQueue& queue, ScanBuffers& buffers, ThreadFileReader& 
     if (!opened) return;
     RecordedEvents events(queue, index);
     RecordOpenFile(queue, buffers, events);
+    slot.ReadFailure = buffers.Input.Failure;
     // A reader's record is given up only at a stop, when no one waits for it.
     (void)events.Finish();
 }

@@ -62,6 +62,7 @@ struct FileSlot {
     std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
     std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
+    std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
 };
 

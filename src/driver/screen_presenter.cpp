@@ -103,6 +103,10 @@ bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, cons
 // Counted in the totals by the scan; the screen says so once, at the last pause.
 void ScreenPresenter::NotSearched(const FoundFile&, std::int32_t) {}
 
+// Counted in the totals; under /U the summary says how many, without /U nothing does.
+void ScreenPresenter::FileNotRead(const FoundFile&, std::uint16_t) {}
+void ScreenPresenter::DirectoryNotRead(std::string_view, std::uint16_t) {}
+
 void ScreenPresenter::EndFile() { ProgressName = {}; }
 
 void ScreenPresenter::ListName(const FoundFile& file) {

@@ -18,6 +18,8 @@ public:
     void PassLines(std::int32_t before, std::uint32_t count) override;
     bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
     void NotSearched(const FoundFile& file, std::int32_t lineNumber) override;
+    void FileNotRead(const FoundFile& file, std::uint16_t code) override;
+    void DirectoryNotRead(std::string_view directory, std::uint16_t code) override;
     void EndFile() override;
     void ListName(const FoundFile& file) override;
     void ShowSummary() override;

@@ -148,6 +148,14 @@ std::string NotSearchedWarning(std::string_view path, std::int32_t lineNumber) {
     return warning;
 }
 
+std::string NotReadWarning(std::string_view path, std::uint16_t code) {
+    std::string warning = "gx: ";
+    warning += path;
+    warning += ": ";
+    warning += HostErrorReason(code);
+    return warning;
+}
+
 void ShowNotSearchedNote() {
     const std::int32_t count = SearchTotals.LinesNotSearched;
     if (count == 0) return;

@@ -44,6 +44,9 @@ void ReportReaderThreads(const ReaderThreadChoice& readers);
 Text CommandLineErrorText(const CommandLineError& error);
 /// The warning of batch mode for a line of the file at path that /R did not search.
 std::string NotSearchedWarning(std::string_view path, std::int32_t lineNumber);
+/// The warning of batch mode for a file or directory at path that could not be read:
+/// "gx: PATH: " and the host's reason for the DOS error code.
+std::string NotReadWarning(std::string_view path, std::uint16_t code);
 /// After a run with lines /R did not search, says how many on the prompt row, left of
 /// the prompt; nothing after any other run.
 void ShowNotSearchedNote();

@@ -19,10 +19,9 @@ void ResetSearchState() {
     SearchSettings.FileMask = "*.*";
     SearchSettings.MatchString.Clear();
     ProgressLine.CharCount = 0;
-    SearchTotals.FilesSearched = 0;
-    SearchTotals.LinesSearched = 0;
-    SearchTotals.MatchesFound = 0;
-    SearchTotals.LinesNotSearched = 0;
+    const std::int32_t elapsed = SearchTotals.ElapsedMs;  // the main sequence's own
+    SearchTotals = SearchTotalsRecord{};
+    SearchTotals.ElapsedMs = elapsed;
     SearchSettings.Subdirectories = false;
     SearchSettings.IgnoreCase = true;
     SearchSettings.ShowLines = true;

@@ -1,7 +1,8 @@
 #pragma once
 // The records that live for the whole run, and who may write each:
 //   SearchSettings  written only by SetDefaults and ParseCommandLine;
-//   SearchTotals    counters only by the file scan, ElapsedMs only by the main sequence;
+//   SearchTotals    counters only by the file scan and the sinks (names listed, what
+//                   could not be read), ElapsedMs only by the main sequence;
 //   LastKey         only by PauseForKey;
 //   ProgressLine    by ClearProgress, WriteProgress and the file scan;
 //   MatchTable      built once by ParseCommandLine, read by the file scan;
@@ -40,13 +41,17 @@ struct SearchSettingsRecord {
     std::vector<std::string> HostMasks;
 };
 
-/// The counters of the run; fixed widths, two's complement arithmetic.
+/// The counters of the run, whole: the default mode shows them at DOS's widths (the
+/// files in 16 bits, the lines and matches in 32, two's complement), /U as they are.
 struct SearchTotalsRecord {
-    std::uint16_t FilesSearched = 0;  ///< files opened and read to their end
-    std::int32_t LinesSearched = 0;
-    std::int32_t MatchesFound = 0;
+    std::int64_t FilesSearched = 0;  ///< files opened and read to their end
+    std::int64_t LinesSearched = 0;
+    std::int64_t MatchesFound = 0;
     std::int32_t ElapsedMs = 0;       ///< the clock before the walk, then its duration
     std::int32_t LinesNotSearched = 0;  ///< /R: lines on which the pattern needed too much work
+    std::int64_t NamesListed = 0;       ///< names listed in a run without a match string
+    std::int64_t FilesNotRead = 0;      ///< files that could not be opened or read through
+    std::int64_t DirectoriesNotRead = 0;  ///< directories that could not be listed
 };
 
 /// The progress text "name(line)" on the current row of the list window.

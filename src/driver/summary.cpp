@@ -1,6 +1,9 @@
 // The summary window at the lower right: the totals of the run and the speed.
 #include "driver/summary.h"
 
+#include <algorithm>
+#include <string>
+
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/screen/window_kit.h"
@@ -39,27 +42,116 @@ Text CountPicture(std::int64_t count) {
     return picture;
 }
 
-SummaryText SummaryOfTotals() {
+namespace {
+
+// The picture the default mode shows each count in: DOS's widths, two's complement.
+struct DosCounts {
+    std::int64_t Files;
+    std::int64_t Lines;
+    std::int64_t Matches;
+};
+DosCounts DosWidths() {
+    return {static_cast<std::uint16_t>(SearchTotals.FilesSearched), static_cast<std::int32_t>(SearchTotals.LinesSearched),
+            static_cast<std::int32_t>(SearchTotals.MatchesFound)};
+}
+
+// Lines per second for lines over a positive time, in 64 bits whatever the count.
+std::int64_t Speed(std::int64_t lines, std::int32_t elapsedMs) {
+    return lines / elapsedMs * MsPerSecond + lines % elapsedMs * MsPerSecond / elapsedMs;
+}
+
+// The default mode's summary: the counts at DOS's widths in "###,###".
+SummaryText DosSummary() {
+    const DosCounts counts = DosWidths();
     SummaryText summary;
-    summary.Files = CountLine(SearchTotals.FilesSearched, " Files searched");
-    summary.Lines = CountLine(SearchTotals.LinesSearched, " Lines searched");
-    summary.Matches = CountLine(SearchTotals.MatchesFound, " Matches found");
+    summary.Files = CountLine(counts.Files, " Files searched");
+    summary.Lines = CountLine(counts.Lines, " Lines searched");
+    summary.Matches = CountLine(counts.Matches, " Matches found");
     // Only a positive count over a positive time gives a speed; a walk past midnight
-    // gives a negative time. 64 bits hold the product of any 32-bit count and 1000.
-    if (SearchTotals.LinesSearched > 0 && SearchTotals.ElapsedMs > 0) {
-        const std::int64_t speed =
-            static_cast<std::int64_t>(SearchTotals.LinesSearched) * MsPerSecond / SearchTotals.ElapsedMs;
-        summary.Speed = CountLine(speed, " Lines per second");
+    // gives a negative time.
+    if (counts.Lines > 0 && SearchTotals.ElapsedMs > 0)
+        summary.Speed = CountLine(Speed(counts.Lines, SearchTotals.ElapsedMs), " Lines per second");
+    return summary;
+}
+
+// "2 files", "1 directory": a count of things not read, for the summary's note.
+std::string NotReadPart(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::string(WholeCountPicture(count, 0).View()) + " " + std::string(count == 1 ? one : many);
+}
+
+// /U: the counts whole, their pictures as wide as the widest needs, at least as wide
+// as the default mode's. The speed, which differs from run to run, moves no other line.
+SummaryText WholeSummary() {
+    const SearchTotalsRecord& totals = SearchTotals;
+    const bool withSpeed = totals.LinesSearched > 0 && totals.ElapsedMs > 0;
+    const std::int64_t speed = withSpeed ? Speed(totals.LinesSearched, totals.ElapsedMs) : 0;
+    const std::int64_t notRead = totals.FilesNotRead + totals.DirectoriesNotRead;
+    std::size_t width = PictureLength;
+    for (const std::int64_t count : {totals.FilesSearched, totals.LinesSearched, totals.MatchesFound, notRead})
+        width = std::max(width, WholeCountPicture(count, 0).Length());
+    const auto line = [width](std::int64_t count, std::string_view label) {
+        return WholeCountPicture(count, width) + Text(label);
+    };
+    SummaryText summary;
+    summary.Files = line(totals.FilesSearched, " Files searched");
+    summary.Lines = line(totals.LinesSearched, " Lines searched");
+    summary.Matches = line(totals.MatchesFound, " Matches found");
+    if (withSpeed) summary.Speed = line(speed, " Lines per second");
+    if (notRead != 0) {
+        std::string parts;
+        if (totals.FilesNotRead != 0) parts = NotReadPart(totals.FilesNotRead, "file", "files");
+        if (totals.FilesNotRead != 0 && totals.DirectoriesNotRead != 0) parts += ", ";
+        if (totals.DirectoriesNotRead != 0) parts += NotReadPart(totals.DirectoriesNotRead, "directory", "directories");
+        summary.NotRead = line(notRead, " Not read: ") + Text(parts);
     }
+    return summary;
+}
+
+// The summary window's columns: the default mode's 39, wider as its lines need.
+constexpr int SummaryRight = 79;
+constexpr std::size_t SummaryLeastWidth = 39;
+constexpr std::size_t SummaryMostWidth = 77;  // inside the outer window's frame
+
+}  // namespace
+
+Text WholeCountPicture(std::int64_t count, std::size_t width) {
+    const bool negative = count < 0;
+    // Digits from the last, a comma before every group of three but the first.
+    std::uint64_t rest = negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+    std::string reversed;
+    int digits = 0;
+    do {
+        if (digits != 0 && digits % 3 == 0) reversed += ',';
+        reversed += static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++digits;
+    } while (rest > 0);
+    if (negative) reversed += '-';
+    if (reversed.size() < width) reversed.append(width - reversed.size(), ' ');
+    return Text(std::string(reversed.rbegin(), reversed.rend()));
+}
+
+SummaryText SummaryOfTotals() {
+    SummaryText summary = SearchSettings.HostText ? WholeSummary() : DosSummary();
     summary.Terminated = LastKey == EscKey;
     return summary;
 }
 
+std::size_t SummaryWidth(const SummaryText& summary) {
+    std::size_t width = 0;
+    for (const Text* line : {&summary.Files, &summary.Lines, &summary.Matches, &summary.NotRead, &summary.Speed})
+        width = std::max(width, line->Length());
+    return width;
+}
+
 void ShowSummary() {
-    // The virtual screen is always 80 x 25, so the window always fits and the status
-    // of OpenWindow need not be looked at.
+    // The virtual screen is always 80 x 25, and the width is held inside the outer
+    // window, so the window always fits and the status of OpenWindow need not be
+    // looked at.
     const SummaryText summary = SummaryOfTotals();
-    OpenWindow(SummaryWindow, 41, 18, 79, 22, WindowColors, WindowFramed | WindowCleared);
+    const std::size_t width = std::clamp(SummaryWidth(summary), SummaryLeastWidth, SummaryMostWidth);
+    const int left = SummaryRight + 1 - static_cast<int>(width);
+    OpenWindow(SummaryWindow, left, 18, SummaryRight, 22, WindowColors, WindowFramed | WindowCleared);
     AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);
     if (summary.Terminated) AddHeader(SummaryWindow, Text("[ Terminated ]"), HeaderBottomCentred);
     DrawWindow(SummaryWindow);
@@ -70,6 +162,7 @@ void ShowSummary() {
     WriteLine();
     WriteText(summary.Matches);
     WriteLine();
+    WriteText(summary.NotRead);
     WriteLine();
     // The last row of the window: no line end, or the window would scroll.
     if (!summary.Speed.Empty()) WriteText(summary.Speed);

@@ -1,6 +1,7 @@
 #pragma once
 // The summary window: files, lines, matches and lines per second after a search.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/bounded_string.h"
@@ -9,17 +10,23 @@ namespace gx {
 
 /// count in the picture "###,###": 7 bytes, blanks before, asterisks from 1,000,000.
 Text CountPicture(std::int64_t count);
+/// count whole, its digits in groups of three set apart by commas, blanks before it up
+/// to width (/U: counts are shown whole).
+Text WholeCountPicture(std::int64_t count, std::size_t width);
 /// The summary's lines for the totals of the run.
 struct SummaryText {
     Text Files;              ///< "      4 Files searched"
     Text Lines;              ///< lines searched
     Text Matches;            ///< matches found
     Text Speed;              ///< lines per second; empty without lines or time to count
+    Text NotRead;            ///< /U: the files and directories that could not be read; empty when none
     bool Terminated = false; ///< Esc ended the search
 };
 /// The summary of the run's totals as it stands.
 SummaryText SummaryOfTotals();
-/// Opens the summary window and writes the totals.
+/// The cells the widest of the summary's lines takes.
+std::size_t SummaryWidth(const SummaryText& summary);
+/// Opens the summary window, as wide as its lines need, and writes the totals.
 void ShowSummary();
 
 }  // namespace gx

@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "base/dos_services.h"
 #include "platform/report/batch_report.h"
 #include "platform/command_tail.h"
 #include "platform/screen/cp437.h"
@@ -109,6 +111,21 @@ void StartScreen(bool searchesStandardInput) {
 ReportWrites ReportOutputLine(std::string_view text) {
     // Without a display the kit's text stream takes it, as on a terminal.
     return ShownOn != nullptr ? ShownOn->WriteOutputLine(text) : WriteOutputLineOnScreen(text);
+}
+
+std::string HostErrorReason(std::uint16_t code) {
+    // The host's error each DOS code stands for, the one a failure of that kind most
+    // often comes from.
+    int error = EIO;
+    switch (code) {
+        case DosFileNotFound:
+        case DosPathNotFound: error = ENOENT; break;
+        case DosTooManyOpenFiles: error = EMFILE; break;
+        case DosAccessDenied: error = EACCES; break;
+        case DosInvalidHandle: error = EBADF; break;
+        default: break;
+    }
+    return std::strerror(error);
 }
 
 void EndProgram(int exitCode) {

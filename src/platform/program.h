@@ -4,6 +4,7 @@
 // out gives the terminal back.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/report/batch_report.h"
@@ -39,6 +40,10 @@ void UpdateScreenAndCheckBreak();
 /// texts): LF-ended in batch mode, failed as the report's writes are; through the text
 /// stream on a terminal, where it is never failed.
 [[nodiscard]] ReportWrites ReportOutputLine(std::string_view text);
+
+/// The host's own words for a failure of the DOS error code, as its C library says
+/// them: "Permission denied" for access denied.
+std::string HostErrorReason(std::uint16_t code);
 
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);

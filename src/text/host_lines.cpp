@@ -185,9 +185,10 @@ bool Refill(HostLineScan& s, TextInput& file, const HostPattern& p) {
     s.End = HostCarryRoom;
     const unsigned char* block = nullptr;
     std::uint16_t delivered = 0;
-    if (file.Reader->ReadBlockInPlace(file.Handle, s.Buffer + HostCarryRoom,
-                                         static_cast<std::uint16_t>(HostBlockSize), block, delivered) != 0) {
-        file.ReadFailed = true;
+    if (const std::uint16_t error = file.Reader->ReadBlockInPlace(
+            file.Handle, s.Buffer + HostCarryRoom, static_cast<std::uint16_t>(HostBlockSize), block, delivered);
+        error != 0) {
+        NoteReadFailure(file, error);
         return false;
     }
     const std::size_t got = std::min<std::size_t>(delivered, HostBlockSize);

@@ -6,6 +6,11 @@
 
 namespace gx {
 
+void NoteReadFailure(TextInput& file, std::uint16_t error) {
+    file.ReadFailed = true;
+    if (file.Failure == 0) file.Failure = error;
+}
+
 namespace {
 
 // Asks the host for a whole buffer from the file's current position; the host may leave
@@ -22,7 +27,7 @@ bool ReadBlock(TextInput& file) {
     file.Block = error == 0 && block != nullptr ? block : file.Buffer;
     if (error != 0) {
         file.FillEnd = 0;
-        file.ReadFailed = true;
+        NoteReadFailure(file, error);
         return false;
     }
     file.FillEnd = std::min(delivered, file.BufferSize);
@@ -43,6 +48,7 @@ namespace {
 // The file open as handle, read and closed through reader, or left closed on an error.
 bool StartInput(TextInput& file, DosFileReader& reader, std::uint16_t error, FileHandle handle) {
     file = TextInput{};
+    file.Failure = error;
     if (error != 0) return false;
     file.Handle = handle;
     file.Reader = &reader;

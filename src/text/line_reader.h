@@ -37,6 +37,7 @@ struct TextInput {
     std::uint16_t ReadPosition = 0;         ///< index of the next unread byte of Block
     std::uint16_t FillEnd = 0;              ///< number of valid bytes in Block
     bool ReadFailed = false;                ///< a block read reported an error
+    std::uint16_t Failure = 0;              ///< the DOS code of a failed open, or of the first failed block read; 0 while none failed
     std::uint16_t LineLength = 0;           ///< bytes stored by the last ReadTextLine
 };
 
@@ -58,6 +59,9 @@ bool AtTextEnd(TextInput& file);
 /// Delivers the next line into line, NUL-ended, and its length into LineLength; false
 /// when none was delivered (end of text, read error, file not open).
 bool ReadTextLine(TextInput& file, LineBytes& line);
+/// Marks a block read of file that failed with the DOS code error: the read has failed,
+/// and the file's failure is the first such code.
+void NoteReadFailure(TextInput& file, std::uint16_t error);
 /// Reads the next block after the buffer is used up; false on a read error.
 bool RefillBuffer(TextInput& file);
 /// Closes the handle and marks the file closed.

@@ -43,9 +43,10 @@ void WholeLineScan::Start() {
 bool WholeLineScan::Refill(TextInput& file) {
     const unsigned char* block = nullptr;
     std::uint16_t delivered = 0;
-    if (file.Reader->ReadBlockInPlace(file.Handle, Buffer, static_cast<std::uint16_t>(HostBlockSize), block,
-                                      delivered) != 0) {
-        file.ReadFailed = true;
+    if (const std::uint16_t error = file.Reader->ReadBlockInPlace(
+            file.Handle, Buffer, static_cast<std::uint16_t>(HostBlockSize), block, delivered);
+        error != 0) {
+        NoteReadFailure(file, error);
         return false;
     }
     Data = block != nullptr ? block : Buffer;

@@ -17,9 +17,9 @@ constexpr const char* Name = "C:\\DOCS\\A.TXT";
 // What one scan leaves behind.
 struct ScanOutcome {
     std::string Stream;
-    std::int32_t Lines = 0;
-    std::int32_t Matches = 0;
-    std::uint16_t Files = 0;
+    std::int64_t Lines = 0;
+    std::int64_t Matches = 0;
+    std::int64_t Files = 0;
     std::uint16_t CharCount = 0;
     std::uint16_t NumberWidth = 0;
     std::int32_t NumberLimit = 0;

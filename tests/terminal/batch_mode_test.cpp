@@ -311,7 +311,8 @@ TEST(BatchMode, MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
         {{"*.c", "/x"}, IgnoreFile::Nowhere, 1, missing + "Unrecognized option: /x\n"},
         {{"a", "b"}, IgnoreFile::OnPath, 1, "More than one match string specified\n"},
         {{"/m"}, IgnoreFile::OnPath, 1, "No file mask specified after /m\n"},
-        {{"nothing"}, IgnoreFile::Nowhere, 0, missing + SmallCount(0) + " Files searched\n" + SmallCount(0) +
+        // Nothing found: 1, as grep ends.
+        {{"nothing"}, IgnoreFile::Nowhere, 1, missing + SmallCount(0) + " Files searched\n" + SmallCount(0) +
                                                   " Lines searched\n" + SmallCount(0) + " Matches found\n"},
     };
     for (const Case& c : cases) {

@@ -54,14 +54,18 @@ long ReadOfHost(int fd, void* buffer, std::size_t size) { return read(fd, buffer
 constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The checks after every open: only a regular file that is not standard output is
-// read. 0, or the DOS error with fd closed.
+// read. 0, or the DOS error with fd closed: standard output's own file is a sharing
+// violation, which the search passes over without a word, anything else denied.
 std::uint16_t AcceptOpened(int fd, StandardOutputFile& output) {
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || output.Is(info)) {
-        close(fd);
-        return DosAccessDenied;
+    std::uint16_t refused = 0;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        refused = DosAccessDenied;
+    } else if (output.Is(info)) {
+        refused = DosSharingViolation;
     }
-    return 0;
+    if (refused != 0) close(fd);
+    return refused;
 }
 
 std::uint16_t DosReadError(int error) {
@@ -270,11 +274,12 @@ std::uint16_t PosixDosHost::OpenStandardInput(FileHandle& handle) {
     handle = InvalidFileHandle;
     const int fd = fcntl(Files->StandardInputFd, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return DosErrorOf(errno);
-    // The file the report is written to is not read back, as in the walk.
+    // The file the report is written to is not read back, as in the walk, and without
+    // a word.
     struct stat info {};
     if (fstat(fd, &info) == 0 && Files->Output.Is(info)) {
         close(fd);
-        return DosAccessDenied;
+        return DosSharingViolation;
     }
     handle = fd;
     Files->StandardInputHandle = fd;
