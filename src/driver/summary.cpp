@@ -149,7 +149,9 @@ void ShowSummary() {
     // window, so the window always fits and the status of OpenWindow need not be
     // looked at.
     const SummaryText summary = SummaryOfTotals();
-    const std::size_t width = std::clamp(SummaryWidth(summary), SummaryLeastWidth, SummaryMostWidth);
+    // One column more than the widest line: a line that fills its row would wrap, and
+    // its line end would scroll the window.
+    const std::size_t width = std::clamp(SummaryWidth(summary) + 1, SummaryLeastWidth, SummaryMostWidth);
     const int left = SummaryRight + 1 - static_cast<int>(width);
     OpenWindow(SummaryWindow, left, 18, SummaryRight, 22, WindowColors, WindowFramed | WindowCleared);
     AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);

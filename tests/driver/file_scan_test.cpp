@@ -202,6 +202,31 @@ TEST_F(FileScanTest, ReadErrorEndsFileAsItsEndAndCountsIt) {
     EXPECT_EQ(dos.OpenHandles, 0);
 }
 
+// A file that does not open, or whose read fails, is counted as not read, for the exit
+// status and the summary; one read through is not.
+TEST_F(FileScanTest, AFileThatCannotBeOpenedOrReadThroughIsCountedAsNotRead) {
+    struct Case {
+        const char* Label;
+        std::uint16_t OpenError;
+        std::uint16_t ReadError;
+        std::int64_t NotRead;
+    };
+    for (const Case& c : {Case{"read through", 0, 0, 0}, Case{"not opened", DosAccessDenied, 0, 1},
+                          Case{"read failed", 0, DosReadFault, 1},
+                          Case{"the report's own file", DosSharingViolation, 0, 0}}) {
+        SCOPED_TRACE(c.Label);
+        ResetRunRecords();
+        SetMatch("hello");
+        SearchSettings.NoPause = true;
+        dos.Files.clear();
+        dos.OpenError = c.OpenError;
+        dos.ReadError = c.ReadError;
+        ScanContents("hello\r\n");
+        EXPECT_EQ(SearchTotals.FilesNotRead, c.NotRead);
+        EXPECT_EQ(SearchTotals.FilesSearched, c.OpenError == 0 ? 1 : 0);
+    }
+}
+
 // Files whose extension is listed are passed over before they are opened, in both
 // modes; /I switches the test off.
 TEST_F(FileScanTest, IgnoredExtensionIsSkippedUnlessIgnoreListIsOff) {

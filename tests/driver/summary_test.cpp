@@ -109,5 +109,86 @@ TEST_F(SummaryTest, LongMatchStringHeaderStartsAtLeftAndIsCutAtTheEdge) {
     EXPECT_EQ(Cells(17, 80, 80), "\xB8");
 }
 
+// /U: the counts are whole. A file scanned 65,536 times and one of 10,000,000 lines pass
+// both of the default mode's widths (16 bits of files; seven digits of a picture),
+// counted as the scan counts them.
+TEST_F(SummaryTest, UnderUCountsDoNotWrapAndShowWholeWhereTheDefaultModeKeepsItsWidths) {
+    SearchSettings.HostText = true;
+    ShowHostText(true);
+    SetMatch("nowhere");
+    dos.AddFile("C:\\WORK\\a.txt", "one\n");
+    dos.AddFile("C:\\WORK\\big.txt", std::string(10'000'000, '\n'));
+    ScanHostFile("C:\\WORK\\big.txt");
+    for (int i = 0; i < 65'536; ++i) ScanHostFile("C:\\WORK\\a.txt");
+    EXPECT_EQ(SearchTotals.FilesSearched, 65'537);
+    EXPECT_EQ(SearchTotals.LinesSearched, 10'065'536);
+    SearchTotals.ElapsedMs = 1000;
+    ShowSummary();
+    EXPECT_EQ(Cells(18, 41, 79), "    65,537 Files searched              ");
+    EXPECT_EQ(Cells(19, 41, 79), "10,065,536 Lines searched              ");
+    EXPECT_EQ(Cells(20, 41, 79), "         0 Matches found               ");
+    EXPECT_EQ(Cells(22, 41, 79), "10,065,536 Lines per second            ");
+    CloseWindow(SummaryWindow);
+
+    // The default mode shows the same totals as DOS did: 16 bits of files, and
+    // asterisks for what its picture cannot hold.
+    SearchSettings.HostText = false;
+    ShowSummary();
+    EXPECT_EQ(Cells(18, 41, 79), "      1 Files searched                 ");
+    EXPECT_EQ(Cells(19, 41, 79), "***,*** Lines searched                 ");
+    EXPECT_EQ(Cells(22, 41, 79), "***,*** Lines per second               ");
+}
+
+struct NotReadCase {
+    std::int64_t Files;
+    std::int64_t Directories;
+    const char* Row;  // the summary's fourth row, trailing blanks dropped
+};
+void PrintTo(const NotReadCase& c, std::ostream* os) { *os << c.Files << " " << c.Directories; }
+
+class SummaryNotReadTest : public SummaryTest, public ::testing::WithParamInterface<NotReadCase> {};
+
+// /U: what could not be read is said on the row before the speed, when any.
+TEST_P(SummaryNotReadTest, UnderUTheRowBeforeTheSpeedSaysWhatCouldNotBeRead) {
+    const NotReadCase& c = GetParam();
+    SearchSettings.HostText = true;
+    SearchTotals.FilesNotRead = c.Files;
+    SearchTotals.DirectoriesNotRead = c.Directories;
+    ShowSummary();
+    std::string row = Cells(21, SummaryWindow.X1, 79);
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, c.Row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SummaryNotReadTest,
+    ::testing::Values(NotReadCase{0, 0, ""}, NotReadCase{1, 0, "      1 Not read: 1 file"},
+                      NotReadCase{0, 1, "      1 Not read: 1 directory"},
+                      NotReadCase{3, 2, "      5 Not read: 3 files, 2 directories"}));
+
+TEST_F(SummaryTest, WithoutUNothingSaysWhatCouldNotBeRead) {
+    SearchTotals.FilesNotRead = 2;
+    ShowSummary();
+    EXPECT_EQ(Cells(21, 41, 79), std::string(39, ' '));
+}
+
+// A line wider than the window's 39 columns widens it to the left, with a column to
+// spare, its right edge and rows where they were.
+TEST_F(SummaryTest, UnderUTheWindowGrowsLeftToHoldItsWidestLine) {
+    SearchSettings.HostText = true;
+    SearchTotals.FilesSearched = 2;
+    SearchTotals.LinesSearched = 1'234'567'890'123;
+    SearchTotals.FilesNotRead = 1'000;
+    SearchTotals.DirectoriesNotRead = 2;
+    ShowSummary();
+    const std::string notRead = "            1,002 Not read: 1,000 files, 2 directories";
+    const int left = 79 - static_cast<int>(notRead.size());
+    EXPECT_EQ(Cells(17, left - 1, left - 1), "\xD5");
+    EXPECT_EQ(Cells(17, 80, 80), "\xB8");
+    EXPECT_EQ(Cells(18, left, 79), "                2 Files searched" + std::string(notRead.size() + 1 - 32, ' '));
+    EXPECT_EQ(Cells(19, left, 79).substr(0, 32), "1,234,567,890,123 Lines searched");
+    EXPECT_EQ(Cells(21, left, 79), notRead + " ");
+}
+
 }  // namespace
 }  // namespace gx::testing

@@ -3,7 +3,10 @@
 // "path:line:text" to standard output and the summary and every message to standard
 // error, with LF line ends; the exit codes are those of a run on a terminal.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,6 +325,96 @@ TEST(BatchMode, MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
         ASSERT_TRUE(ExitedWith(r, c.Code));
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
+// The user a run that must be refused a mode-000 file takes: ourselves, or nobody when
+// we are root, whom no mode refuses; -1 when there is no such user.
+int UserRefusedByModes() {
+    if (geteuid() != 0) return static_cast<int>(geteuid());
+    const passwd* nobody = getpwnam("nobody");
+    return nobody == nullptr ? -1 : static_cast<int>(nobody->pw_uid);
+}
+
+// True when a process that becomes user as cannot open path for reading (a file, or a
+// directory to list it), as gx will be.
+bool RefusedReading(const std::string& path, int as) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() != static_cast<uid_t>(as) &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as)) != 0 || setuid(static_cast<uid_t>(as)) != 0))
+            _exit(2);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Batch mode and /U end as grep does: 0 with a match or a name, 1 with none, and 2 when a
+// file or directory could not be read, each said on standard error in the walk's order
+// with the host's reason, whatever was found. The fixture is proven unreadable first.
+TEST(BatchMode, TheExitStatusSaysWhatWasFoundAndWhatCouldNotBeRead) {
+    const int as = UserRefusedByModes();
+    if (as < 0) GTEST_SKIP() << "no user for whom a mode-000 file is unreadable";
+    TempTree tree;
+    tree.Write("w/a.txt", "say hello\r\n");
+    tree.Write("w/locked.txt", "hello\r\n", 0);
+    tree.Write("w/z.txt", "hello again\r\n");
+    tree.Write("w/closed/b.txt", "hello\r\n");
+    tree.Write("w/open/c.txt", "nothing\r\n");
+    ASSERT_EQ(chmod(tree.Path("w/closed").c_str(), 0), 0);
+    if (!RefusedReading(tree.Path("w/locked.txt"), as) || !RefusedReading(tree.Path("w/closed"), as))
+        GTEST_SKIP() << "the mode-000 fixture is readable here";
+    const std::string warnings = "gx: locked.txt: Permission denied\ngx: closed: Permission denied\n";
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        std::string Out;
+        std::string Warnings;
+        bool Summary = true;  // after the warnings; none without a match string
+    };
+    const std::vector<Case> cases = {
+        {{"/s", "*.txt", "hello"}, 2, "a.txt:1:say hello\nz.txt:1:hello again\n", warnings},
+        {{"/u", "/s", "*.txt", "hello"}, 2, "a.txt:1:say hello\nz.txt:1:hello again\n", warnings},
+        {{"/s", "*.txt", "absent"}, 2, "", warnings},
+        {{"/s", "*.txt"}, 2, "a.txt\nlocked.txt\nz.txt\nopen/c.txt\n", "gx: closed: Permission denied\n", false},
+        // Nothing unreadable in reach: found, or not.
+        {{"z*.txt", "again"}, 0, "z.txt:1:hello again\n", ""},
+        {{"/u", "open\\*.txt", "absent"}, 1, "", ""},
+        {{"open\\*.txt", "absent"}, 1, "", ""},
+        {{"open\\*.txt"}, 0, "open/c.txt\n", "", false},
+        {{"/u", "*.none"}, 1, "", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.Args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, c.Args, spec, &error)) << error;
+        spec.RunAs = geteuid() == 0 ? as : -1;
+        const BatchResult r = RunBatch(spec, BatchInput::DevNull);
+        EXPECT_TRUE(ExitedWith(r, c.Code));
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err.substr(0, c.Warnings.size()), c.Warnings);
+        EXPECT_EQ(r.Err.size() > c.Warnings.size(), c.Summary) << r.Err;
+    }
+    chmod(tree.Path("w/closed").c_str(), 0755);  // for the tree's removal
+}
+
+// A file whose read fails on the host (the kernel's memory of a process answers its first
+// read with EIO) is said with the host's reason, and the status is 2.
+TEST(BatchMode, AFileWhoseReadFailsIsSaidWithTheHostsReason) {
+    TempTree tree;
+    tree.Write("w/a.txt", "hello\r\n");
+    tree.MakeLink("/proc/self/mem", "w/mem.txt");
+    for (const char* world : {"/u", "/c"}) {
+        SCOPED_TRACE(world);
+        const BatchResult r = RunGxBatch(GxSetup{tree}, {world, "*.txt", "hello"});
+        EXPECT_TRUE(ExitedWith(r, 2));
+        EXPECT_EQ(r.Out, "a.txt:1:hello\n");
+        EXPECT_EQ(r.Err.rfind("gx: mem.txt: Input/output error\n", 0), 0u) << r.Err;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "terminal/vterm_harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -336,6 +337,10 @@ void ResetSignalsInChild() {
 int PrepareChildAsAsked(const RunSpec& spec) {
     if (spec.RemoveWorkDir && rmdir(spec.WorkDir.c_str()) != 0) return errno;
     for (const int fd : spec.Closed) close(fd);
+    if (spec.RunAs >= 0) {
+        const auto id = static_cast<uid_t>(spec.RunAs);
+        if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) return errno;
+    }
     return 0;
 }
 

@@ -80,6 +80,9 @@ struct RunSpec {
     /// The child removes its working directory once it stands in it, before it starts
     /// the program: a working directory that is gone.
     bool RemoveWorkDir = false;
+    /// The user (and group of the same number) the child becomes before it starts the
+    /// program, for a file that root could read in spite of its mode; -1: ours.
+    int RunAs = -1;
     int Rows = DefaultRows;
     int Columns = DefaultColumns;
 };
@@ -103,8 +106,8 @@ struct ChildArguments {
 void ResetSignalsInChild();
 
 /// In the child after fork, once it stands in its working directory: what spec asks
-/// done to it before the program starts (descriptors closed, the directory removed);
-/// 0, or the errno of what failed.
+/// done to it before the program starts (descriptors closed, the directory removed, the
+/// user changed); 0, or the errno of what failed.
 int PrepareChildAsAsked(const RunSpec& spec);
 
 /// How the child ended.
