@@ -136,8 +136,9 @@ int SearchExitStatus() {
     if (error.Request == CommandLineRequest::Help) ShowHelp();
     if (error.Request == CommandLineRequest::Version) ShowVersion();
     CheckWalkStarts(standardInput);
-    const ReaderThreadChoice readers =
-        ReaderThreadsWanted(EnvironmentValue(Text("GX_THREADS")).View(), UsableProcessors());
+    const Text threads = EnvironmentValue(Text("GX_THREADS"));
+    EndIfNoThreadSetting(threads);
+    const ReaderThreadChoice readers = ReaderThreadsWanted(threads.View(), UsableProcessors());
     ReportReaderThreads(readers);
     ShowHostText(SearchSettings.HostText);
 

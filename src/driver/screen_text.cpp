@@ -43,6 +43,52 @@ constexpr std::string_view UsageLines[] = {
     "     #nnn - ASCII character nnn (decimal)",
 };
 
+// The help asked for with --help: every option, the environment, batch mode and the
+// exit status, at most 79 columns a line.
+constexpr std::string_view HelpLines[] = {
+    "Usage: gx [options] [d:][path\\][mask] MatchString",
+    "   or: gx /U [options] [mask ...] MatchString",
+    "Search the files that fit the mask (*.* unless one is given) for the lines",
+    "that hold MatchString, showing each on an 80 x 25 screen with a pause after",
+    "it (any key goes on, Esc stops). Without MatchString, list the names of the",
+    "files that fit. A value with a dot is the mask, any other MatchString; #nnn",
+    "in either is the character of code nnn (#9 a tab, #34 a double quote).",
+    "",
+    "Options (also -c for /c, in either case, anywhere on the line):",
+    "  /C         case-sensitive search",
+    "  /F         file names and line numbers only, no pause",
+    "  /I         no ignore list (GXIGNORE.DAT): every file is searched",
+    "  /M mask    the next parameter is the mask, as written",
+    "  /N         no pause after a match",
+    "  /R         MatchString is a regular expression, as grep -P reads one",
+    "  /S         search all subdirectories too",
+    "  /U         the host's own text: lines ended by LF, CR or CR LF, UTF-8,",
+    "             paths of any length with / or \\ between their parts; with two",
+    "             values or more the last is MatchString, every other a mask",
+    "  --         with /U: every parameter after it is a value, not an option",
+    "  -          with /U, as a mask: standard input (also searched when no mask",
+    "             is given and standard input is a pipe or a file)",
+    "  --help     show this help and exit",
+    "  --version  show the title and the copyright notice and exit",
+    "",
+    "Batch mode: when standard output is not a terminal, or TERM cannot address",
+    "the cursor (TERM=dumb), no screen is drawn and no key awaited. Each match is",
+    "written as path:line:text (path:line with /F, the name alone without",
+    "MatchString); the summary and every message go to standard error.",
+    "",
+    "Environment:",
+    "  GX_THREADS  threads that read files ahead: a number (1: this thread only),",
+    "              or empty or all for as many as fit the processors",
+    "  NO_COLOR    set and not empty: no colours",
+    "  TERM        the terminal, read from its terminfo entry",
+    "",
+    "Exit status: in batch mode and with /U, 0 when a match was found (or a name",
+    "listed), 1 when none was, 2 when a file or directory could not be read",
+    "(said on standard error); on the screen without /U, 0 after every search.",
+    "In either, 1 for a command-line error, 3 when the ignore list cannot be",
+    "stored, 255 after Ctrl-C, and NNN after \"Runtime error NNN at PLACE.\".",
+};
+
 // "N characters", for the limits the command-line errors name.
 Text LimitText(std::size_t limit) { return NumberText(static_cast<std::int32_t>(limit)) + " characters"; }
 
@@ -92,7 +138,7 @@ void ShowUsage() {
 }
 
 void ShowHelp() {
-    for (std::string_view line : UsageLines) EndIfReportFailed(ReportOutputLine(line));
+    for (std::string_view line : HelpLines) EndIfReportFailed(ReportOutputLine(line));
     EndIfReportFailed(FlushReport());
     EndProgram(0);
 }
@@ -113,6 +159,16 @@ void ReportReaderThreads(const ReaderThreadChoice& readers) {
     WriteText("GX_THREADS is over " + NumberText(static_cast<std::int32_t>(readers.Threads)) + "... using " +
               NumberText(static_cast<std::int32_t>(readers.Threads)) + " threads");
     WriteLine();
+}
+
+bool IsThreadSetting(std::string_view setting) {
+    if (setting.empty()) return true;
+    if (setting.size() == 3 && UpperString(Text(setting)).View() == "ALL") return true;
+    return setting.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+void EndIfNoThreadSetting(const Text& setting) {
+    if (!IsThreadSetting(setting.View())) ExitWithError("GX_THREADS is not a number or all: " + setting);
 }
 
 void ExitWithError(const Text& message) {

@@ -27,7 +27,8 @@ void SetDefaults();
 void LoadIgnoreListShown();
 /// Writes the 16 lines of the usage text and ends with exit code 1.
 [[noreturn]] void ShowUsage();
-/// Writes the usage text on standard output, asked for, and ends with exit code 0.
+/// Writes the help (every option, the environment, batch mode and the exit status) on
+/// standard output, asked for, and ends with exit code 0.
 [[noreturn]] void ShowHelp();
 /// Writes the title and the notice on standard output and ends with exit code 0.
 [[noreturn]] void ShowVersion();
@@ -38,6 +39,11 @@ void EndIfReportFailed(const ReportWrites& writes);
 /// Says on one line, before the first window, that GX_THREADS asked for more reader
 /// threads than there can be, and how many are used; nothing otherwise.
 void ReportReaderThreads(const ReaderThreadChoice& readers);
+/// True for a GX_THREADS the run can take: empty, "all" or digits.
+bool IsThreadSetting(std::string_view setting);
+/// Ends the program with exit code 1 and a message naming GX_THREADS when setting (its
+/// value) is none the run can take; nothing otherwise.
+void EndIfNoThreadSetting(const Text& setting);
 /// Blanks the progress text, writes message and CR LF, ends with exit code 1.
 [[noreturn]] void ExitWithError(const Text& message);
 /// The message a command-line error is shown with.

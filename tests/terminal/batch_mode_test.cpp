@@ -424,7 +424,14 @@ TEST(BatchMode, HelpAndVersionGoToStandardOutputWithExitCodeZero) {
         SCOPED_TRACE(word);
         const BatchResult r = RunGxBatch(GxSetup{tree}, {word});
         ASSERT_TRUE(ExitedWith(r, 0));
-        EXPECT_EQ(r.Out, Usage);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < r.Out.size();) {
+            const std::size_t end = r.Out.find('\n', at);
+            lines.push_back(r.Out.substr(at, end - at));
+            at = end == std::string::npos ? r.Out.size() : end + 1;
+        }
+        EXPECT_TRUE(IsTheHelp(lines)) << r.Out;
+        EXPECT_EQ(r.Out.back(), '\n');
         EXPECT_EQ(r.Err, "");
     }
     for (const char* word : {"--version", "--VERSION"}) {

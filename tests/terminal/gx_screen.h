@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,24 @@ inline const std::vector<std::string> UsageLines = {
     "   To find special characters include numeric of character:",
     "     #nnn - ASCII character nnn (decimal)",
 };
+
+/// Whether lines are the help that --help writes: it begins with the usage line, names
+/// every option, the environment, batch mode and the exit status, and no line is wider
+/// than 79 columns. Says what is missing when not.
+inline ::testing::AssertionResult IsTheHelp(const std::vector<std::string>& lines) {
+    if (lines.empty() || lines.front().rfind("Usage: gx [options]", 0) != 0)
+        return ::testing::AssertionFailure() << "no usage line first";
+    std::string all;
+    for (const std::string& line : lines) {
+        if (line.size() > 79) return ::testing::AssertionFailure() << "wider than 79: " << line;
+        all += " " + line + "\n";
+    }
+    for (const char* word : {"  /C ", "  /F ", "  /I ", "  /M mask ", "  /N ", "  /R ", "  /S ", "  /U ", "  -- ",
+                             "  - ", "  --help ", "  --version ", "GX_THREADS ", "NO_COLOR ", "TERM ", "Batch mode",
+                             "Exit status", " 0 when", " 1 when", " 2 when"})
+        if (all.find(word) == std::string::npos) return ::testing::AssertionFailure() << "not named: " << word;
+    return ::testing::AssertionSuccess();
+}
 
 /// The cp437 frame glyphs as the terminal shows them.
 inline constexpr char32_t TopLeft = U'\u2552';      // 213

@@ -60,14 +60,15 @@ GxSetup SetupWithEnv(const TempTree& tree, const std::vector<std::string>& env) 
 TEST(ShellConventions, HelpAndVersionAreWrittenOnTheNormalScreenWithExitCodeZero) {
     struct Case {
         std::vector<std::string> Args;
-        std::vector<std::string> Lines;
+        std::vector<std::string> Lines;  // empty: the help
         int Code;
     };
     const std::vector<std::string> version = {std::string(TitleText), std::string(NoticeText)};
     const std::vector<Case> cases = {
-        {{"--help"}, UsageLines, 0},  {{"-h"}, UsageLines, 0},         {{"/H"}, UsageLines, 0},
-        {{"-?"}, UsageLines, 0},      {{"/?"}, UsageLines, 0},         {{"--HELP"}, UsageLines, 0},
-        {{"*.c", "/s", "--help"}, UsageLines, 0},  // anywhere, read in turn like an option
+        {{"--help"}, {}, 0},  {{"-h"}, {}, 0},         {{"/H"}, {}, 0},
+        {{"-?"}, {}, 0},      {{"/?"}, {}, 0},         {{"--HELP"}, {}, 0},
+        {{"/u", "--help"}, {}, 0},
+        {{"*.c", "/s", "--help"}, {}, 0},  // anywhere, read in turn like an option
         {{"--version"}, version, 0},  {{"--Version"}, version, 0},
         {{}, UsageLines, 1},  // no parameters: the usage text as ever, exit code 1
     };
@@ -78,9 +79,29 @@ TEST(ShellConventions, HelpAndVersionAreWrittenOnTheNormalScreenWithExitCodeZero
         std::string error;
         ASSERT_TRUE(StartGx(run, GxSetup{tree}, c.Args, &error)) << error;
         ASSERT_TRUE(EndsWithCode(run, c.Code));
-        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Lines));
+        if (c.Lines.empty()) {
+            EXPECT_TRUE(IsTheHelp(run.NormalScreenLines())) << Joined(run.NormalScreenLines());
+        } else {
+            EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Lines));
+        }
         EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
         ExpectTerminalGivenBack(run);
+    }
+}
+
+// A GX_THREADS that names no number of threads is refused, named, before any window.
+TEST(ShellConventions, AGxThreadsThatIsNoNumberEndsGxWithExitCodeOne) {
+    for (const char* setting : {"abc", "4x", "-1", " 2"}) {
+        SCOPED_TRACE(setting);
+        TempTree tree;
+        tree.Write("w/a.txt", "hello\r\n");
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, SetupWithEnv(tree, {std::string("GX_THREADS=") + setting}), {"*.txt", "hello"},
+                            &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 1));
+        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined({"GX_THREADS is not a number or all: " + std::string(setting)}));
+        EXPECT_FALSE(run.AltScreenEntered()) << "a window was drawn";
     }
 }
 
