@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libvterm-dev libpcre2-dev
           clang libclang-rt-14-dev
-          man-db groff-base mandoc)
+          man-db groff-base mandoc dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

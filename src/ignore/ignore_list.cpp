@@ -18,10 +18,16 @@ constexpr unsigned char LineFeed = 10;        // right after CR it belongs to th
 constexpr unsigned char EndOfText = 26;       // Ctrl-Z: nothing after it is read
 constexpr std::uint8_t TextBytesPerSlot = 3;  // an extension is at most three bytes
 // The places a list is looked for, in turn: as named, beside the program, then each
-// element of PATH (element n is place BesideProgramPlace + n).
+// element of PATH (element n is place BesideProgramPlace + n), then the shared data of
+// an installed program, share\gx beside the program's directory.
 constexpr std::uint32_t AsNamedPlace = 0;
 constexpr std::uint32_t BesideProgramPlace = 1;
 constexpr std::uint32_t LastPathElement = 65535;  // the most a count of elements names
+constexpr std::uint32_t SharedDataPlace = BesideProgramPlace + LastPathElement + 1;
+constexpr std::uint32_t PastEveryPlace = SharedDataPlace + 1;
+// Where an installed list lies from the program's directory's parent: /usr/bin/gx
+// reads /usr/share/gx/GXIGNORE.DAT, as the package installs it.
+constexpr std::string_view SharedDataDirectory = "share\\gx\\";
 
 // The file is a few lines long: a small block of its own, apart from the scan's.
 constexpr std::uint16_t ReadBlockSize = 512;
@@ -64,10 +70,22 @@ bool NextCandidate(const Text& name, std::uint32_t& place, Text& found) {
             return true;
     }
     Text element;
-    while (place - BesideProgramPlace <= LastPathElement) {
-        if (!SearchPathElement(static_cast<std::uint16_t>(place - BesideProgramPlace), element)) return false;
+    while (place < SharedDataPlace) {
+        if (!SearchPathElement(static_cast<std::uint16_t>(place - BesideProgramPlace), element)) {
+            place = SharedDataPlace;
+            break;
+        }
         ++place;
         if (!element.Empty() && TryCandidate(AddBackslash(element), name, found)) return true;
+    }
+    if (place == SharedDataPlace) {
+        place = PastEveryPlace;
+        // A program in a root directory has no directory beside its own.
+        const Text directory = DosVersion().Major >= 3 ? DirectoryPart(ProgramPath()) : Text();
+        const Text parent = DirectoryPart(directory);
+        if (parent.Length() < directory.Length() &&
+            TryCandidate(AddBackslash(parent) + Text(SharedDataDirectory), name, found))
+            return true;
     }
     return false;
 }

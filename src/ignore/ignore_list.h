@@ -41,7 +41,7 @@ extern std::uint8_t IgnoreSlots;
 /// The name under which GXIGNORE.DAT was found and read (the name itself when none was).
 extern Text IgnoreFilePath;
 
-/// Finds and loads GXIGNORE.DAT: the first found that can be read through, a list that
+/// Finds and loads GXIGNORE.DAT (as FindOnPath looks): the first found that can be read through, a list that
 /// cannot be opened, read or closed being passed over whole for the next place. Each
 /// call starts from an empty list; when no list can be read, IgnoreSlots is 0. Loading
 /// stops at a list that cannot be stored, with the file closed again.
@@ -50,8 +50,9 @@ extern Text IgnoreFilePath;
 [[nodiscard]] IgnoreListOutcome AddIgnoreEntry(const Text& text);
 /// Entry n (from 1); empty when there is none.
 Text IgnoreEntry(std::uint8_t n);
-/// Looks for name as named, in the program's directory, then along PATH; found
-/// receives the first that exists (or name itself when none does).
+/// Looks for name as named, in the program's directory, along PATH, then in share\gx
+/// beside the program's directory; found receives the first that exists (or name
+/// itself when none does).
 bool FindOnPath(const Text& name, Text& found);
 /// True when files with this extension (cut to 64, compared upper-cased) are skipped.
 bool IsIgnoredExtension(const Text& extension);

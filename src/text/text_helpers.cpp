@@ -106,4 +106,11 @@ Text ExtensionPart(const Text& name) {
     return result;
 }
 
+Text WholeExtensionPart(const Text& name) {
+    std::size_t dot = 0;
+    Text result;
+    if (HasExtension(name, dot)) result.Assign(name.Bytes() + dot, name.Length() - dot);
+    return result;
+}
+
 }  // namespace gx

@@ -35,5 +35,8 @@ Text AddBackslash(const Text& path);
 bool HasExtension(const Text& name, std::size_t& dotPosition);
 /// Up to three bytes after the last '.', in their own case; empty without one.
 Text ExtensionPart(const Text& name);
+/// Every byte after the last '.', in their own case; empty without one (the host's own
+/// names, /U, whose extensions are not cut to three).
+Text WholeExtensionPart(const Text& name);
 
 }  // namespace gx

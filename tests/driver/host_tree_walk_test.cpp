@@ -1,10 +1,14 @@
 // The walk of the host's own tree (/U) over an in-memory tree: paths past DOS's 64
 // characters are walked and searched, and the start is completed without DOS's cuts.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/directory_walk.h"
 #include "driver_fixture.h"
+#include "ignore/ignore_list.h"
 
 namespace gx::testing {
 namespace {
@@ -107,6 +111,46 @@ TEST_F(HostTreeWalkTest, StandardInputIsSearchedAsAFileUnderItsOwnName) {
     EXPECT_NE(tap.find("root here"), std::string::npos) << tap;
     EXPECT_EQ(SearchTotals.FilesSearched, 1);
     EXPECT_EQ(SearchTotals.MatchesFound, 1);
+}
+
+// The shipped list passes over a file by its extension: without /U by its first three
+// letters, as DOS names have them; with /U by all of it, so that a longer extension is
+// not taken for the three-letter one it begins with.
+TEST_F(HostTreeWalkTest, TheSampleListPassesOverWholeExtensionsWithUAndThreeLettersWithout) {
+    std::ifstream sample(GX_SAMPLE_IGNORE_LIST, std::ios::binary);
+    ASSERT_TRUE(sample) << GX_SAMPLE_IGNORE_LIST;
+    dos.AddFile("C:\\WORK\\GXIGNORE.DAT", std::string(std::istreambuf_iterator<char>(sample), {}));
+    ASSERT_EQ(LoadIgnoreList().Result, IgnoreListResult::Done);
+    struct Case {
+        const char* Name;
+        bool SearchedWithoutU;
+        bool SearchedWithU;
+    };
+    const Case cases[] = {
+        {"README.Debian", false, true}, {"pkg.deb", false, false},     {"unit.target", false, true},
+        {"a.tar", false, false},        {"photo.jpeg", false, false},  {"photo.JPG", false, false},
+        {"scan.tiff", false, false},    {"pic.webp", true, false},     {"font.woff2", false, false},
+        {"font.woff", false, false},    {"Main.class", false, false},  {"notes.txt", true, true},
+        {"archive.tar.gz", false, false}, {"main.cpp", true, true},    {"Makefile", true, true},
+        {"lib.so", false, false},       {"lib.so.6", true, true},      {"clip.mpeg", false, false},
+    };
+    for (const Case& c : cases) dos.AddFile(std::string("C:\\WORK\\") + c.Name, "");
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "/U" : "without /U");
+        tap.clear();
+        SearchSettings.HostText = host;
+        SearchSettings.Subdirectories = false;
+        if (host) {
+            WalkHostTree(Text());
+        } else {
+            WalkDirectory(Text());
+        }
+        const std::vector<std::string> listed = Listed();
+        for (const Case& c : cases) {
+            const bool searched = std::find(listed.begin(), listed.end(), std::string("C:\\WORK\\") + c.Name) != listed.end();
+            EXPECT_EQ(searched, host ? c.SearchedWithU : c.SearchedWithoutU) << c.Name;
+        }
+    }
 }
 
 }  // namespace

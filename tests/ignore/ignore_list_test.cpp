@@ -124,13 +124,14 @@ TEST_F(IgnoreListTest, SaysSoAndSearchesEverythingWhenTheFileIsMissing) {
     EXPECT_FALSE(IsIgnoredExtension("EXE"));
 }
 
-TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
+TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPathThenInSharedData) {
     host.Environment["PATH"] = "C:\\DOS;;C:\\UTIL\\;D:";
     Text found("unchanged");
     EXPECT_FALSE(FindOnPath("GXIGNORE.DAT", found));
+    // Last, share\gx beside the program's directory, where an installed list lies.
     const std::vector<std::string> everywhere{"GXIGNORE.DAT", "C:\\GX\\GXIGNORE.DAT",
                                               "C:\\DOS\\GXIGNORE.DAT", "C:\\UTIL\\GXIGNORE.DAT",
-                                              "D:GXIGNORE.DAT"};
+                                              "D:GXIGNORE.DAT", "C:\\share\\gx\\GXIGNORE.DAT"};
     EXPECT_EQ(host.Probes, everywhere);
     EXPECT_EQ(found.View(), "GXIGNORE.DAT");
 
@@ -140,7 +141,13 @@ TEST_F(IgnoreListTest, LooksAsNamedThenBesideTheProgramThenAlongPath) {
     EXPECT_EQ(found.View(), "C:\\DOS\\GXIGNORE.DAT");
     EXPECT_EQ(host.Probes.size(), 3u);
 
-    // A program in a root directory; before DOS 3 its directory is not known at all.
+    host.Program = "C:\\USR\\BIN\\GX";
+    host.Files = {{"C:\\USR\\share\\gx\\GXIGNORE.DAT", ""}};
+    EXPECT_TRUE(FindOnPath("GXIGNORE.DAT", found));
+    EXPECT_EQ(found.View(), "C:\\USR\\share\\gx\\GXIGNORE.DAT");
+
+    // A program in a root directory (no shared data beside it); before DOS 3 its
+    // directory is not known at all.
     host.Files.clear();
     host.Environment.clear();
     host.Program = "C:\\GX.EXE";

@@ -23,16 +23,17 @@ if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
   exit 1
 fi
 
-for f in bin/gx bin/GXIGNORE.DAT share/man/man1/gx.1; do
+for f in bin/gx share/gx/GXIGNORE.DAT share/man/man1/gx.1; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 [ -x "$prefix/bin/gx" ] || fail "bin/gx is not executable"
-cmp -s "$source/data/GXIGNORE.DAT" "$prefix/bin/GXIGNORE.DAT" ||
+[ ! -e "$prefix/bin/GXIGNORE.DAT" ] || fail "GXIGNORE.DAT is installed among the programs in bin/"
+cmp -s "$source/data/GXIGNORE.DAT" "$prefix/share/gx/GXIGNORE.DAT" ||
   fail "the installed GXIGNORE.DAT differs from data/GXIGNORE.DAT"
 
 # The sample list: every line ends in CR LF, no line is empty, and its entries are what
-# the ignore test can see: upper case, no dot, at most three characters, in ascending
-# byte order (the test stops at the first entry above the extension).
+# the ignore test can see: upper case, no dot, in ascending byte order (the test stops
+# at the first entry above the extension).
 list=$source/data/GXIGNORE.DAT
 LC_ALL=C awk '
   { if (substr($0, length($0)) != "\r") { print "line " NR " does not end in CR LF"; bad = 1 }
@@ -40,7 +41,7 @@ LC_ALL=C awk '
   /^[ \t]*$/ { print "line " NR " is empty"; bad = 1; next }
   /^[ \t]*\*/ { next }
   { e = $0; gsub(/^[ \t]+|[ \t]+$/, "", e); n++
-    if (e !~ /^[0-9A-Z]([0-9A-Z]([0-9A-Z])?)?$/) { print "line " NR ": entry \"" e "\" can never match"; bad = 1 }
+    if (e !~ /^[0-9A-Z]+$/) { print "line " NR ": entry \"" e "\" can never match"; bad = 1 }
     if (n > 1 && (e "") <= (last "")) { print "line " NR ": entry " e " is not above " last; bad = 1 }
     last = e }
   END { if (n == 0) { print "no entries"; bad = 1 }
@@ -63,17 +64,17 @@ run_gx() {
 run_gx "$prefix/bin/gx"
 [ "$rc" -eq 0 ] || fail "installed gx ended with exit code $rc, not 0"
 if grep -aqF "$missing" "$tmp/out"; then
-  fail "installed gx did not find the GXIGNORE.DAT installed beside it"
+  fail "installed gx did not find the GXIGNORE.DAT installed in share/gx"
 fi
 
-# The same binary with no list beside it must say so: this is what makes the check
-# above mean something.
+# The same binary with no share/gx beside its directory must say so: this is what makes
+# the check above mean something.
 mkdir -p "$tmp/alone"
 cp "$prefix/bin/gx" "$tmp/alone/gx"
 run_gx "$tmp/alone/gx"
 [ "$rc" -eq 0 ] || fail "gx without a list ended with exit code $rc, not 0"
 grep -aqF "$missing" "$tmp/out" ||
-  fail "gx without a list beside it did not report the missing GXIGNORE.DAT"
+  fail "gx without a share/gx beside it did not report the missing GXIGNORE.DAT"
 
 # On the screen, the installed list is the one in use: of the demo tree's six files
 # the picture tool's search reads five, passing over the image.

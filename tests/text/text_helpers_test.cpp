@@ -75,6 +75,13 @@ TEST(PathParts, ExtensionPart) {
     };
     for (const auto& [name, extension] : cases) EXPECT_EQ(ExtensionPart(Text(name)), extension) << name;
 
+    // The host's own names keep all of it.
+    const std::pair<std::string, std::string> whole[] = {
+        {"README.Debian", "Debian"}, {"unit.target", "target"}, {"a.tar.gz", "gz"},  {"font.woff2", "woff2"},
+        {"FILE.", ""},               {"FILE", ""},              {"C:\\DIR.OLD\\FILE", ""},
+    };
+    for (const auto& [name, extension] : whole) EXPECT_EQ(WholeExtensionPart(Text(name)), extension) << name;
+
     std::size_t dot = 99;
     EXPECT_TRUE(HasExtension(Text("A.B.C"), dot));
     EXPECT_EQ(dot, 4u);
