@@ -141,6 +141,7 @@ int SearchExitStatus() {
     const ReaderThreadChoice readers = ReaderThreadsWanted(threads.View(), UsableProcessors());
     ReportReaderThreads(readers);
     ShowHostText(SearchSettings.HostText);
+    SetReportHostText(SearchSettings.HostText);
 
     DrawOuterWindow();
     // From here on everything the walk writes lands in the list window.

@@ -241,6 +241,33 @@ TEST(ShellConventions, ATerminalThatCannotAddressTheCursorGetsThePlainReport) {
     }
 }
 
+// With /U the plain report on a terminal shows the host's UTF-8 as the screen does, as
+// its characters, in the names too; a control byte still shows as its glyph. Without /U
+// every byte is its code page glyph, as before.
+TEST(ShellConventions, UnderUTheReportOnADumbTerminalWritesTheHostsUtf8) {
+    TempTree tree;
+    tree.Write("w/gr\u00f6\u00dfe.txt", "Stra\u00dfe hello\x1b[2J\r\n");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Line;
+    };
+    const std::vector<Case> cases = {
+        {{"/u", "*.txt", "hello"}, "gr\u00f6\u00dfe.txt:1:Stra\u00dfe hello\u2190[2J"},
+        {{"*.txt", "hello"}, "gr\u251c\u2562\u251c\u0192e.txt:1:Stra\u251c\u0192e hello\u2190[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front());
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, SetupWithEnv(tree, {"TERM=dumb"}), c.Args, &error)) << error;
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        const std::vector<std::string> lines = run.NormalScreenLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], c.Line);
+        ExpectTerminalGivenBack(run);
+    }
+}
+
 // ---------------------------------------------------------------------- terminal size
 
 // The 80 x 25 part of picture from (top, left) on, as a picture of its own.

@@ -1,7 +1,7 @@
 // The report is gathered in one buffer and sent in large writes, so that a search with
 // many matches costs few system calls; on a terminal (a dumb one) every line goes out
-// at once, and its bytes are shown as glyphs like everything else GX shows, so that no
-// byte of a file reaches the terminal as a control.
+// at once, and its bytes are shown as the screen shows them (as glyphs; with /U valid
+// UTF-8 as its characters), so that no byte of a file reaches the terminal as a control.
 #include "platform/report/batch_report.h"
 
 #include <poll.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/shown_text.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/posix_dos_paths.h"
 #include "platform/screen/cp437.h"
@@ -27,6 +28,7 @@ struct ReportState {
     bool Started = false;
     bool Relative = true;
     bool ToTerminal = false;  // standard output is a terminal (one that cannot draw a screen)
+    bool HostText = false;    // /U: the host's own text, UTF-8 shown as its characters
     std::string WorkDir;      // the working directory and a slash, for relative paths
     std::string LastName;     // the DOS name last reported, and its host path
     std::string LastPath;
@@ -105,7 +107,21 @@ void PutBytes(std::string_view bytes) {
         Put(bytes);
         return;
     }
-    for (unsigned char c : bytes) Put(GlyphUtf8(c));
+    if (!Report.HostText) {
+        for (unsigned char c : bytes) Put(GlyphUtf8(c));
+        return;
+    }
+    // As the screen shows the host's text: its characters as they are, a character of no
+    // width left out, every other byte as its glyph.
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ShownChar shown = NextShownChar(bytes, at);
+        if (shown.Kind == ShownKind::Glyph) {
+            Put(GlyphUtf8(static_cast<unsigned char>(bytes[at])));
+        } else if (shown.Kind == ShownKind::Character) {
+            Put(bytes.substr(at, shown.Length));
+        }
+        at += shown.Length;
+    }
 }
 
 void PutNumber(std::int32_t n) {
@@ -139,6 +155,8 @@ const std::string& ReportPath(std::string_view dosName, std::string_view hostPat
 }
 
 }  // namespace
+
+void SetReportHostText(bool on) { Report.HostText = on; }
 
 void SetReportPathsRelative(bool relative) {
     Report.Relative = relative;

@@ -27,6 +27,11 @@ struct ReportWrites {
     bool Failed() const { return Code != 0; }
 };
 
+/// On a terminal, the report's bytes shown as the screen shows the host's own text (/U:
+/// valid UTF-8 as its characters, other bytes as glyphs) or, off (the start), every
+/// byte as its glyph. Into a file or pipe the bytes go as they are either way.
+void SetReportHostText(bool on);
+
 /// Paths in the report relative to the working directory (the mask was relative) or
 /// absolute.
 void SetReportPathsRelative(bool relative);
