@@ -3,8 +3,6 @@
 // "path:line:text" to standard output and the summary and every message to standard
 // error, with LF line ends; the exit codes are those of a run on a terminal.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -326,29 +324,6 @@ TEST(BatchMode, MessagesGoToStandardErrorWithLfLineEndsAndTheExitCodesStay) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, c.Err);
     }
-}
-
-// The user a run that must be refused a mode-000 file takes: ourselves, or nobody when
-// we are root, whom no mode refuses; -1 when there is no such user.
-int UserRefusedByModes() {
-    if (geteuid() != 0) return static_cast<int>(geteuid());
-    const passwd* nobody = getpwnam("nobody");
-    return nobody == nullptr ? -1 : static_cast<int>(nobody->pw_uid);
-}
-
-// True when a process that becomes user as cannot open path for reading (a file, or a
-// directory to list it), as gx will be.
-bool RefusedReading(const std::string& path, int as) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (getuid() != static_cast<uid_t>(as) &&
-            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as)) != 0 || setuid(static_cast<uid_t>(as)) != 0))
-            _exit(2);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        _exit(fd < 0 && errno == EACCES ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Batch mode and /U end as grep does: 0 with a match or a name, 1 with none, and 2 when a

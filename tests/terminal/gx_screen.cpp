@@ -1,7 +1,13 @@
 // The terminal tests' shared tree, start-up and expected screens.
 #include "terminal/gx_screen.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,6 +112,25 @@ bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSp
     }
     spec.Input = setup.Input;
     return true;
+}
+
+int UserRefusedByModes() {
+    if (geteuid() != 0) return static_cast<int>(geteuid());
+    const passwd* nobody = getpwnam("nobody");
+    return nobody == nullptr ? -1 : static_cast<int>(nobody->pw_uid);
+}
+
+bool RefusedReading(const std::string& path, int as) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() != static_cast<uid_t>(as) &&
+            (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(as)) != 0 || setuid(static_cast<uid_t>(as)) != 0))
+            _exit(2);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,

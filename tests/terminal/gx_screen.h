@@ -115,6 +115,13 @@ struct GxSetup {
 /// with the tree prepared (the binary copied, the ignore file put in its place).
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error);
 
+/// The user a run that must be refused a mode-000 file runs as: ourselves, or nobody
+/// when we are root, whom no mode refuses; -1 when there is no such user.
+int UserRefusedByModes();
+/// True when a process that becomes user as cannot open path for reading (a file, or a
+/// directory to list it), as gx run as that user will be.
+bool RefusedReading(const std::string& path, int as);
+
 /// Starts GX with args on a terminal of rows x columns; false (and a reason) when it
 /// cannot be started.
 bool StartGx(TerminalRun& run, const GxSetup& setup, const std::vector<std::string>& args, std::string* error,

@@ -4,6 +4,9 @@
 //
 // The files here end their lines with CR LF, which ends a line with and without /U, so
 // that these tests show the screen's rules alone.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -212,6 +215,43 @@ TEST(HostTextScreen, AWalkDeeperThan255CharactersIsWholeWithUAndCutAsTodayWithou
         ASSERT_TRUE(EndsWithCode(run, 0));
         ExpectTerminalGivenBack(run);
     }
+}
+
+// On the screen with /U, a file and a directory that cannot be read are counted on the
+// summary's row above the speed, and the exit status is 2, as in batch mode; without
+// /U the screen says nothing of them and ends with 0, as it always did.
+TEST(HostTextScreen, WhatCouldNotBeReadIsCountedInTheSummaryAndTheExitStatusIsTwo) {
+    const int as = UserRefusedByModes();
+    if (as < 0) GTEST_SKIP() << "no user for whom a mode-000 file is unreadable";
+    TempTree tree;
+    tree.Write("w/a.txt", "a needle\r\n");
+    tree.Write("w/locked.txt", "needle\r\n", 0);
+    tree.Write("w/closed/b.txt", "needle\r\n");
+    ASSERT_EQ(chmod(tree.Path("w/closed").c_str(), 0), 0);
+    if (!RefusedReading(tree.Path("w/locked.txt"), as) || !RefusedReading(tree.Path("w/closed"), as))
+        GTEST_SKIP() << "the mode-000 fixture is readable here";
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "/U" : "without /U");
+        std::vector<std::string> args = {"/S", "/N", "*.txt", "needle"};
+        if (host) args.insert(args.begin(), "/U");
+        RunSpec spec;
+        std::string error;
+        ASSERT_TRUE(PrepareGx(GxSetup{tree}, args, spec, &error)) << error;
+        spec.RunAs = geteuid() == 0 ? as : -1;
+        TerminalRun run;
+        ASSERT_TRUE(run.Start(spec, &error)) << error;
+        ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+            DrawOuterLayout(e, "NEEDLE", now);
+            for (int row = 5; row <= 21; ++row) e.Ignore(row, 2, 79);
+            DrawSummary(e, "NEEDLE", SummaryTotals{1, 1, 1, false});
+            if (host) e.Put(21, 41, "      2 Not read: 1 file, 1 directory", TextAttr);
+            DrawPrompt(e);
+        }));
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, host ? 2 : 0));
+        ExpectTerminalGivenBack(run);
+    }
+    chmod(tree.Path("w/closed").c_str(), 0755);  // for the tree's removal
 }
 
 }  // namespace
