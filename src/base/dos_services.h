@@ -24,9 +24,9 @@ inline constexpr std::uint16_t DosTooManyOpenFiles = 4;
 inline constexpr std::uint16_t DosAccessDenied = 5;
 inline constexpr std::uint16_t DosInvalidHandle = 6;
 inline constexpr std::uint16_t DosNoMoreFiles = 18;
+inline constexpr std::uint16_t DosReadFault = 30;
 /// The file is the one the report is being written to, which no search reads.
 inline constexpr std::uint16_t DosSharingViolation = 32;
-inline constexpr std::uint16_t DosReadFault = 30;
 
 /// Directory entry attribute bits.
 inline constexpr std::uint8_t AttrReadOnly = 1;

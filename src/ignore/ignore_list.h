@@ -41,8 +41,9 @@ extern std::uint8_t IgnoreSlots;
 /// The name under which GXIGNORE.DAT was found and read (the name itself when none was).
 extern Text IgnoreFilePath;
 
-/// Finds and loads GXIGNORE.DAT (as FindOnPath looks): the first found that can be read through, a list that
-/// cannot be opened, read or closed being passed over whole for the next place. Each
+/// Finds and loads GXIGNORE.DAT where FindOnPath looks: the first found that can be
+/// read through, a list that cannot be opened, read or closed being passed over whole
+/// for the next place. Each
 /// call starts from an empty list; when no list can be read, IgnoreSlots is 0. Loading
 /// stops at a list that cannot be stored, with the file closed again.
 [[nodiscard]] IgnoreListOutcome LoadIgnoreList();
