@@ -1,7 +1,8 @@
 // GX with no terminal to draw on: standard output a pipe, in a session without a
 // controlling terminal. It draws nothing, waits for no key, writes the plain report
 // "path:line:text" to standard output and the summary and every message to standard
-// error, with LF line ends; the exit codes are those of a run on a terminal.
+// error, with LF line ends; the exit status says what was found, as grep's does, and
+// the codes of the errors are those of a run on a terminal.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
