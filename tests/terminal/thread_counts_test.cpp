@@ -210,7 +210,14 @@ TEST(ThreadCounts, ATreeChangingWhileSearchedEndsWithATrueReport) {
                 if (hostText) args.insert(args.begin(), "/u");
                 const Finished run = RunBatchIn({.Tree = tree, .Env = {"GX_THREADS=" + std::to_string(threads)}}, args);
                 ASSERT_TRUE(run.Ended) << "still running at the bound";
-                EXPECT_EQ(run.Code, 0);
+                // A file removed between the listing and its open is said, and ends the
+                // run with 2, as grep ends; nothing else is said.
+                EXPECT_TRUE(run.Code == 0 || run.Code == 2) << run.Code;
+                for (std::size_t at = run.Err.find("gx: "); at != std::string::npos; at = run.Err.find("gx: ", at + 1)) {
+                    const std::string warning = run.Err.substr(at, run.Err.find('\n', at) - at);
+                    EXPECT_NE(warning.find(".txt: No such file or directory"), std::string::npos) << warning;
+                }
+                EXPECT_EQ(run.Code == 2, run.Err.find("gx: ") != std::string::npos) << run.Err;
                 const std::vector<std::string> entries = ReportEntries(run.Out);
                 for (const std::string& entry : entries) {
                     const std::size_t text = entry.find(':', entry.find(".txt:") + 5);
