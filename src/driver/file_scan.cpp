@@ -126,32 +126,48 @@ bool ScanHostText(ScanBuffers& buffers, const HostPattern& pattern, ScanEvents& 
     }
 }
 
-// The bulk path's filter for a regular expression in DOS text: the one byte every
-// matching line holds, as a match string of one byte. Remade with every setup, since
-// the pattern is compiled anew with every command line.
+// The bulk path's filter for a regular expression in DOS text: the literals one of
+// which every matching line holds, or else the one byte every matching line holds, as
+// match strings. Remade with every setup, since the pattern is compiled anew with
+// every command line.
 struct PreparedRegexFilter {
-    Text Byte;
-    BlockPattern Pattern;  // its byte is Byte's
+    std::array<Text, RequiredLiterals::Most> Literals;
+    std::array<BlockPattern, RequiredLiterals::Most> Patterns;  // their bytes are Literals'
 } RegexFilter;
 
-const BlockPattern* CurrentRegexFilter(const LinePattern& pattern) {
+// How many filters CurrentRegexFilter made in RegexFilter.Patterns: 0 when every line
+// goes to the engine.
+std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
+    const RequiredLiterals& literals = pattern.Literals();
+    for (std::uint8_t i = 0; i < literals.Count; ++i) {
+        RegexFilter.Literals[i].Assign(literals.Bytes[i].data(), literals.Lengths[i]);
+        RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], pattern.UpperLines());
+    }
+    if (literals.Count != 0) return literals.Count;
     const RequiredBytes& needed = pattern.Required();
-    if (needed.Count != 1) return nullptr;
-    RegexFilter.Byte.Assign(needed.Bytes.data(), 1);
-    RegexFilter.Pattern = PrepareBlockPattern(RegexFilter.Byte, needed.ByUpperCase);
-    return &RegexFilter.Pattern;
+    if (needed.Count != 1) return 0;
+    RegexFilter.Literals[0].Assign(needed.Bytes.data(), 1);
+    RegexFilter.Patterns[0] = PrepareBlockPattern(RegexFilter.Literals[0], needed.ByUpperCase);
+    return 1;
+}
+
+// Passes the whole lines of the unread block that end before the first occurrence of
+// any of filters[0..count) in it.
+std::uint16_t SkipLinesWithoutFilters(TextInput& input, const BlockPattern* filters, std::uint8_t count) {
+    return count == 1 ? SkipLinesWithout(input, *filters) : SkipLinesWithoutAny(input, filters, count);
 }
 
 // The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
-// With filter, the whole lines of the unread block that end before filter's first
-// occurrence in it (all of them when it has none) are passed over; every other line is
-// read and judged by verdictOf. False when events says stop.
+// With filters, the whole lines of the unread block that end before the first
+// occurrence of any of them (all of them when none occurs) are passed over; every
+// other line is read and judged by verdictOf. False when events says stop.
 template <typename Verdict>
-bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filter, ScanEvents& events, Verdict verdictOf) {
+bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_t filterCount, ScanEvents& events,
+                  Verdict verdictOf) {
     std::int32_t lineNumber = 0;
     for (;;) {
-        if (filter != nullptr) {
-            const std::uint16_t passed = SkipLinesWithout(buffers.Input, *filter);
+        if (filterCount != 0) {
+            const std::uint16_t passed = SkipLinesWithoutFilters(buffers.Input, filters, filterCount);
             if (passed != 0) {
                 lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
                 if (!events.Lines(passed)) return false;
@@ -173,15 +189,17 @@ bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filter, ScanEvents& 
 
 // DOS text searched for the match string.
 bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
-    return ScanDosLines(buffers, setup.BlockScan ? setup.Dos : nullptr, events, [&setup](const ScanBuffers& line) {
+    const std::uint8_t filters = setup.BlockScan && setup.Dos != nullptr ? 1 : 0;
+    return ScanDosLines(buffers, setup.Dos, filters, events, [&setup](const ScanBuffers& line) {
         return LineMatches(line, setup) ? LineVerdict::Match : LineVerdict::NoMatch;
     });
 }
 
-// DOS text matched by a regular expression, each line up to its first NUL; with a byte
+// DOS text matched by a regular expression, each line up to its first NUL; with text
 // every match holds, the lines before it pass in bulk as they do for a fixed string.
 bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
-    return ScanDosLines(buffers, setup.BlockScan ? setup.RegexFilter : nullptr, events, [&setup](ScanBuffers& line) {
+    const std::uint8_t filters = setup.BlockScan ? setup.RegexFilterCount : 0;
+    return ScanDosLines(buffers, setup.RegexFilters, filters, events, [&setup](ScanBuffers& line) {
         return line.Matcher.Match(*setup.Regex, line.Line.data(), SearchedLength(line));
     });
 }
@@ -246,7 +264,10 @@ ScanSetup MakeScanSetup() {
     setup.Table = &MatchTable;
     if (MatchPattern.Ready()) {
         setup.Regex = &MatchPattern;
-        if (!SearchSettings.HostText) setup.RegexFilter = CurrentRegexFilter(MatchPattern);
+        if (!SearchSettings.HostText) {
+            setup.RegexFilterCount = CurrentRegexFilter(MatchPattern);
+            setup.RegexFilters = RegexFilter.Patterns.data();
+        }
     }
     setup.IgnoreCase = SearchSettings.IgnoreCase;
     setup.BlockScan = BlockScan;

@@ -463,35 +463,66 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase) {
     return p;
 }
 
+namespace {
+
+// Where the lines SkipLinesWithout passes end in t[0..n-1] (n >= 2): below the first
+// occurrence of p, the first Ctrl-Z and the last byte; and the CRs below that.
+struct PassableLines {
+    std::size_t Limit = 0;
+    std::size_t LineEnds = 0;
+};
+
+PassableLines FindPassableLines(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+    // A CR in the buffer's last byte is left to ReadTextLine: its LF may open the next
+    // block. An empty pattern occurs nowhere, as in the searches.
+    PassableLines found{n - 1, 0};
+    std::size_t counted = 0;  // the CRs below this are in LineEnds
+    if (p.Length != 0) {
+        const ChunkScan scan = ScanChunksFor(t, n, p);
+        found.LineEnds = scan.LineEnds;
+        if (scan.Stop != None) {
+            found.Limit = scan.Stop;
+            counted = found.Limit;
+        } else {
+            counted = scan.ScannedTo;
+            found.Limit = std::min(found.Limit, FindOccurrenceFrom(t, counted, n, p));
+        }
+    }
+    for (std::size_t i = counted; i < found.Limit; ++i) {
+        if (t[i] == TextEndByte) {
+            found.Limit = i;
+            break;
+        }
+        found.LineEnds += t[i] == LineEndByte;
+    }
+    return found;
+}
+
+}  // namespace
+
 std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& p) {
     if (!file.OpenForInput) return 0;
     const std::size_t n = UnreadCount(file);
     if (n < 2) return 0;
+    const PassableLines found = FindPassableLines(UnreadBytes(file), n, p);
+    return ConsumeLines(file, found.Limit, static_cast<std::uint16_t>(found.LineEnds));
+}
+
+std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count) {
+    if (!file.OpenForInput || count == 0) return 0;
+    const std::size_t n = UnreadCount(file);
+    if (n < 2) return 0;
     const unsigned char* t = UnreadBytes(file);
-    // A CR in the buffer's last byte is left to ReadTextLine: its LF may open the next
-    // block. An empty pattern occurs nowhere, as in the searches.
-    std::size_t limit = n - 1;
-    std::size_t lineEnds = 0;
-    std::size_t counted = 0;  // the CRs below this are in lineEnds
-    if (p.Length != 0) {
-        const ChunkScan scan = ScanChunksFor(t, n, p);
-        lineEnds = scan.LineEnds;
-        if (scan.Stop != None) {
-            limit = scan.Stop;
-            counted = limit;
-        } else {
-            counted = scan.ScannedTo;
-            limit = std::min(limit, FindOccurrenceFrom(t, counted, n, p));
-        }
+    PassableLines nearest = FindPassableLines(t, n, patterns[0]);
+    // Each further pattern is looked for only at the starts before the nearest place
+    // found so far, so the block is scanned about once for each pattern.
+    for (std::size_t i = 1; i < count && nearest.Limit != 0; ++i) {
+        const std::size_t reach = std::min(n, nearest.Limit + std::max<std::size_t>(patterns[i].Length, 1));
+        if (reach < 2) continue;
+        const PassableLines found = FindPassableLines(t, reach, patterns[i]);
+        if (found.Limit < nearest.Limit) nearest = found;
     }
-    for (std::size_t i = counted; i < limit; ++i) {
-        if (t[i] == TextEndByte) {
-            limit = i;
-            break;
-        }
-        lineEnds += t[i] == LineEndByte;
-    }
-    return ConsumeLines(file, limit, static_cast<std::uint16_t>(lineEnds));
+    return ConsumeLines(file, nearest.Limit, static_cast<std::uint16_t>(nearest.LineEnds));
 }
 
 std::size_t WidestBlockStep() { return WidestStep; }

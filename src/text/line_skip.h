@@ -53,6 +53,9 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase);
 /// Ctrl-Z; a CR in the buffer's last byte is left alone. Each line's CR goes with it,
 /// and the LF after the last. Answers the lines passed.
 std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& pattern);
+/// SkipLinesWithout for the first occurrence of any of patterns[0..count): the lines
+/// passed are those that end before every one of them.
+std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count);
 
 /// The widest vector step in bytes SkipLinesWithout takes on this processor: 64, 32,
 /// 16, or 1 without vector steps.

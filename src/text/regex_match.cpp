@@ -32,6 +32,7 @@ void LinePattern::Clear() {
     Code = nullptr;
     UpperCaseLines = false;
     Needed = RequiredBytes{};
+    NeededText = RequiredLiterals{};
 }
 
 LinePattern::~LinePattern() { Clear(); }
@@ -169,6 +170,37 @@ RequiredBytes FindRequiredBytes(const pcre2_code* code, std::string_view pattern
     return RequiredBytes{2, {static_cast<unsigned char>(c | 0x20u), static_cast<unsigned char>(c & ~0x20u)}, false};
 }
 
+// True when every byte whose upper-case form the caseless pattern takes for c has the
+// upper-case form of c: then a line that matches holds c where the filter, comparing
+// upper-case forms, looks for it. The engine compares a caseless character either
+// with c and its other case or by lower-case forms (which are the upper-case ones
+// here); both are asked.
+bool FoldsCleanly(const Tables& t, unsigned char c) {
+    const unsigned other = t[OtherCaseAt + c];
+    const unsigned lower = t[LowerCaseAt + c];
+    for (unsigned x = 0; x < 256; ++x) {
+        const unsigned upper = UpperMap[x];
+        const bool taken = upper == c || upper == other || t[LowerCaseAt + upper] == lower;
+        if (taken && upper != UpperMap[c]) return false;
+    }
+    return true;
+}
+
+// The literals of the default mode's pattern as its lines are matched: upper-cased
+// when the lines are; none where a byte's case does not fold cleanly.
+RequiredLiterals DefaultModeLiterals(std::string_view pattern, bool upperLines, const Tables& t) {
+    RequiredLiterals found = FindRequiredLiterals(pattern);
+    if (!upperLines) return found;
+    for (std::size_t i = 0; i < found.Count; ++i) {
+        for (std::size_t k = 0; k < found.Lengths[i]; ++k) {
+            unsigned char& c = found.Bytes[i][k];
+            if (!FoldsCleanly(t, c)) return {};
+            c = UpperChar(c);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 bool RegexBuiltIn() { return true; }
@@ -205,6 +237,7 @@ RegexError CompileLinePattern(LinePattern& out, std::string_view pattern, bool h
     pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     out.Code = compiled;
     out.Needed = FindRequiredBytes(compiled, pattern, hostText, ignoreCase, out.UpperCaseLines);
+    if (!hostText) out.NeededText = DefaultModeLiterals(pattern, out.UpperCaseLines, out.Tables);
     return {};
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "text/regex_literals.h"
 
 namespace gx {
 
@@ -67,6 +68,9 @@ public:
     bool UpperLines() const { return UpperCaseLines; }
     /// The bytes a matching line must hold, for the scan's bulk path.
     const RequiredBytes& Required() const { return Needed; }
+    /// DOS text: literals one of which every matching line holds, as the line is
+    /// matched (upper case when UpperLines), for the scan's fixed-string filter.
+    const RequiredLiterals& Literals() const { return NeededText; }
     /// Frees the pattern.
     void Clear();
 
@@ -77,6 +81,7 @@ private:
     void* Code = nullptr;  // the library's compiled pattern
     bool UpperCaseLines = false;
     RequiredBytes Needed;
+    RequiredLiterals NeededText;
     std::array<std::uint8_t, 1088> Tables{};  // the character tables the code was compiled with
 };
 

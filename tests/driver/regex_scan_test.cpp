@@ -124,6 +124,44 @@ TEST_F(RegexTest, DefaultModeLinesMatchAcrossSeamsUpToTheLineLimitWithOrWithoutT
     }
 }
 
+// The literals a pattern needs let the bulk path pass lines without them; a line that
+// holds one is still matched as read: only its first 1024 bytes, never with the next
+// line, and a literal cut by a seam or by Ctrl-Z is found as without the bulk path.
+TEST_F(RegexTest, DefaultModeLiteralsOfAPatternPassLinesWithoutThemAndNoLineMatchesMore) {
+    const std::string pastLimit = std::string(1020, 'x') + " search here\r\n";  // "search" from byte 1021
+    const std::string atLimit = std::string(1017, 'x') + " search\r\n";         // ends at byte 1024
+    dos.AddFile("C:\\WORK\\L.TXT", "a BIOS\r\nWriteLn b\r\n" + pastLimit + atLimit +
+                                       "research\r\nthe Testing\r\nBIOS\nWriteLn\r\nsearch\x1a\r\nWriteLn\r\n"
+                                       "\x1a" "BIOS\r\n");
+    struct Case {
+        std::string typed;
+        std::vector<std::string> told;
+    };
+    const std::string cut = std::string(1017, 'x') + " search";
+    const Case cases[] = {
+        {"/R /C *.txt BIOS|WriteLn", {"1:a BIOS", "2:WriteLn b", "7:BIOS\nWriteLn", "9:WriteLn", "lines 9"}},
+        {"/R /C *.txt BIOS\\s+WriteLn", {"7:BIOS\nWriteLn", "lines 9"}},  // never across a CR
+        {"/R /C *.txt S$", {"1:a BIOS", "lines 9"}},
+        {"/R /C *.txt \\bsearch\\b", {"4:" + cut, "8:search\x1a", "lines 9"}},
+        {"/R *.txt \\bSEARCH$", {"4:" + cut, "lines 9"}},
+        {"/R *.txt [A-Z][a-z]+ing\\b", {"6:the Testing", "lines 9"}},
+        {"/R *.txt (?:Q|T)est|zzz", {"6:the Testing", "lines 9"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint16_t block : {std::uint16_t{1}, std::uint16_t{7}, std::uint16_t{64}, std::uint16_t{1030},
+                                          ScanBlockSize}) {
+            for (const bool bulk : {true, false}) {
+                SCOPED_TRACE(c.typed + " block " + std::to_string(block) + (bulk ? " bulk" : ""));
+                ResetRunRecords();
+                ASSERT_EQ(Parse(c.typed), "");
+                ScopedScanBlock blockSize(block);
+                ScopedBlockScan bulkPath(bulk);
+                EXPECT_EQ(ScanTold("C:\\WORK\\L.TXT", false), c.told);
+            }
+        }
+    }
+}
+
 // Lines of the host's own text: held whole however long, their ends LF, CR or CR LF
 // whatever the reads cut; the hostile line is not searched and the search goes on.
 TEST_F(RegexTest, HostLinesAreMatchedWholeAcrossEveryReadAndTheHostileOneIsNotSearched) {
