@@ -132,6 +132,7 @@ bool ScanHostText(ScanBuffers& buffers, const HostPattern& pattern, ScanEvents& 
 // every command line.
 struct PreparedRegexFilter {
     std::array<Text, RequiredLiterals::Most> Literals;
+    static_assert(RequiredLiterals::Most <= MostBlockPatterns, "the bulk path looks for every literal");
     std::array<BlockPattern, RequiredLiterals::Most> Patterns;  // their bytes are Literals'
 } RegexFilter;
 
@@ -152,9 +153,10 @@ std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
 }
 
 // Passes the whole lines of the unread block that end before the first occurrence of
-// any of filters[0..count) in it.
-std::uint16_t SkipLinesWithoutFilters(TextInput& input, const BlockPattern* filters, std::uint8_t count) {
-    return count == 1 ? SkipLinesWithout(input, *filters) : SkipLinesWithoutAny(input, filters, count);
+// any of filters[0..count) in it; next keeps where each lies for the file's next call.
+std::uint16_t SkipLinesWithoutFilters(TextInput& input, const BlockPattern* filters, std::uint8_t count,
+                                      NextOccurrences& next) {
+    return count == 1 ? SkipLinesWithout(input, *filters) : SkipLinesWithoutAny(input, filters, count, next);
 }
 
 // The open file read as DOS text: lines end at CR, at most 1024 bytes of each kept.
@@ -165,9 +167,10 @@ template <typename Verdict>
 bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_t filterCount, ScanEvents& events,
                   Verdict verdictOf) {
     std::int32_t lineNumber = 0;
+    NextOccurrences next;
     for (;;) {
         if (filterCount != 0) {
-            const std::uint16_t passed = SkipLinesWithoutFilters(buffers.Input, filters, filterCount);
+            const std::uint16_t passed = SkipLinesWithoutFilters(buffers.Input, filters, filterCount, next);
             if (passed != 0) {
                 lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + passed);
                 if (!events.Lines(passed)) return false;

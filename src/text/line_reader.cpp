@@ -24,6 +24,7 @@ bool ReadBlock(TextInput& file) {
     const std::uint16_t error =
         file.Reader->ReadBlockInPlace(file.Handle, file.Buffer, file.BufferSize, block, delivered);
     file.ReadPosition = 0;
+    ++file.BlocksRead;
     file.Block = error == 0 && block != nullptr ? block : file.Buffer;
     if (error != 0) {
         file.FillEnd = 0;

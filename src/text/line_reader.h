@@ -39,6 +39,7 @@ struct TextInput {
     bool ReadFailed = false;                ///< a block read reported an error
     std::uint16_t Failure = 0;              ///< the DOS code of a failed open, or of the first failed block read; 0 while none failed
     std::uint16_t LineLength = 0;           ///< bytes stored by the last ReadTextLine
+    std::uint32_t BlocksRead = 0;           ///< block reads since the file was opened: tells a new block
 };
 
 /// Opens name for reading only; false leaves the file closed.

@@ -508,21 +508,48 @@ std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& p) {
     return ConsumeLines(file, found.Limit, static_cast<std::uint16_t>(found.LineEnds));
 }
 
-std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count) {
+namespace {
+
+// The CRs in t[0..n).
+std::size_t CountLineEnds(const unsigned char* t, std::size_t n) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A byte-wise tally, emptied before any of its bytes could pass 255.
+    const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(LineEndByte));
+    while (i + Lane <= n) {
+        __m128i tally = _mm_setzero_si128();
+        const std::size_t roundEnd = std::min(n, i + StepsPerTally * Lane);
+        for (; i + Lane <= roundEnd; i += Lane) tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(Load(t + i), lineEnd));
+        count += TallyTotal(tally);
+    }
+#endif
+    for (; i < n; ++i) count += t[i] == LineEndByte;
+    return count;
+}
+
+}  // namespace
+
+std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count,
+                                  NextOccurrences& next) {
     if (!file.OpenForInput || count == 0) return 0;
     const std::size_t n = UnreadCount(file);
     if (n < 2) return 0;
-    const unsigned char* t = UnreadBytes(file);
-    PassableLines nearest = FindPassableLines(t, n, patterns[0]);
-    // Each further pattern is looked for only at the starts before the nearest place
-    // found so far, so the block is scanned about once for each pattern.
-    for (std::size_t i = 1; i < count && nearest.Limit != 0; ++i) {
-        const std::size_t reach = std::min(n, nearest.Limit + std::max<std::size_t>(patterns[i].Length, 1));
-        if (reach < 2) continue;
-        const PassableLines found = FindPassableLines(t, reach, patterns[i]);
-        if (found.Limit < nearest.Limit) nearest = found;
+    const std::size_t at = file.ReadPosition;
+    if (next.Block != file.BlocksRead) {
+        next.Block = file.BlocksRead;
+        next.Stop.fill(0);
     }
-    return ConsumeLines(file, nearest.Limit, static_cast<std::uint16_t>(nearest.LineEnds));
+    // A stop found from an earlier line start is still the first at or after this one
+    // while it lies ahead; it is looked for again only once the lines up to it are read.
+    std::size_t limit = at + n - 1;
+    for (std::size_t i = 0; i < count && i < MostBlockPatterns; ++i) {
+        if (next.Stop[i] < at || (next.Stop[i] == 0 && at == 0))
+            next.Stop[i] = static_cast<std::uint16_t>(at + FindPassableLines(file.Block + at, n, patterns[i]).Limit);
+        limit = std::min<std::size_t>(limit, next.Stop[i]);
+    }
+    const std::size_t passed = limit - at;
+    return ConsumeLines(file, passed, static_cast<std::uint16_t>(CountLineEnds(file.Block + at, passed)));
 }
 
 std::size_t WidestBlockStep() { return WidestStep; }

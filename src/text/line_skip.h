@@ -5,6 +5,7 @@
 // lines passed over are exactly those ReadTextLine would have delivered, one by one,
 // with the caller's end test before each.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,9 +54,22 @@ BlockPattern PrepareBlockPattern(const Text& matchString, bool ignoreCase);
 /// Ctrl-Z; a CR in the buffer's last byte is left alone. Each line's CR goes with it,
 /// and the LF after the last. Answers the lines passed.
 std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& pattern);
-/// SkipLinesWithout for the first occurrence of any of patterns[0..count): the lines
-/// passed are those that end before every one of them.
-std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count);
+/// The most patterns SkipLinesWithoutAny looks for at once.
+inline constexpr std::size_t MostBlockPatterns = 8;
+
+/// Where SkipLinesWithoutAny found each pattern's next occurrence in the block at hand,
+/// kept between its calls for one file so that each pattern is looked for in each byte
+/// about once. Made afresh for every file.
+struct NextOccurrences {
+    std::uint32_t Block = 0;                                  ///< the file's BlocksRead they were found in
+    std::array<std::uint16_t, MostBlockPatterns> Stop{};      ///< block offset of each, or where looking stopped
+};
+
+/// SkipLinesWithout for the first occurrence of any of patterns[0..count) (count at
+/// most MostBlockPatterns): the lines passed are those that end before every one of
+/// them. next keeps what was found for the next call on the same file.
+std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count,
+                                  NextOccurrences& next);
 
 /// The widest vector step in bytes SkipLinesWithout takes on this processor: 64, 32,
 /// 16, or 1 without vector steps.
