@@ -510,6 +510,21 @@ std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& p) {
 
 namespace {
 
+// Where FindPassableLines would stop in t[0..n) (n >= 2), without counting the CRs.
+std::size_t FindStop(const unsigned char* t, std::size_t n, const BlockPattern& p) {
+    std::size_t limit = n - 1;
+    std::size_t from = 0;
+    if (p.Length != 0) {
+        const ChunkScan scan = ScanChunksFor(t, n, p);
+        if (scan.Stop != None) return scan.Stop;
+        from = scan.ScannedTo;
+        limit = std::min(limit, FindOccurrenceFrom(t, from, n, p));
+    }
+    if (from >= limit) return limit;
+    const void* textEnd = std::memchr(t + from, TextEndByte, limit - from);
+    return textEnd == nullptr ? limit : static_cast<std::size_t>(static_cast<const unsigned char*>(textEnd) - t);
+}
+
 // The CRs in t[0..n).
 std::size_t CountLineEnds(const unsigned char* t, std::size_t n) {
     std::size_t count = 0;
@@ -545,7 +560,7 @@ std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns,
     std::size_t limit = at + n - 1;
     for (std::size_t i = 0; i < count && i < MostBlockPatterns; ++i) {
         if (next.Stop[i] < at || (next.Stop[i] == 0 && at == 0))
-            next.Stop[i] = static_cast<std::uint16_t>(at + FindPassableLines(file.Block + at, n, patterns[i]).Limit);
+            next.Stop[i] = static_cast<std::uint16_t>(at + FindStop(file.Block + at, n, patterns[i]));
         limit = std::min<std::size_t>(limit, next.Stop[i]);
     }
     const std::size_t passed = limit - at;

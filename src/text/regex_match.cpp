@@ -30,6 +30,7 @@ void LinePattern::Clear() {
     if (Code != nullptr) pcre2_code_free(static_cast<pcre2_code*>(Code));
 #endif
     Code = nullptr;
+    Jit = false;
     UpperCaseLines = false;
     Needed = RequiredBytes{};
     NeededText = RequiredLiterals{};
@@ -234,7 +235,7 @@ RegexError CompileLinePattern(LinePattern& out, std::string_view pattern, bool h
         return error;
     }
     // Without the JIT (a processor it does not know) the interpreter runs, more slowly.
-    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
+    out.Jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     out.Code = compiled;
     out.Needed = FindRequiredBytes(compiled, pattern, hostText, ignoreCase, out.UpperCaseLines);
     if (!hostText) out.NeededText = DefaultModeLiterals(pattern, out.UpperCaseLines, out.Tables);
@@ -276,8 +277,15 @@ LineVerdict LineMatcher::Match(const LinePattern& pattern, const unsigned char* 
         line = Upper.data();
     }
     auto* data = static_cast<pcre2_match_data*>(Data);
-    const int found = pcre2_match(static_cast<const pcre2_code*>(pattern.Code), line, n, 0, 0, data,
-                                  static_cast<pcre2_match_context*>(Context));
+    // The machine code's own entry passes over checks that hold here: an empty line
+    // may come without bytes, so it is given one, and under /U the code was compiled
+    // to take invalid UTF-8.
+    static const unsigned char Empty = 0;
+    if (line == nullptr) line = &Empty;
+    const auto* code = static_cast<const pcre2_code*>(pattern.Code);
+    auto* context = static_cast<pcre2_match_context*>(Context);
+    const int found = pattern.Jit ? pcre2_jit_match(code, line, n, 0, 0, data, context)
+                                  : pcre2_match(code, line, n, 0, 0, data, context);
     if (found == PCRE2_ERROR_NOMATCH) return LineVerdict::NoMatch;
     if (found < 0) return LineVerdict::TooMuchWork;  // a limit, or memory: either way not searched
     const PCRE2_SIZE* at = pcre2_get_ovector_pointer(data);

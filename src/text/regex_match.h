@@ -79,6 +79,7 @@ private:
     friend class LineMatcher;
 
     void* Code = nullptr;  // the library's compiled pattern
+    bool Jit = false;      // the code is compiled to machine code as well
     bool UpperCaseLines = false;
     RequiredBytes Needed;
     RequiredLiterals NeededText;
