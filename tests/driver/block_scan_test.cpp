@@ -7,6 +7,7 @@
 
 #include "driver/file_scan.h"
 #include "text/line_skip.h"
+#include "text/regex_match.h"
 #include "driver_fixture.h"
 
 namespace gx::testing {
@@ -151,6 +152,54 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"AccentedInside", "h\x82llo", false, "h\x82llo"},
                       PatternCase{"AccentedStandIns", "eye", false, "\x82y\x88"}),
     [](const ::testing::TestParamInfo<PatternCase>& info) { return std::string(info.param.Label); });
+
+// Regular expressions whose literals drive the bulk path, one literal or several, over
+// the same seeded files: the lines the bulk path passes must be lines that cannot match.
+struct RegexCase {
+    const char* Label;
+    std::string Pattern;
+    bool CaseSensitive;
+    std::string Planted;
+};
+void PrintTo(const RegexCase& c, std::ostream* os) { *os << c.Label; }
+
+class BlockScanRegexTest : public BlockScanTest, public ::testing::WithParamInterface<RegexCase> {};
+
+TEST_P(BlockScanRegexTest, SameStreamCountsAndProgressAsLineByLine) {
+    const RegexCase& c = GetParam();
+    SearchSettings.MatchString = Text(c.Pattern);
+    SearchSettings.IgnoreCase = !c.CaseSensitive;
+    SearchSettings.Regex = true;
+    ASSERT_EQ(CompileLinePattern(MatchPattern, c.Pattern, false, !c.CaseSensitive).Problem, RegexProblem::None);
+    ASSERT_NE(MatchPattern.Literals().Count, 0);
+    for (std::size_t step : {std::size_t{64}, std::size_t{16}, std::size_t{1}}) {
+        if (step > WidestBlockStep()) continue;
+        ScopedBlockStep limit(step);
+        std::mt19937 random(20261221);
+        for (int round = 0; round < 60; ++round) {
+            std::string contents = SeededContents(random, c.Planted);
+            // Half the files without Ctrl-Z, which would end most of them early.
+            if (round % 2 != 0) std::erase(contents, '\x1a');
+            SearchSettings.NoPause = true;
+            const int failAt = round % 7 == 0 ? static_cast<int>(random() % 5) : -1;
+            const ScanOutcome plain = Scan(contents, false, failAt, {});
+            const ScanOutcome bulk = Scan(contents, true, failAt, {});
+            ASSERT_EQ(bulk, plain) << "step " << step << ", round " << round;
+        }
+    }
+    MatchPattern.Clear();
+    SearchSettings.Regex = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, BlockScanRegexTest,
+    ::testing::Values(RegexCase{"OneLiteral", "\\bhel+o\\b", true, "hello"},
+                      RegexCase{"OneLiteralCaseIgnored", "h[e\x82]llo", false, "hello"},
+                      // Several literals: one rare, one on nearly every line.
+                      RegexCase{"Alternatives", "hello|word", true, "hello"},
+                      RegexCase{"AlternativesCaseIgnored", "HELLO|wor(?:d|m)", false, "hello"},
+                      RegexCase{"AlternativesPastTheLimit", "xxxxq|ello$", false, "hello"}),
+    [](const ::testing::TestParamInfo<RegexCase>& info) { return std::string(info.param.Label); });
 
 // The seams themselves, one case each: where the line end, the match or a Ctrl-Z
 // meets the end of the first block.
