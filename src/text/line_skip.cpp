@@ -510,21 +510,6 @@ std::uint16_t SkipLinesWithout(TextInput& file, const BlockPattern& p) {
 
 namespace {
 
-// Where FindPassableLines would stop in t[0..n) (n >= 2), without counting the CRs.
-std::size_t FindStop(const unsigned char* t, std::size_t n, const BlockPattern& p) {
-    std::size_t limit = n - 1;
-    std::size_t from = 0;
-    if (p.Length != 0) {
-        const ChunkScan scan = ScanChunksFor(t, n, p);
-        if (scan.Stop != None) return scan.Stop;
-        from = scan.ScannedTo;
-        limit = std::min(limit, FindOccurrenceFrom(t, from, n, p));
-    }
-    if (from >= limit) return limit;
-    const void* textEnd = std::memchr(t + from, TextEndByte, limit - from);
-    return textEnd == nullptr ? limit : static_cast<std::size_t>(static_cast<const unsigned char*>(textEnd) - t);
-}
-
 // The CRs in t[0..n).
 std::size_t CountLineEnds(const unsigned char* t, std::size_t n) {
     std::size_t count = 0;
@@ -551,20 +536,27 @@ std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns,
     const std::size_t n = UnreadCount(file);
     if (n < 2) return 0;
     const std::size_t at = file.ReadPosition;
-    if (next.Block != file.BlocksRead) {
-        next.Block = file.BlocksRead;
-        next.Stop.fill(0);
-    }
+    if (next.Block != file.BlocksRead) next = NextOccurrences{.Block = file.BlocksRead};
+    // The lines are counted by the CRs below each place in the block: those below where
+    // the last call left it are known, and only the line or so read since is counted.
+    const std::size_t endsBeforeAt =
+        next.EndsBeforeLeft + CountLineEnds(file.Block + next.Left, at - std::min<std::size_t>(at, next.Left));
     // A stop found from an earlier line start is still the first at or after this one
     // while it lies ahead; it is looked for again only once the lines up to it are read.
-    std::size_t limit = at + n - 1;
+    std::size_t nearest = 0;
     for (std::size_t i = 0; i < count && i < MostBlockPatterns; ++i) {
-        if (next.Stop[i] < at || (next.Stop[i] == 0 && at == 0))
-            next.Stop[i] = static_cast<std::uint16_t>(at + FindStop(file.Block + at, n, patterns[i]));
-        limit = std::min<std::size_t>(limit, next.Stop[i]);
+        if (next.Stop[i] < at || (next.Stop[i] == 0 && at == 0)) {
+            const PassableLines found = FindPassableLines(file.Block + at, n, patterns[i]);
+            next.Stop[i] = static_cast<std::uint16_t>(at + found.Limit);
+            next.EndsBefore[i] = static_cast<std::uint16_t>(endsBeforeAt + found.LineEnds);
+        }
+        if (next.Stop[i] < next.Stop[nearest]) nearest = i;
     }
-    const std::size_t passed = limit - at;
-    return ConsumeLines(file, passed, static_cast<std::uint16_t>(CountLineEnds(file.Block + at, passed)));
+    const std::uint16_t passed = ConsumeLines(file, next.Stop[nearest] - at,
+                                              static_cast<std::uint16_t>(next.EndsBefore[nearest] - endsBeforeAt));
+    next.Left = file.ReadPosition;
+    next.EndsBeforeLeft = static_cast<std::uint16_t>(endsBeforeAt + passed);
+    return passed;
 }
 
 std::size_t WidestBlockStep() { return WidestStep; }

@@ -63,6 +63,9 @@ inline constexpr std::size_t MostBlockPatterns = 8;
 struct NextOccurrences {
     std::uint32_t Block = 0;                                  ///< the file's BlocksRead they were found in
     std::array<std::uint16_t, MostBlockPatterns> Stop{};      ///< block offset of each, or where looking stopped
+    std::array<std::uint16_t, MostBlockPatterns> EndsBefore{};  ///< the block's CRs below each Stop
+    std::uint16_t Left = 0;                                   ///< where the last call left the block
+    std::uint16_t EndsBeforeLeft = 0;                         ///< the block's CRs below Left
 };
 
 /// SkipLinesWithout for the first occurrence of any of patterns[0..count) (count at
