@@ -126,8 +126,8 @@ bool ScanHostText(ScanBuffers& buffers, const HostPattern& pattern, ScanEvents& 
     }
 }
 
-// The bulk path's filter for a regular expression in DOS text: the literals one of
-// which every matching line holds, or else the one byte every matching line holds, as
+// The bulk path's filter for a regular expression: the literals one of which every
+// matching line holds, or else (DOS text) the one byte every matching line holds, as
 // match strings. Remade with every setup, since the pattern is compiled anew with
 // every command line.
 struct PreparedRegexFilter {
@@ -142,7 +142,7 @@ std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
     const RequiredLiterals& literals = pattern.Literals();
     for (std::uint8_t i = 0; i < literals.Count; ++i) {
         RegexFilter.Literals[i].Assign(literals.Bytes[i].data(), literals.Lengths[i]);
-        RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], pattern.UpperLines());
+        RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], literals.ByUpperCase);
     }
     if (literals.Count != 0) return literals.Count;
     const RequiredBytes& needed = pattern.Required();
@@ -150,6 +150,17 @@ std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
     RegexFilter.Literals[0].Assign(needed.Bytes.data(), 1);
     RegexFilter.Patterns[0] = PrepareBlockPattern(RegexFilter.Literals[0], needed.ByUpperCase);
     return 1;
+}
+
+// The host's own text: the literals alone, since its lines pass the bytes every match
+// needs to the whole-line scan as they are.
+std::uint8_t CurrentHostRegexFilter(const LinePattern& pattern) {
+    const RequiredLiterals& literals = pattern.Literals();
+    for (std::uint8_t i = 0; i < literals.Count; ++i) {
+        RegexFilter.Literals[i].Assign(literals.Bytes[i].data(), literals.Lengths[i]);
+        RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], literals.ByUpperCase);
+    }
+    return literals.Count;
 }
 
 // Passes the whole lines of the unread block that end before the first occurrence of
@@ -217,15 +228,16 @@ Text RegexShownText(const unsigned char* line, std::size_t length, std::size_t m
 }
 
 // The open file read as the host's own text for a regular expression: every line held
-// whole and matched; with bytes every match holds, the lines of a block before the
-// first of them pass in bulk. False when events says stop.
+// whole and matched; with literals or bytes every match holds, the lines of a block
+// before the first of them pass in bulk. False when events says stop.
 bool ScanHostRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     const RequiredBytes& required = setup.Regex->Required();
     const RequiredBytes* needed = setup.BlockScan && required.Count != 0 ? &required : nullptr;
+    const std::uint8_t literals = setup.BlockScan ? setup.RegexFilterCount : 0;
     buffers.Whole.Start();
     std::int32_t lineNumber = 0;
     for (;;) {
-        const WholeLineStep step = buffers.Whole.Next(buffers.Input, needed);
+        const WholeLineStep step = buffers.Whole.Next(buffers.Input, needed, setup.RegexFilters, literals);
         if (step.PassedLines != 0) {
             lineNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(lineNumber) + step.PassedLines);
             if (!events.Lines(step.PassedLines)) return false;
@@ -267,10 +279,9 @@ ScanSetup MakeScanSetup() {
     setup.Table = &MatchTable;
     if (MatchPattern.Ready()) {
         setup.Regex = &MatchPattern;
-        if (!SearchSettings.HostText) {
-            setup.RegexFilterCount = CurrentRegexFilter(MatchPattern);
-            setup.RegexFilters = RegexFilter.Patterns.data();
-        }
+        setup.RegexFilterCount = SearchSettings.HostText ? CurrentHostRegexFilter(MatchPattern)
+                                                         : CurrentRegexFilter(MatchPattern);
+        setup.RegexFilters = RegexFilter.Patterns.data();
     }
     setup.IgnoreCase = SearchSettings.IgnoreCase;
     setup.BlockScan = BlockScan;

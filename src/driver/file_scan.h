@@ -60,7 +60,7 @@ struct ScanSetup {
     const Text* MatchString = nullptr;         ///< DOS text: the match string as searched
     const ShiftTable* Table = nullptr;         ///< DOS text: its shift table
     const LinePattern* Regex = nullptr;        ///< /R: the pattern, matched line by line instead
-    const BlockPattern* RegexFilters = nullptr;  ///< /R, DOS text: text one of which every matching line holds
+    const BlockPattern* RegexFilters = nullptr;  ///< /R: text one of which every matching line holds
     std::uint8_t RegexFilterCount = 0;           ///< how many RegexFilters the bulk path looks for; 0: none
     bool IgnoreCase = true;                    ///< off with /C
     bool BlockScan = true;                     ///< lines that cannot hold a match counted in bulk

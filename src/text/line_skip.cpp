@@ -559,6 +559,20 @@ std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns,
     return passed;
 }
 
+std::size_t FindFirstOfAny(const unsigned char* t, std::size_t n, const BlockPattern* patterns, std::size_t count) {
+    std::size_t first = n;
+    for (std::size_t i = 0; i < count; ++i) {
+        const BlockPattern& p = patterns[i];
+        if (p.Length == 0) continue;
+        // Only the starts before the first place found so far are tried.
+        const std::size_t reach = std::min(n, first == n ? n : first + p.Length - 1);
+        const ChunkScan scan = ScanChunksFor(t, reach, p);
+        const std::size_t at = scan.Stop != None ? scan.Stop : FindOccurrenceFrom(t, scan.ScannedTo, reach, p);
+        if (at != None && at < first) first = at;
+    }
+    return first;
+}
+
 std::size_t WidestBlockStep() { return WidestStep; }
 
 void LimitBlockStep(std::size_t bytes) { StepLimit = std::min(bytes, WidestStep); }

@@ -74,6 +74,10 @@ struct NextOccurrences {
 std::uint16_t SkipLinesWithoutAny(TextInput& file, const BlockPattern* patterns, std::size_t count,
                                   NextOccurrences& next);
 
+/// The first offset of t[0..n) where one of patterns[0..count) occurs, as the bulk path
+/// finds them; it may stop sooner, at a Ctrl-Z. n when there is none.
+std::size_t FindFirstOfAny(const unsigned char* t, std::size_t n, const BlockPattern* patterns, std::size_t count);
+
 /// The widest vector step in bytes SkipLinesWithout takes on this processor: 64, 32,
 /// 16, or 1 without vector steps.
 std::size_t WidestBlockStep();

@@ -23,6 +23,7 @@ struct RequiredLiterals {
     std::uint8_t Count = 0;                                         ///< how many literals
     std::array<std::array<unsigned char, Longest>, Most> Bytes{};   ///< each literal's bytes
     std::array<std::uint8_t, Most> Lengths{};                       ///< each literal's length, at least 1
+    bool ByUpperCase = false;  ///< the bytes are upper case, and a line's are compared by their UpperChar
 };
 
 /// The literals every match of pattern (Perl-compatible syntax, no options beyond the

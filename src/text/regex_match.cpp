@@ -199,6 +199,26 @@ RequiredLiterals DefaultModeLiterals(std::string_view pattern, bool upperLines, 
             c = UpperChar(c);
         }
     }
+    found.ByUpperCase = true;
+    return found;
+}
+
+// The literals of a pattern for the host's own text. Ignoring case, an ASCII letter
+// stands for both its ASCII cases, which the filter compares by UpperChar; k and s
+// have other cases beyond ASCII (the Kelvin sign, the long s), so they give none.
+RequiredLiterals HostLiterals(std::string_view pattern, bool ignoreCase) {
+    RequiredLiterals found = FindRequiredLiterals(pattern);
+    if (!ignoreCase) return found;
+    for (std::size_t i = 0; i < found.Count; ++i) {
+        for (std::size_t k = 0; k < found.Lengths[i]; ++k) {
+            unsigned char& c = found.Bytes[i][k];
+            const bool letter = (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z';
+            if (letter && ((c | 0x20u) == 'k' || (c | 0x20u) == 's')) return {};
+            if (letter && UpperChar(c) != UpperChar(static_cast<unsigned char>(c ^ 0x20u))) return {};
+            c = UpperChar(c);
+        }
+    }
+    found.ByUpperCase = true;
     return found;
 }
 
@@ -238,7 +258,8 @@ RegexError CompileLinePattern(LinePattern& out, std::string_view pattern, bool h
     out.Jit = pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE) == 0;
     out.Code = compiled;
     out.Needed = FindRequiredBytes(compiled, pattern, hostText, ignoreCase, out.UpperCaseLines);
-    if (!hostText) out.NeededText = DefaultModeLiterals(pattern, out.UpperCaseLines, out.Tables);
+    out.NeededText = hostText ? HostLiterals(pattern, ignoreCase)
+                              : DefaultModeLiterals(pattern, out.UpperCaseLines, out.Tables);
     return {};
 }
 

@@ -68,8 +68,8 @@ public:
     bool UpperLines() const { return UpperCaseLines; }
     /// The bytes a matching line must hold, for the scan's bulk path.
     const RequiredBytes& Required() const { return Needed; }
-    /// DOS text: literals one of which every matching line holds, as the line is
-    /// matched (upper case when UpperLines), for the scan's fixed-string filter.
+    /// Literals one of which every matching line holds, for the scan's fixed-string
+    /// filter; compared by upper case where case is ignored.
     const RequiredLiterals& Literals() const { return NeededText; }
     /// Frees the pattern.
     void Clear();

@@ -82,10 +82,9 @@ void WholeLineScan::Gather(const unsigned char* bytes, std::size_t n) {
     GatheredLength += n;
 }
 
-// Passes the whole lines from Pos that end before the line holding the first needed
-// byte of the block (all of them when it holds none); Pos must be a line's start.
-std::uint32_t WholeLineScan::PassLinesBeforeNeeded(const RequiredBytes& needed) {
-    const std::size_t stop = FirstNeeded(Data, Pos, End, needed);
+// Passes the whole lines from Pos that end before the line holding stop, the first
+// byte of the block a match could hold; Pos must be a line's start.
+std::uint32_t WholeLineScan::PassLinesBefore(std::size_t stop) {
     std::size_t lineStart = stop;
     while (lineStart > Pos && Data[lineStart - 1] != Cr && Data[lineStart - 1] != Lf) --lineStart;
     if (lineStart == Pos) return 0;
@@ -96,7 +95,8 @@ std::uint32_t WholeLineScan::PassLinesBeforeNeeded(const RequiredBytes& needed) 
     return static_cast<std::uint32_t>(ends);
 }
 
-WholeLineStep WholeLineScan::Next(TextInput& file, const RequiredBytes* needed) {
+WholeLineStep WholeLineScan::Next(TextInput& file, const RequiredBytes* needed, const BlockPattern* literals,
+                                  std::size_t literalCount) {
     WholeLineStep step;
     while (!Done) {
         if (Pos >= End) {
@@ -118,8 +118,11 @@ WholeLineStep WholeLineScan::Next(TextInput& file, const RequiredBytes* needed) 
             }
             continue;
         }
-        if (!Gathering && needed != nullptr && needed->Count != 0) {
-            step.PassedLines += PassLinesBeforeNeeded(*needed);
+        if (!Gathering && literalCount != 0) {
+            step.PassedLines += PassLinesBefore(Pos + FindFirstOfAny(Data + Pos, End - Pos, literals, literalCount));
+            if (Pos >= End) continue;
+        } else if (!Gathering && needed != nullptr && needed->Count != 0) {
+            step.PassedLines += PassLinesBefore(FirstNeeded(Data, Pos, End, *needed));
             if (Pos >= End) continue;
         }
         const std::size_t e = LineEndFrom(Data, Pos, End);

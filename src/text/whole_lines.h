@@ -11,6 +11,7 @@
 
 #include "text/host_lines.h"
 #include "text/line_reader.h"
+#include "text/line_skip.h"
 #include "text/regex_match.h"
 
 namespace gx {
@@ -41,15 +42,17 @@ public:
     void Start();
     /// The next line of file (only its handle and reader are used; ReadFailed is set
     /// when a read fails), after the lines passed before it; with needed, the lines
-    /// before the first byte of a block that is one of them are passed. Returns with
-    /// lines passed and no line when a block is used up, so that progress keeps up. A
-    /// line that a failed read cuts off is dropped.
-    WholeLineStep Next(TextInput& file, const RequiredBytes* needed);
+    /// before the first byte of a block that is one of them are passed, and with
+    /// literals[0..literalCount) instead, those before the first place one of them
+    /// occurs. Returns with lines passed and no line when a block is used up, so that
+    /// progress keeps up. A line that a failed read cuts off is dropped.
+    WholeLineStep Next(TextInput& file, const RequiredBytes* needed, const BlockPattern* literals = nullptr,
+                       std::size_t literalCount = 0);
 
 private:
     bool Refill(TextInput& file);
     void Gather(const unsigned char* bytes, std::size_t n);
-    std::uint32_t PassLinesBeforeNeeded(const RequiredBytes& needed);
+    std::uint32_t PassLinesBefore(std::size_t stop);
 
     unsigned char Buffer[HostBlockSize];
     const unsigned char* Data = Buffer;  // the block at hand: Buffer, or the host's

@@ -180,6 +180,11 @@ TEST_F(RegexTest, HostLinesAreMatchedWholeAcrossEveryReadAndTheHostileOneIsNotSe
         {"/R /U *.txt ^$", {"6:", "lines 8"}},
         {"/R /U /C *.txt m+a$", {"3:gamma", "lines 8"}},
         {"/R /U /C *.txt Beta$", {"2:Beta", "8:\xFF\xFE Beta", "lines 8"}},
+        // Literals every match holds pass the lines without them; never across a line end.
+        {"/R /U /C *.txt Beta|gam", {"2:Beta", "3:gamma", "8:\xFF\xFE Beta", "lines 8"}},
+        {"/R /U *.txt \\bEND|alp", {"1:alpha", "4:\xE2\x80\xA6" + std::string(23, 'y') + " END", "lines 8"}},
+        {"/R /U *.txt ^be(?:ta)", {"2:Beta", "lines 8"}},
+        {"/R /U *.txt beta\\s+gam", {"lines 8"}},
     };
     for (const Case& c : cases) {
         for (const std::uint16_t delivered : {std::uint16_t{1}, std::uint16_t{5}, std::uint16_t{0}}) {
@@ -191,6 +196,31 @@ TEST_F(RegexTest, HostLinesAreMatchedWholeAcrossEveryReadAndTheHostileOneIsNotSe
                 ScopedBlockScan bulkPath(bulk);
                 EXPECT_EQ(ScanTold("C:\\WORK\\b.txt", true), c.told);
             }
+        }
+    }
+}
+
+// Ignoring case, the host's s and k have other cases beyond ASCII: a line that holds
+// only those is not passed for want of the ASCII letter.
+TEST_F(RegexTest, HostLiteralsIgnoringCaseKeepTheOtherCasesBeyondAscii) {
+    SearchSettings.HostText = true;
+    dos.AddFile("C:\\WORK\\u.txt", "\xC5\xBFtar\n\xE2\x84\xAA" "elvin\nplain\n");
+    struct Case {
+        std::string typed;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"/R /U *.txt sta[r]", {"1:\xC5\xBFtar", "lines 3"}},                 // the long s
+        {"/R /U *.txt ke(l)vin", {"2:\xE2\x84\xAA" "elvin", "lines 3"}},     // the Kelvin sign
+        {"/R /U *.txt pla(i)n|ta[r]", {"1:\xC5\xBFtar", "3:plain", "lines 3"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool bulk : {true, false}) {
+            SCOPED_TRACE(c.typed + (bulk ? " bulk" : ""));
+            ResetRunRecords();
+            ASSERT_EQ(Parse(c.typed), "");
+            ScopedBlockScan bulkPath(bulk);
+            EXPECT_EQ(ScanTold("C:\\WORK\\u.txt", true), c.told);
         }
     }
 }
