@@ -118,7 +118,8 @@ void CheckResult(const Outcome& outcome) {
         FUZZ_CHECK(s.SearchPath.Length() <= 64);
         FUZZ_CHECK(gx::UpperString(s.SearchPath) == s.SearchPath);
         FUZZ_CHECK(gx::UpperString(s.FileMask) == s.FileMask);
-        if (s.IgnoreCase) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
+        // A regular expression is kept as typed: its escapes are not letters.
+        if (s.IgnoreCase && !gx::MatchPattern.Ready()) FUZZ_CHECK(gx::UpperString(s.MatchString) == s.MatchString);
     }
     if (!s.MatchString.Empty()) {
         gx::ShiftTable expected;

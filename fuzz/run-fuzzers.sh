@@ -25,6 +25,7 @@ targets=(
   "fuzz_match 3000"
   "fuzz_ignore_list 4096"
   "fuzz_block_scan 30000"
+  "fuzz_regex_scan 20000"
   "fuzz_shown_text 600"
   "fuzz_host_text 30000"
 )
