@@ -16,8 +16,8 @@ cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$build" -j "$jobs"
 
 # target and the longest input worth trying: a command line, a text of 255, a file
-# over several blocks, a line with a match string, an ignore list, a host text file
-# over several blocks
+# over several blocks, a line with a match string, an ignore list, a file over several
+# blocks with a pattern, a host text file over several blocks
 targets=(
   "fuzz_command_line 512"
   "fuzz_char_codes 300"
