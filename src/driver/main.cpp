@@ -6,6 +6,7 @@
 #include "driver/command_line.h"
 #include "driver/directory_walk.h"
 #include "driver/parallel_scan.h"
+#include "driver/screen_layout.h"
 #include "driver/screen_presenter.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
@@ -21,23 +22,6 @@
 
 namespace gx {
 namespace {
-
-// The results of OpenWindow are not looked at: the virtual screen is always 80 x 25,
-// so every window of the layout fits.
-
-// The title and the notice are white on blue on every display.
-constexpr std::uint8_t TitleAttribute = 0x1F;
-
-// Draws the outer window with its title, notice, separators and match-string header.
-void DrawOuterWindow() {
-    OpenWindow(OuterWindow, 2, 2, 79, 24, WindowColors, WindowFramed | WindowCleared);
-    AddHeader(OuterWindow, MatchStringHeader(), HeaderBottomLeft);
-    AddSeparator(OuterWindow, 195, 196, 180, 3, SeparatorFullWidth);
-    AddSeparator(OuterWindow, 195, 196, 180, 22, SeparatorFullWidth);
-    DrawWindow(OuterWindow);
-    WriteCentered(Text(ProgramTitle), 1, TitleAttribute);
-    WriteCentered(Text(CopyrightNotice), 2, TitleAttribute);
-}
 
 // Where a run-time error for a working directory that cannot be had arises.
 constexpr std::string_view CurrentDirectoryPlace = "CurrentDirectory";
@@ -143,13 +127,16 @@ int SearchExitStatus() {
     ShowHostText(SearchSettings.HostText);
     SetReportHostText(SearchSettings.HostText);
 
-    DrawOuterWindow();
-    // From here on everything the walk writes lands in the list window.
-    OpenWindow(ListWindow, 3, 5, 78, 21, WindowColors, WindowCleared);
-    DrawWindow(ListWindow);
+    // Under /U the picture fills the terminal.
+    const bool wholeTerminal = SearchSettings.HostText && !BatchMode();
+    if (wholeTerminal) {
+        SetScreenSize(WholeTerminalSize(TerminalScreenSize()));
+        AnswerResizesWithKey(true);
+    }
+    DrawSearchWindows(wholeTerminal);
 
     // One presenter for the run: the screen, or the plain report where none can be drawn.
-    ScreenPresenter screen;
+    ScreenPresenter screen(wholeTerminal);
     BatchPresenter batch;
     Presenter& presenter = BatchMode() ? static_cast<Presenter&>(batch) : screen;
     const ScanSetup setup = MakeScanSetup();

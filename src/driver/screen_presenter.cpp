@@ -4,6 +4,7 @@
 
 #include "base/shown_text.h"
 #include "driver/path_elision.h"
+#include "driver/screen_layout.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "driver/summary.h"
@@ -26,6 +27,9 @@ std::size_t ProgressRowCells() {
     const int cells = ListWindow.X2 - ListWindow.X1;
     return cells >= 3 ? static_cast<std::size_t>(cells) : 75;
 }
+
+int ListRows() { return ListWindow.Y2 - ListWindow.Y1 + 1; }
+int ListColumns() { return ListWindow.X2 - ListWindow.X1 + 1; }
 
 }  // namespace
 
@@ -52,6 +56,7 @@ void ScreenPresenter::WriteProgressName(std::string_view name, std::size_t numbe
 }
 
 void ScreenPresenter::ShowNumber(std::int32_t n, bool erase) {
+    ShownLine = n;
     const std::size_t numberCells = NumberText(n).Length() + 2;  // with its brackets
     if (SearchSettings.HostText && !ProgressName.empty() && ShownNameCells != 0 &&
         ShownNameCells + numberCells > ProgressRowCells()) {
@@ -85,6 +90,7 @@ void ScreenPresenter::PassLines(std::int32_t before, std::uint32_t count) {
 // text or sound the bell; its LFs (a file with LF line ends is one line) still start
 // new rows.
 bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view) {
+    if (WholeTerminal && SearchSettings.ShowLines) return ShowMatchOnPage(file, lineNumber, shown);
     ShowNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
@@ -98,6 +104,75 @@ bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, cons
     WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
     ShowNumber(lineNumber, false);
     return true;
+}
+
+// The heading row of a match is its progress text, with the line number; the text
+// rows follow, and the next progress text starts on the row after them.
+bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown) {
+    LayOutAgainIfResized();
+    const int rows = 1 + ShownRows(shown.View(), ListColumns());
+    // The progress text below the matches keeps its row.
+    const bool pageFull = OneMore || RowsSincePause + rows + 1 > ListRows();
+    if (!SearchSettings.NoPause && RowsSincePause > 0 && pageFull && !PauseAtPageEnd()) return false;
+    ShowNumber(lineNumber, true);
+    WriteLine();
+    ProgressLine.CharCount = 0;
+    ShownNameCells = 0;
+    WriteMatchText(shown);
+    RowsSincePause += rows;
+    Kept.Add(file.Name, lineNumber, shown, 0, 0);
+    WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
+    ShowNumber(lineNumber, false);
+    return true;
+}
+
+void ScreenPresenter::WriteMatchText(const Text& shown) {
+    WriteFileText(shown.View());
+    // A row filled to its last column has moved the cursor to the next row already.
+    if (shown.Empty() || CursorColumn() != ListWindow.X1) WriteLine();
+}
+
+bool ScreenPresenter::PauseAtPageEnd() {
+    PageAnswer answer{*this};
+    PauseForPage(answer);
+    LayOutAgainIfResized();
+    if (LastKey == EscKey) return false;
+    OneMore = (LastKey & 0xFF) == '\r';
+    RowsSincePause = 0;
+    return true;
+}
+
+void ScreenPresenter::LayOutAgainIfResized() {
+    const ScreenSize want = WholeTerminalSize(TerminalScreenSize());
+    const ScreenSize& now = TheScreen().Size;
+    if (want.Rows == now.Rows && want.Columns == now.Columns) return;
+    SetScreenSize(want);
+    DrawSearchWindows(true);
+    // The last matches that fit above the progress text, oldest first.
+    const int room = ListRows() - 1;
+    int used = 0;
+    std::size_t first = Kept.Count();
+    while (first > 0) {
+        const int rows = 1 + ShownRows(Kept.At(first - 1).Shown.View(), ListColumns());
+        if (used + rows > room && used > 0) break;
+        used += rows;
+        --first;
+    }
+    for (std::size_t i = first; i < Kept.Count(); ++i) {
+        const KeptMatch& match = Kept.At(i);
+        ShapeShownName(Kept.NameOf(match), NumberText(match.Line).Length() + 2);
+        WriteText(ShownName.View());
+        WriteText("(" + NumberText(match.Line) + ")");
+        WriteLine();
+        WriteMatchText(match.Shown);
+    }
+    RowsSincePause = std::min(RowsSincePause, used);
+    ProgressLine.CharCount = 0;
+    ShownNameCells = 0;
+    if (!ProgressName.empty()) {
+        WriteProgressName(ProgressName, ProgressLine.NumberWidth);
+        WriteProgress("(" + NumberText(ShownLine) + ")");
+    }
 }
 
 // Counted in the totals by the scan; the screen says so once, at the last pause.
@@ -124,7 +199,36 @@ void ScreenPresenter::ShowSummary() { gx::ShowSummary(); }
 
 void ScreenPresenter::FinalPause() {
     ShowNotSearchedNote();
-    PauseForKey();
+    if (!WholeTerminal) {
+        PauseForKey();
+        return;
+    }
+    SummaryAnswer answer{*this};
+    PauseForPage(answer);
+}
+
+void ScreenPresenter::PageAnswer::LayOutAgain() { Shows.LayOutAgainIfResized(); }
+
+void ScreenPresenter::SummaryAnswer::LayOutAgain() {
+    Shows.LayOutAgainIfResized();
+    if (!SearchSettings.MatchString.Empty()) gx::ShowSummary();
+    ShowNotSearchedNote();
+}
+
+int ShownRows(std::string_view shown, int columns) {
+    int rows = 1;
+    int used = 0;  // cells taken on the last row
+    for (std::size_t at = 0; at < shown.size();) {
+        const ShownChar c = NextShownChar(shown, at);
+        at += c.Length;
+        if (c.Width == 0) continue;
+        if (used + c.Width > columns) {
+            ++rows;
+            used = 0;
+        }
+        used += c.Width;
+    }
+    return rows;
 }
 
 void ShowLineNumber(std::int32_t n, bool erase) {

@@ -3,17 +3,26 @@
 // name and the number of the line reached, every 256th line and at matches), each
 // match under its file's name and line number with the pause after it, the names
 // listed without a match string, and the summary window.
+//
+// Under /U on a terminal the screen is as large as the terminal: a match takes its
+// heading row and its text rows, no blank rows, and the search pauses once the matches
+// since the last pause fill the list window; a resize lays the picture out again with
+// the last matches shown.
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "driver/kept_matches.h"
 #include "driver/presenter.h"
+#include "driver/screen_text.h"
 
 namespace gx {
 
 class ScreenPresenter final : public Presenter {
 public:
+    /// wholeTerminal: the /U screen as large as the terminal, a page at a time.
+    explicit ScreenPresenter(bool wholeTerminal = false) : WholeTerminal(wholeTerminal) {}
     void BeginFile(const FoundFile& file) override;
     void PassLines(std::int32_t before, std::uint32_t count) override;
     bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
@@ -35,12 +44,45 @@ private:
     // numberCells cells for the number on the row.
     void WriteProgressName(std::string_view name, std::size_t numberCells);
 
+    // /U on a terminal: the match on the rows it needs, paused for when it would push
+    // the first match since the last pause out of the list window.
+    bool ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown);
+    // Writes what the text rows of a match show, and ends its last row.
+    void WriteMatchText(const Text& shown);
+    // A key at a page's end; false when it stops the search.
+    bool PauseAtPageEnd();
+    // The terminal's size changed: every window drawn again at the new size, the last
+    // kept matches in the list window and the progress text below them.
+    void LayOutAgainIfResized();
+
+    // A resize at a page's end: the list laid out again.
+    struct PageAnswer final : ResizeAnswer {
+        explicit PageAnswer(ScreenPresenter& shows) : Shows(shows) {}
+        void LayOutAgain() override;
+        ScreenPresenter& Shows;
+    };
+    // A resize at the last prompt: the list and the summary laid out again.
+    struct SummaryAnswer final : ResizeAnswer {
+        explicit SummaryAnswer(ScreenPresenter& shows) : Shows(shows) {}
+        void LayOutAgain() override;
+        ScreenPresenter& Shows;
+    };
+
+    const bool WholeTerminal;
+    int RowsSincePause = 0;          // list rows the matches since the last pause took
+    bool OneMore = false;            // Enter at the last pause: pause after one match
+    KeptMatches Kept;                // the matches shown, for laying out again
     std::string_view ProgressName;  // the name of the file being scanned, as given
     HostPathText ShownName;         // /U: that name as the progress text shows it
     std::size_t ShownNameCells = 0; // /U: the cells it takes; 0 once its row is done
+    std::int32_t ShownLine = 0;     // the number the progress text shows
 };
 
 /// Shows n in brackets after the name, over the number shown before when erase.
 void ShowLineNumber(std::int32_t n, bool erase);
+/// The rows of a window columns wide the text stream takes for shown, the host's text:
+/// wrapped at the last column, a wide character that finds one cell left on its row
+/// going to the next; at least one.
+int ShownRows(std::string_view shown, int columns);
 
 }  // namespace gx

@@ -4,9 +4,11 @@
 #include <array>
 
 #include "driver/directory_walk.h"
+#include "driver/screen_layout.h"
 #include "driver/search_state.h"
 #include "platform/report/batch_report.h"
 #include "platform/program.h"
+#include "platform/screen/key_decoder.h"
 #include "platform/screen/window_kit.h"
 #include "text/text_helpers.h"
 #include "text/unicode_case.h"
@@ -17,8 +19,6 @@ const std::string_view CopyrightNotice = "Copyright (c) 1993-2026 The GX develop
 
 namespace {
 
-constexpr int PromptRow = 24;
-constexpr int PromptColumn = 41;
 constexpr std::string_view PausePrompt = "Hit any key to continue......";
 constexpr std::string_view PromptBlanks = "                             ";  // as long as the prompt
 // Yellow on blue on every display, even where the windows' own colours differ.
@@ -216,7 +216,7 @@ void ShowNotSearchedNote() {
     const std::int32_t count = SearchTotals.LinesNotSearched;
     if (count == 0) return;
     const Text note = " " + NumberText(count) + (count == 1 ? " line not searched " : " lines not searched ");
-    FastWrite(note, PromptRow, PromptColumn - static_cast<int>(note.Length()), PromptAttribute);
+    FastWrite(note, PromptRow(), PromptColumn() - static_cast<int>(note.Length()), PromptAttribute);
 }
 
 Text IgnoreStoreFailureText(const IgnoreListOutcome& outcome) {
@@ -251,10 +251,26 @@ void WriteProgress(const Text& text) {
     ProgressLine.CharCount = static_cast<std::uint16_t>(ProgressLine.CharCount + text.Length());
 }
 
+void PauseForPage(ResizeAnswer& answer) {
+    for (;;) {
+        FastWrite(Text(PausePrompt), PromptRow(), PromptColumn(), PromptAttribute);
+        const std::uint16_t key = ReadKeyCode();
+        FastWrite(Text(PromptBlanks), PromptRow(), PromptColumn(), PromptAttribute);
+        if (key != KeyResized) {
+            LastKey = key;
+            break;
+        }
+        answer.LayOutAgain();
+    }
+    // q stops as Esc does.
+    const unsigned char c = static_cast<unsigned char>(LastKey & 0xFF);
+    if (c == 'q' || c == 'Q') LastKey = EscKey;
+}
+
 void PauseForKey() {
-    FastWrite(Text(PausePrompt), PromptRow, PromptColumn, PromptAttribute);
+    FastWrite(Text(PausePrompt), PromptRow(), PromptColumn(), PromptAttribute);
     LastKey = ReadKeyCode();
-    FastWrite(Text(PromptBlanks), PromptRow, PromptColumn, PromptAttribute);
+    FastWrite(Text(PromptBlanks), PromptRow(), PromptColumn(), PromptAttribute);
 }
 
 }  // namespace gx

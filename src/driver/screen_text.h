@@ -69,5 +69,17 @@ void ClearProgress();
 void WriteProgress(const Text& text);
 /// Shows the prompt on row 24, waits for a key into LastKey, blanks the prompt.
 void PauseForKey();
+/// What a pause does when the terminal's size changes during it.
+class ResizeAnswer {
+public:
+    /// Draws the picture again at the terminal's new size.
+    virtual void LayOutAgain() = 0;
+
+protected:
+    ~ResizeAnswer() = default;
+};
+/// PauseForKey for a page of matches (/U): q or Q is taken as Esc; a resize during the
+/// wait has answer lay the picture out again, and the wait goes on.
+void PauseForPage(ResizeAnswer& answer);
 
 }  // namespace gx

@@ -3,7 +3,7 @@
 //   SearchSettings  written only by SetDefaults and ParseCommandLine;
 //   SearchTotals    counters only by the file scan and the sinks (names listed, what
 //                   could not be read), ElapsedMs only by the main sequence;
-//   LastKey         only by PauseForKey;
+//   LastKey         only by PauseForKey and PauseForPage;
 //   ProgressLine    by ClearProgress, WriteProgress and the file scan;
 //   MatchTable      built once by ParseCommandLine, read by the file scan;
 //   MatchPattern    compiled once by ParseCommandLine (/R), read by the file scan.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "driver/screen_layout.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "platform/screen/window_kit.h"
@@ -108,9 +109,7 @@ SummaryText WholeSummary() {
 }
 
 // The summary window's columns: the default mode's 39, wider as its lines need.
-constexpr int SummaryRight = 79;
 constexpr std::size_t SummaryLeastWidth = 39;
-constexpr std::size_t SummaryMostWidth = 77;  // inside the outer window's frame
 
 }  // namespace
 
@@ -145,15 +144,14 @@ std::size_t SummaryWidth(const SummaryText& summary) {
 }
 
 void ShowSummary() {
-    // The virtual screen is always 80 x 25, and the width is held inside the outer
-    // window, so the window always fits and the status of OpenWindow need not be
-    // looked at.
+    // The virtual screen is always 80 x 25 or larger, and the width is held inside the
+    // outer window, so the window always fits and the status of OpenWindow need not
+    // be looked at.
     const SummaryText summary = SummaryOfTotals();
     // One column more than the widest line: a line that fills its row would wrap, and
     // its line end would scroll the window.
-    const std::size_t width = std::clamp(SummaryWidth(summary) + 1, SummaryLeastWidth, SummaryMostWidth);
-    const int left = SummaryRight + 1 - static_cast<int>(width);
-    OpenWindow(SummaryWindow, left, 18, SummaryRight, 22, WindowColors, WindowFramed | WindowCleared);
+    const WindowPlace place = SummaryWindowPlace(std::max(SummaryWidth(summary) + 1, SummaryLeastWidth));
+    OpenWindow(SummaryWindow, place.X1, place.Y1, place.X2, place.Y2, WindowColors, WindowFramed | WindowCleared);
     AddHeader(SummaryWindow, MatchStringHeader(), HeaderTopCentred);
     if (summary.Terminated) AddHeader(SummaryWindow, Text("[ Terminated ]"), HeaderBottomCentred);
     DrawWindow(SummaryWindow);

@@ -29,19 +29,24 @@ TEST(HostCommandLine, APipeIsSearchedAndThePausesTakeTheirKeysFromTheTerminal) {
     std::string error;
     ASSERT_TRUE(StartGx(run, setup, {"/u", "root"}, &error)) << error;
     // Bytes that would be keys if they were read as keys: the q would stop the search.
-    run.WriteInput("first root\nq\nsecond root\n");
+    // Nine matches: the pause comes once the first eight fill the page.
+    std::string data = "first root\nq\n";
+    for (int i = 3; i <= 9; ++i) data += "root " + std::to_string(i) + "\n";
+    data += "second root\n";
+    run.WriteInput(data);
     run.CloseInput();
     ASSERT_TRUE(run.WaitForTextAnywhere(PromptText, ScreenWaitMs)) << run.Dump();
     EXPECT_NE(ListText(run).find("(standard input)(1)"), std::string::npos) << run.Dump();
     EXPECT_NE(ListText(run).find("first root"), std::string::npos) << run.Dump();
+    EXPECT_EQ(ListText(run).find("second root"), std::string::npos) << run.Dump();
     run.Type(" ");
     ASSERT_TRUE(run.WaitForTextAnywhere("second root", ScreenWaitMs)) << run.Dump();
-    EXPECT_NE(ListText(run).find("(standard input)(3)"), std::string::npos) << run.Dump();
+    EXPECT_NE(ListText(run).find("(standard input)(10)"), std::string::npos) << run.Dump();
     EXPECT_EQ(ListText(run).find("a.txt"), std::string::npos) << "no mask: the working directory is not searched";
-    run.Type(" ");
     ASSERT_TRUE(run.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << run.Dump();
     EXPECT_NE(ListText(run).find("1 Files searched"), std::string::npos) << run.Dump();
-    EXPECT_NE(ListText(run).find("2 Matches found"), std::string::npos) << run.Dump();
+    EXPECT_NE(ListText(run).find("9 Matches found"), std::string::npos) << run.Dump();
+    EXPECT_EQ(ListText(run).find("Terminated"), std::string::npos) << run.Dump();
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
@@ -75,16 +80,20 @@ TEST(HostCommandLine, StandardInputStandsWhereItsMaskStandsAndEscEndsTheWholeSea
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
 
-    // Esc at the first pause: neither standard input nor the masks after it are read.
+    // Esc at the first pause (a page of matches of the first mask, before its ninth):
+    // neither standard input nor the masks after it are read.
+    std::string lines;
+    for (int i = 1; i <= 9; ++i) lines += "root " + std::to_string(i) + "\n";
+    tree.Write("w/many.txt", lines);
     TerminalRun stopped;
-    ASSERT_TRUE(StartGx(stopped, setup, {"/u", "a.txt", "-", "src", "root"}, &error)) << error;
+    ASSERT_TRUE(StartGx(stopped, setup, {"/u", "many.txt", "-", "src", "root"}, &error)) << error;
     stopped.WriteInput("piped root\n");
     stopped.CloseInput();
     ASSERT_TRUE(stopped.WaitForTextAnywhere(PromptText, ScreenWaitMs)) << stopped.Dump();
     stopped.Type("\x1b");
     ASSERT_TRUE(stopped.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << stopped.Dump();
     EXPECT_EQ(ListText(stopped).find("(standard input)"), std::string::npos) << stopped.Dump();
-    EXPECT_NE(ListText(stopped).find("1 Matches found"), std::string::npos) << stopped.Dump();
+    EXPECT_NE(ListText(stopped).find("9 Matches found"), std::string::npos) << stopped.Dump();
     stopped.Type("x");
     ASSERT_TRUE(EndsWithCode(stopped, 0));
     ExpectTerminalGivenBack(stopped);

@@ -46,21 +46,15 @@ TEST(HostTextScreen, AUtf8LineAndNameAreShownAsTheirCharactersCellByCell) {
     std::u32string shownName;
     for (char32_t c : DecodeUtf8(tree.DosPath("w") + "\\")) shownName += c;
     shownName += {U'é', U'中', Tail, U'.', U't', U'x', U't', U'(', U'2', U')', U' '};
+    // One match fills no page: the summary follows at once, the progress text below
+    // the match.
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "", now);
         // The header holds the match string's wide characters in two cells each.
         PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         PutCells(e, 5, 3, shownName, TextAttr);
         PutCells(e, 6, 3, shownLine, TextAttr);
-        DrawPrompt(e);
-    }));
-    run.Type("x");
-    ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
-        DrawOuterLayout(e, "", now);
-        PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
-        PutCells(e, 5, 3, shownName, TextAttr);
-        PutCells(e, 6, 3, shownLine, TextAttr);
-        PutCells(e, 9, 3, shownName, TextAttr);
+        PutCells(e, 7, 3, shownName, TextAttr);
         DrawSummary(e, "\xE4\xB8\xAD\xE6\x96\x87", SummaryTotals{1, 2, 1, false});
         PutCells(e, 17, 56, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         DrawPrompt(e);
@@ -83,7 +77,7 @@ TEST(HostTextScreen, BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTermi
     const std::u32string shown = {U'x', U'■', U'├', U'(', U'┬', U'¢', U'5', U'm', U'└', U'»', U' ', U'Γ', U'é', U' '};
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "X", now);
-        DrawListRows(e, {tree.DosPath("w/bad.txt") + "(1)", "", "", "", tree.DosPath("w/bad.txt") + "(1)"});
+        DrawListRows(e, {tree.DosPath("w/bad.txt") + "(1)", "", tree.DosPath("w/bad.txt") + "(1)"});
         PutCells(e, 6, 3, shown, TextAttr);
         DrawSummary(e, "X", SummaryTotals{1, 1, 1, false});
         DrawPrompt(e);
@@ -95,19 +89,21 @@ TEST(HostTextScreen, BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTermi
 
 TEST(HostTextScreen, AWideCharacterCutFromItsRightHalfByAWindowShowsAsABlank) {
     TempTree tree;
-    // Four matches put the fourth line on row 18, its wide character on columns 39 and
-    // 40; the summary's frame then covers column 40.
+    // Seven matches of two rows each put the seventh line on row 18, its wide character
+    // on columns 39 and 40; the summary's frame then covers column 40.
     const std::string line = "needle" + std::string(30, 'x') + "\xE4\xB8\xAD" "yz";
-    tree.Write("w/wide.txt", line + "\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n");
+    std::string lines;
+    for (int i = 0; i < 7; ++i) lines += line + "\r\n";
+    tree.Write("w/wide.txt", lines);
     TerminalRun run;
     std::string error;
     ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "/N", "needle"}, &error)) << error;
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "NEEDLE", now);
-        for (int row = 5; row <= 21; ++row) e.Ignore(row, 2, 79);
+        for (int row = 5; row <= 22; ++row) e.Ignore(row, 2, 79);
         e.Put(18, 3, "needle" + std::string(30, 'x'), TextAttr);
         e.Fill(18, 39, 39, U' ', TextAttr);
-        DrawSummary(e, "NEEDLE", SummaryTotals{1, 4, 4, false});
+        DrawSummary(e, "NEEDLE", SummaryTotals{1, 7, 7, false});
         DrawPrompt(e);
     }));
     run.Type("x");
@@ -140,7 +136,7 @@ TEST(HostTextScreen, APathTooLongForItsRowIsElidedInTheListAndTheProgressText) {
     ASSERT_LE(DecodeUtf8(progress).size(), 76u);
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "NEEDLE", now);
-        DrawListRows(e, {found, "a needle here", "", "", progress});
+        DrawListRows(e, {found, "a needle here", progress});
         DrawSummary(e, "NEEDLE", SummaryTotals{2, 0, 1, false});
         e.Loosen(19, 41, 47);  // the count of lines has a thousands separator
         DrawPrompt(e);
@@ -166,12 +162,12 @@ TEST(HostTextScreen, ALongLineIsShownWithItsMatchInView) {
     const std::string name = tree.DosPath("w/long.txt") + "(1)";
     EXPECT_EQ(p.TextAt(5, 3, static_cast<int>(name.size())), name) << p.Dump();
     // The shown text starts with the mark, is at most 255 cells (four rows of the list
-    // window at most), and holds the match.
+    // window at most), and holds the match; the progress text follows on the next row.
     EXPECT_EQ(p.At(6, 3).Char, U'\u2026') << p.Dump();
     std::string shown;
     for (int row = 6; row <= 9; ++row) shown += p.TextAt(row, 3, 76);
     EXPECT_NE(shown.find("needle"), std::string::npos) << p.Dump();
-    EXPECT_EQ(p.TextAt(10, 3, 76), std::string(76, ' ')) << p.Dump();
+    EXPECT_EQ(p.TextAt(10, 3, static_cast<int>(name.size())), name) << p.Dump();
     run.Type("x");
     ASSERT_TRUE(EndsWithCode(run, 0));
     ExpectTerminalGivenBack(run);
@@ -207,7 +203,8 @@ TEST(HostTextScreen, AWalkDeeperThan255CharactersIsWholeWithUAndCutAsTodayWithou
         ASSERT_TRUE(StartGx(run, GxSetup{tree}, c.args, &error)) << error;
         ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
             DrawOuterLayout(e, "NEEDLE", now);
-            for (int row = 5; row <= 21; ++row) e.Ignore(row, 2, 79);
+            // Under /U the list window also takes row 22.
+            for (int row = 5; row <= (c.args[0] == "/U" ? 22 : 21); ++row) e.Ignore(row, 2, 79);
             DrawSummary(e, "NEEDLE", SummaryTotals{c.files, c.files, c.files, false});
             DrawPrompt(e);
         }));

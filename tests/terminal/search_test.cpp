@@ -302,6 +302,9 @@ TEST(Search, ABackspaceOrBellInALineShowsAsItsGlyphAndNeitherActsInBothModes) {
     const std::string name = tree.DosPath("w/hide.txt");
     const std::string hidden = "secret\u25D8\u25D8\u25D8\u25D8\u25D8\u25D8needle!";  // BS is its glyph
     const std::string rung = "ring\u2022needle";                                          // BEL is its glyph
+    // Under /U a match takes no blank rows.
+    const std::vector<std::string> dosRows = {name + "(1)", hidden, "", "", name + "(2)", rung, "", "", name + "(2)"};
+    const std::vector<std::string> hostRows = {name + "(1)", hidden, name + "(2)", rung, name + "(2)"};
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/N", "hide.txt", "needle"},
                                                  std::vector<std::string>{"/U", "/N", "hide.txt", "needle"}}) {
         SCOPED_TRACE(args[0]);
@@ -310,7 +313,7 @@ TEST(Search, ABackspaceOrBellInALineShowsAsItsGlyphAndNeitherActsInBothModes) {
         ASSERT_TRUE(StartGx(run, GxSetup{tree}, args, &error)) << error;
         EXPECT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
             DrawOuterLayout(e, "NEEDLE", now);
-            DrawListRows(e, {name + "(1)", hidden, "", "", name + "(2)", rung, "", "", name + "(2)"});
+            DrawListRows(e, args[0] == "/U" ? hostRows : dosRows);
             DrawSummary(e, "NEEDLE", SummaryTotals{1, 3, 2, false});
             DrawPrompt(e);
         }));

@@ -1,7 +1,8 @@
 // gx_screenshot: takes pictures of gx at work for the README. It copies the demo tree
 // into a fresh temporary directory, runs the real gx binary there on a pseudo-terminal
 // under an emulated terminal, presses keys as a person would, and writes what the
-// screen shows as SVG: at a pause with matches shown, and at the summary window.
+// screen shows as SVG: at the first pause, a page of matches shown, and at the summary
+// window. The terminal is a wide one, which /U fills.
 //
 // Usage: gx_screenshot --gx BINARY --demo DIR --out DIR [--list GXIGNORE.DAT] [--text]
 //   --list  puts that ignore list on the child's PATH (without it the child's PATH
@@ -24,7 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* MatchString = "budget";
-constexpr int PausePicture = 2;        // the pause whose screen is taken
+constexpr int PausePicture = 1;        // the pause whose screen is taken
+constexpr int PictureRows = 30;        // the terminal's size
+constexpr int PictureColumns = 132;
 constexpr int MaxKeys = 40;            // more pauses than the demo tree can give
 constexpr int StartBoundMs = 10000;    // for the first picture to come up
 constexpr int StepBoundMs = 10000;     // for the screen to answer one key
@@ -72,10 +75,14 @@ struct TempDir {
     }
 };
 
-bool PromptShowing(const gxtest::TerminalRun& run) { return run.TextAt(24, 41, 29) == PausePrompt; }
+// The prompt and the summary stand at the lower right, as far from the corner as on
+// an 80 x 25 screen.
+bool PromptShowing(const gxtest::TerminalRun& run) {
+    return run.TextAt(PictureRows - 1, PictureColumns - 39, 29) == PausePrompt;
+}
 
 bool SummaryShowing(const gxtest::TerminalRun& run) {
-    for (int row = 18; row <= 22; ++row)
+    for (int row = PictureRows - 7; row <= PictureRows - 3; ++row)
         if (run.RowText(row).find("Files searched") != std::string::npos) return true;
     return false;
 }
@@ -124,6 +131,8 @@ int TakePictures(const Options& o) {
     spec.Program = fs::absolute(o.Gx).string();
     spec.Args = {"/u", "/s", "*.*", MatchString};
     spec.WorkDir = tree.string();
+    spec.Rows = PictureRows;
+    spec.Columns = PictureColumns;
     spec.Env = {"PATH=" + listDir.string(), "TERM=xterm-256color", "LANG=C.UTF-8",
                 "HOME=" + tmp.Path.string()};
 
@@ -160,9 +169,9 @@ int TakePictures(const Options& o) {
 
     const fs::path out = o.Out;
     fs::create_directories(out, ec);
-    const std::string command = std::string("gx /s '*.*' ") + MatchString;
+    const std::string command = std::string("gx /u /s '*.*' ") + MatchString;
     bool ok = WriteFile(out / "gx-pause.svg",
-                        gxshot::PictureToSvg(pause, "GX at a pause after a match: " + command)) &&
+                        gxshot::PictureToSvg(pause, "GX at a pause after a page of matches: " + command)) &&
               WriteFile(out / "gx-summary.svg",
                         gxshot::PictureToSvg(summaryPicture, "GX with its summary window: " + command));
     if (ok && o.Text)

@@ -150,7 +150,7 @@ TEST(ScreenshotTool, RunsGxOverTheDemoTreeAndWritesBothPictures) {
     const std::string summary = ReadFile(out / "gx-summary.svg");
     for (const std::string* svg : {&pause, &summary}) {
         EXPECT_EQ(XmlProblem(*svg), "");
-        EXPECT_NE(svg->find("viewBox=\"0 0 800 500\""), std::string::npos) << "80 x 25 cells";
+        EXPECT_NE(svg->find("viewBox=\"0 0 1320 600\""), std::string::npos) << "132 x 30 cells";
         EXPECT_NE(svg->find(">Quennel Utilities Text Finder v 1.2</text>"), std::string::npos)
             << "the title row as one run of text";
         EXPECT_NE(svg->find("[ BUDGET ]"), std::string::npos) << "the match string in the frame";

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/screen/virtual_screen.h"
+
 namespace gx {
 
 /// The display under the window kit.
@@ -29,6 +31,11 @@ public:
     /// Waits for a key, the picture complete first: scan code x 256 + character, 0 when
     /// Ctrl-Break interrupts the wait.
     virtual std::uint16_t ReadKey() = 0;
+    /// on: from now on a key wait also ends, with KeyResized, when the terminal's size
+    /// changes; off (at the start): the picture is sent again and the wait goes on.
+    virtual void AnswerResizes(bool on) { (void)on; }
+    /// The terminal's size in cells; 80 x 25 where there is no terminal.
+    virtual ScreenSize TerminalCells() { return ScreenSize{}; }
 };
 
 }  // namespace gx

@@ -98,11 +98,11 @@ int AppendCell(TerminalBytes& out, const ScreenCell& cell, bool wideWhole, int& 
 ScreenCell WantedCell(const VirtualScreen& wanted, const PicturePlacement& p, int row, int column) {
     if (p.PromptOnBottomRow && row == p.Rows.Length) {
         const CellRect& prompt = wanted.Focus.DirectWrite;
-        const ScreenCell first = wanted.Cells[CellIndex(prompt.Top, prompt.Left)];
+        const ScreenCell first = wanted.Cells[CellIndexIn(wanted.Size.Columns, prompt.Top, prompt.Left)];
         if (column > prompt.Right - prompt.Left + 1) return ScreenCell{' ', first.Attr};
-        return wanted.Cells[CellIndex(prompt.Top, prompt.Left + column - 1)];
+        return wanted.Cells[CellIndexIn(wanted.Size.Columns, prompt.Top, prompt.Left + column - 1)];
     }
-    return wanted.Cells[CellIndex(p.Rows.First + row - 1, p.Columns.First + column - 1)];
+    return wanted.Cells[CellIndexIn(wanted.Size.Columns, p.Rows.First + row - 1, p.Columns.First + column - 1)];
 }
 
 
@@ -154,7 +154,7 @@ void EncodeFrame(const VirtualScreen& wanted, const FrameLayout& layout, ShownPi
     int atColumn = 0;
     for (int row = 1; row <= p.Rows.Length; ++row) {
         for (int column = 1; column <= p.Columns.Length; ++column) {
-            const int i = CellIndex(row, column);
+            const int i = CellIndexIn(wanted.Size.Columns, row, column);
             if (!CellChanged(wanted, p, shown, row, column, i)) continue;
             if (!hidden) {
                 out.Append(HideCursor);
@@ -212,23 +212,32 @@ void ForgetShown(ShownPicture& shown) {
     shown.CursorColumn = 0;
 }
 
-void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out) {
-    EncodeKeptPicture(cells, 1, columns, false, out);
-}
+namespace {
 
-void EncodeKeptPicture(const ScreenCells& cells, int firstColumn, int columns, bool monochrome, TerminalBytes& out) {
-    for (int row = 1; row <= ScreenRows; ++row) {
+void EncodeKeptRows(const ScreenCells& cells, const ScreenSize& size, int firstColumn, int columns, bool monochrome,
+                    TerminalBytes& out) {
+    for (int row = 1; row <= size.Rows; ++row) {
         int attrShown = -1;
         const int end = firstColumn + columns;
         for (int column = firstColumn; column < end;) {
-            const ScreenCell& cell = cells[CellIndex(row, column)];
+            const ScreenCell& cell = cells[CellIndexIn(size.Columns, row, column)];
             const bool wideWhole = cell.Kind == CellKind::WideHead && column + 1 < end &&
-                                   cells[CellIndex(row, column + 1)].Kind == CellKind::WideTail;
+                                   cells[CellIndexIn(size.Columns, row, column + 1)].Kind == CellKind::WideTail;
             column += AppendCell(out, cell, wideWhole, attrShown, monochrome);
         }
         out.Append(ResetColours);
         out.Append("\r\n");
     }
+}
+
+}  // namespace
+
+void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out) {
+    EncodeKeptRows(cells, ScreenSize{}, 1, columns, false, out);
+}
+
+void EncodeKeptPicture(const VirtualScreen& screen, int firstColumn, int columns, bool monochrome, TerminalBytes& out) {
+    EncodeKeptRows(screen.Cells, screen.Size, firstColumn, columns, monochrome, out);
 }
 
 std::string_view PlainStreamBytes(unsigned char byte) {

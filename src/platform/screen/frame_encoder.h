@@ -45,7 +45,7 @@ struct TerminalBytes {
     /// Room for the largest frame: a cursor move ("\x1b[25;80H"), a colour change
     /// ("\x1b[97;107m") and a character of up to four bytes for every cell, and a
     /// little more.
-    static constexpr std::size_t Capacity = 65536;
+    static constexpr std::size_t Capacity = MaxScreenCellCount * (8 + 10 + 4) + 1024;
     std::array<char, Capacity> Bytes;  ///< the bytes, Length of them in use
     std::size_t Length = 0;            ///< set to 0 once the bytes are sent
 
@@ -59,10 +59,10 @@ struct TerminalBytes {
 };
 
 /// The longest frame EncodeFrame, with EncodeClear before it, can append.
-inline constexpr std::size_t MaxFrameBytes = ScreenCellCount * (8 + 10 + 4) + 64;
+inline constexpr std::size_t MaxFrameBytes = MaxScreenCellCount * (8 + 10 + 4) + 64;
 static_assert(MaxFrameBytes <= TerminalBytes::Capacity);
 /// The longest kept picture EncodeKeptPicture can append.
-inline constexpr std::size_t MaxKeptPictureBytes = ScreenRows * (ScreenColumns * (10 + 4) + 6);
+inline constexpr std::size_t MaxKeptPictureBytes = MaxScreenRows * (MaxScreenColumns * (10 + 4) + 6);
 static_assert(MaxKeptPictureBytes <= TerminalBytes::Capacity);
 
 /// Where and how a frame shows the screen on a terminal of any size.
@@ -94,12 +94,13 @@ void EncodeClear(ShownPicture& shown, TerminalBytes& out);
 /// Forgets what the terminal shows (a picture just entered or left).
 void ForgetShown(ShownPicture& shown);
 
-/// Appends the screen as plain lines for the normal screen: every row, its first
-/// columns cells in their colours, then a colour reset and CR LF, so the last picture
-/// stays in the scrollback.
+/// Appends the 80 x 25 screen as plain lines for the normal screen: every row, its
+/// first columns cells in their colours, then a colour reset and CR LF, so the last
+/// picture stays in the scrollback.
 void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out);
-/// The same, for the columns from firstColumn on, in monochrome when asked.
-void EncodeKeptPicture(const ScreenCells& cells, int firstColumn, int columns, bool monochrome, TerminalBytes& out);
+/// The same for screen at its size, for the columns from firstColumn on, in monochrome
+/// when asked.
+void EncodeKeptPicture(const VirtualScreen& screen, int firstColumn, int columns, bool monochrome, TerminalBytes& out);
 
 /// The bytes that show one text-stream byte in the plain stream: CR, LF, BS and BEL as
 /// they are, every other byte as its glyph.

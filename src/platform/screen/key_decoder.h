@@ -28,6 +28,8 @@ inline constexpr std::uint16_t KeyRight = 0x4D00;
 inline constexpr std::uint16_t KeyF1 = 0x3B00;
 /// An extended key this decoder has no code for: still a key press.
 inline constexpr std::uint16_t KeyUnknown = 0x0000;
+/// No key: the terminal's size changed during the wait (only when asked for).
+inline constexpr std::uint16_t KeyResized = 0xFF00;
 
 /// One decoded key: its code and how many bytes it used (0: wait for more bytes).
 struct DecodedKey {

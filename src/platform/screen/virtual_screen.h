@@ -1,6 +1,7 @@
 #pragma once
-// The truth of what GX shows: 80 x 25 cells of (character, attribute), a flat array
-// indexed by (row - 1) * 80 + (column - 1), and the text stream's cursor. The window
+// The truth of what GX shows: 80 x 25 cells of (character, attribute), or under /U as
+// many as the terminal has (up to a limit), a flat array indexed by
+// (row - 1) * columns + (column - 1), and the text stream's cursor. The window
 // kit writes them; the renderer shows them on the terminal. Neither knows the other:
 // both know this.
 // Rows and columns count from 1 at the top left.
@@ -10,9 +11,14 @@
 
 namespace gx {
 
+/// The DOS screen's size, the screen's size unless /U lays it out on the terminal.
 inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenRows = 25;
 inline constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
+/// The largest screen: a larger terminal shows it centred.
+inline constexpr int MaxScreenColumns = 256;
+inline constexpr int MaxScreenRows = 100;
+inline constexpr int MaxScreenCellCount = MaxScreenColumns * MaxScreenRows;
 
 /// What a cell holds.
 enum class CellKind : std::uint8_t {
@@ -29,8 +35,14 @@ struct ScreenCell {
     CellKind Kind = CellKind::Glyph;
 };
 
-/// Every cell of the screen, row after row.
-using ScreenCells = std::array<ScreenCell, ScreenCellCount>;
+/// Every cell of the screen, row after row, in room for the largest screen.
+using ScreenCells = std::array<ScreenCell, MaxScreenCellCount>;
+
+/// How many rows and columns the screen has.
+struct ScreenSize {
+    int Rows = ScreenRows;        ///< rows, counted from 1
+    int Columns = ScreenColumns;  ///< columns, and the cells from one row to the next
+};
 
 /// Where the text stream writes next; the hardware cursor is shown there.
 struct ScreenCursor {
@@ -54,6 +66,7 @@ struct VirtualScreen {
     ScreenCells Cells{};
     ScreenCursor Cursor{};
     ScreenFocus Focus{};
+    ScreenSize Size{};
 };
 
 /// True when a and b show the same.
@@ -61,17 +74,19 @@ inline constexpr bool SameCell(const ScreenCell& a, const ScreenCell& b) {
     return a.Char == b.Char && a.Attr == b.Attr && a.Kind == b.Kind;
 }
 
-/// The index of (row, column), both counted from 1.
-inline constexpr int CellIndex(int row, int column) {
-    return (row - 1) * ScreenColumns + (column - 1);
-}
-
-/// True when (row, column) lies on the screen.
-inline constexpr bool OnScreen(int row, int column) {
-    return row >= 1 && row <= ScreenRows && column >= 1 && column <= ScreenColumns;
-}
+/// The index of (row, column), both counted from 1, on a screen columns wide.
+inline constexpr int CellIndexIn(int columns, int row, int column) { return (row - 1) * columns + (column - 1); }
 
 /// The one screen of the run.
 VirtualScreen& TheScreen();
+
+/// The index of (row, column), both counted from 1, on the screen of the run.
+inline int CellIndex(int row, int column) { return CellIndexIn(TheScreen().Size.Columns, row, column); }
+
+/// True when (row, column) lies on the screen of the run.
+inline bool OnScreen(int row, int column) {
+    const ScreenSize& size = TheScreen().Size;
+    return row >= 1 && row <= size.Rows && column >= 1 && column <= size.Columns;
+}
 
 }  // namespace gx

@@ -67,16 +67,24 @@ void PublishCursor() {
                                    : CellRect{};
 }
 
-void ResetKit() {
-    Cells().fill(ScreenCell{' ', StartTextAttr});
+// The whole screen blank in the start attribute, as the output area with no window
+// open, its cursor at the top left.
+void ClearWholeScreen() {
+    const ScreenSize& size = TheScreen().Size;
+    std::fill_n(Cells().begin(), size.Rows * size.Columns, ScreenCell{' ', StartTextAttr});
     Kit.Whole = Window{};
     Kit.Whole.X1 = 1;
     Kit.Whole.Y1 = 1;
-    Kit.Whole.X2 = ScreenColumns;
-    Kit.Whole.Y2 = ScreenRows;
+    Kit.Whole.X2 = size.Columns;
+    Kit.Whole.Y2 = size.Rows;
     Kit.Whole.Colors = ColorSet{StartTextAttr, StartTextAttr, StartTextAttr};
     Kit.Whole.CursorRow = 1;
     Kit.Whole.CursorColumn = 1;
+}
+
+void ResetKit() {
+    TheScreen().Size = ScreenSize{};
+    ClearWholeScreen();
     Kit.Open.fill(nullptr);
     Kit.OpenCount = 0;
     Kit.Keys = nullptr;
@@ -374,7 +382,8 @@ void DrawWindow(Window& window) {
     // A window that did not fit, is already up, or finds the list full stays undrawn:
     // the caller does not check, so drawing it must be harmless.
     if (window.Status != 0 || OpenIndexOf(window) >= 0 || Kit.OpenCount >= MaxOpenWindows) return;
-    window.Beneath = Cells();
+    const ScreenSize& size = TheScreen().Size;
+    std::copy_n(Cells().begin(), size.Rows * size.Columns, window.Beneath.begin());
     window.Below = &OutputArea();
     if ((window.Options & WindowCleared) != 0) {
         FillRect(Rect{window.X1, window.Y1, window.X2, window.Y2}, ' ', window.Colors.TextAttr);
@@ -434,8 +443,9 @@ void FastWrite(const Text& text, int row, int column, std::uint8_t attr) {
     }
     // Only what lies on the screen counts as written.
     const int left = std::max(column, 1);
-    const int right = std::min(column + static_cast<int>(text.Length()) - 1, ScreenColumns);
-    if (row >= 1 && row <= ScreenRows && left <= right) TheScreen().Focus.DirectWrite = CellRect{left, row, right, row};
+    const ScreenSize& size = TheScreen().Size;
+    const int right = std::min(column + static_cast<int>(text.Length()) - 1, size.Columns);
+    if (row >= 1 && row <= size.Rows && left <= right) TheScreen().Focus.DirectWrite = CellRect{left, row, right, row};
     TellPictureChanged();
 }
 
@@ -477,6 +487,29 @@ void EndIfCtrlBreak() {
 
 void ShowHostText(bool on) { Kit.HostText = on; }
 
+void SetScreenSize(ScreenSize size) {
+    // The windows are let go, not closed: what lay beneath them has no place on a
+    // screen of another size, and the picture stays up for the windows drawn next.
+    for (int i = 0; i < Kit.OpenCount; ++i) Kit.Open[i]->Drawn = false;
+    Kit.Open.fill(nullptr);
+    Kit.OpenCount = 0;
+    size.Rows = std::clamp(size.Rows, 1, MaxScreenRows);
+    size.Columns = std::clamp(size.Columns, 1, MaxScreenColumns);
+    TheScreen().Size = size;
+    ClearWholeScreen();
+    PublishCursor();
+}
+
+ScreenSize TerminalScreenSize() { return Kit.ShownOn != nullptr ? Kit.ShownOn->TerminalCells() : ScreenSize{}; }
+
+void AnswerResizesWithKey(bool on) {
+    if (Kit.ShownOn != nullptr) Kit.ShownOn->AnswerResizes(on);
+}
+
+std::uint8_t StreamAttribute() { return OutputArea().Colors.TextAttr; }
+
+void SetStreamAttribute(std::uint8_t attr) { OutputArea().Colors.TextAttr = attr; }
+
 void SetProgramEnd(EndProgramCall end) { ProgramEnd = end; }
 
 void StartWindowKit(Display* display, KeySource* keys) {
@@ -497,9 +530,10 @@ const ScreenCell& CellAt(int row, int column) {
 }
 
 std::string RowText(int row) {
-    std::string text(ScreenColumns, ' ');
-    if (row < 1 || row > ScreenRows) return text;
-    for (int column = 1; column <= ScreenColumns; ++column) {
+    const ScreenSize& size = TheScreen().Size;
+    std::string text(static_cast<std::size_t>(size.Columns), ' ');
+    if (row < 1 || row > size.Rows) return text;
+    for (int column = 1; column <= size.Columns; ++column) {
         const ScreenCell& cell = Cells()[CellIndex(row, column)];
         text[column - 1] = cell.Kind == CellKind::Glyph ? static_cast<char>(cell.Char) : '?';
     }

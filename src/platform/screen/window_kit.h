@@ -130,6 +130,21 @@ void EndIfCtrlBreak();
 /// every other byte as its glyph (see base/shown_text.h). Off at the start.
 void ShowHostText(bool on);
 
+/// Lays the screen out anew at size (clamped to the largest screen), every cell blank
+/// as at the start and the whole screen the output area: windows still open are let
+/// go unclosed, the picture staying up for the windows drawn next. The screen is
+/// 80 x 25 until then.
+void SetScreenSize(ScreenSize size);
+/// The size of the terminal the kit shows itself on: 80 x 25 without one.
+ScreenSize TerminalScreenSize();
+/// on: a key wait ends with KeyResized when the terminal's size changes, for the
+/// caller to lay its picture out again; off (at the start): the wait goes on.
+void AnswerResizesWithKey(bool on);
+/// The attribute the text stream writes in, that of the output area's text.
+std::uint8_t StreamAttribute();
+/// Sets the attribute the text stream writes in (and blanks new rows in) from now on.
+void SetStreamAttribute(std::uint8_t attr);
+
 /// Where keys come from when there is no display.
 class KeySource {
 public:
@@ -157,7 +172,8 @@ void SetProgramEnd(EndProgramCall end);
 void StartScreenDetached(KeySource* keys);
 /// The cell at (row, column) of the virtual screen.
 const ScreenCell& CellAt(int row, int column);
-/// The row of the virtual screen as its bytes, 80 of them (a Unicode character as '?').
+/// The row of the virtual screen as its bytes, one for each column (a Unicode character
+/// as '?').
 std::string RowText(int row);
 /// The text stream's cursor on the screen.
 int CursorRow();

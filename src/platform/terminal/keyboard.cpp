@@ -113,6 +113,7 @@ std::uint16_t Keyboard::WaitForKey(Renderer* picture) {
         const int timeout = count_ == 0 ? -1 : std::max(1, EscapeWaitMs - SinceLastByteMs() + 1);
         if (!ReadMoreInput(timeout)) {
             if (CtrlBreakPending()) return 0;
+            if (mode_.ResizePending() && mode_.PictureUp() && answerResizes_) return KeyResized;
             if (mode_.ResizePending() && picture != nullptr) picture->FlushPicture();
         }
     }

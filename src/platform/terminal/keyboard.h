@@ -23,6 +23,9 @@ public:
     /// 0 when Ctrl-Break interrupts the wait; Esc (283) for every read at the end of
     /// input, and before the mode is attached.
     std::uint16_t ReadKey(Renderer* picture);
+    /// on: a wait with the picture up ends with KeyResized when the terminal's size
+    /// changes; off (at the start): the picture is sent whole again and the wait goes on.
+    void AnswerResizes(bool on) { answerResizes_ = on; }
 
 private:
     bool SignalWorkDue() const;
@@ -36,6 +39,7 @@ private:
     std::array<char, 64> pending_{};  // bytes read and not yet decoded
     std::size_t count_ = 0;
     bool ended_ = false;              // end of input (or an error reading it)
+    bool answerResizes_ = false;      // a resize ends the wait
     std::int64_t lastByteMs_ = 0;
 };
 

@@ -66,7 +66,8 @@ FrameLayout Renderer::CurrentLayout() const {
     focus.Waiting = keyAwaited_;
     focus.Prompt = screen.Focus.DirectWrite;
     FrameLayout layout;
-    layout.Placement = PlacePicture(size_.Rows, size_.Columns, ScreenRows, ScreenColumns, focus, layout_.Placement);
+    layout.Placement =
+        PlacePicture(size_.Rows, size_.Columns, screen.Size.Rows, screen.Size.Columns, focus, layout_.Placement);
     layout.Monochrome = monochrome_;
     return layout;
 }
@@ -146,9 +147,14 @@ void Renderer::LeavePictureKeepingIt() {
     size_ = QueryTerminalSize();
     // The columns the view showed last, where the terminal is narrower than the screen.
     const AxisPlacement columns =
-        PlacePicture(1, size_.Columns, 1, ScreenColumns, PictureFocus{}, layout_.Placement).Columns;
-    EncodeKeptPicture(TheScreen().Cells, columns.First, columns.Length, monochrome_, out_);
+        PlacePicture(1, size_.Columns, 1, TheScreen().Size.Columns, PictureFocus{}, layout_.Placement).Columns;
+    EncodeKeptPicture(TheScreen(), columns.First, columns.Length, monochrome_, out_);
     SendOut();
+}
+
+ScreenSize Renderer::TerminalCells() const {
+    const TerminalSize size = QueryTerminalSize();
+    return ScreenSize{size.Rows, size.Columns};
 }
 
 void Renderer::GiveTerminalBack() { LeaveAlternateScreenAndForget(); }

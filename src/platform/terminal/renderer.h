@@ -51,6 +51,9 @@ public:
     /// screen keeps the prompt in sight.
     void SetKeyAwaited(bool awaited) { keyAwaited_ = awaited; }
 
+    /// The terminal's size in cells, as it is now (80 x 25 when it cannot be had).
+    ScreenSize TerminalCells() const;
+
     /// Gives the terminal back: alternate screen left if still on it, cursor shown,
     /// autowrap on, colours reset, the saved terminal mode restored.
     void GiveTerminalBack();

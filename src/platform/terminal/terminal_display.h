@@ -28,6 +28,10 @@ public:
     /// The picture complete and the prompt in sight first.
     std::uint16_t ReadKey() override;
 
+    /// Key waits end on a resize, or not.
+    void AnswerResizes(bool on) override { keyboard_.AnswerResizes(on); }
+    /// The terminal's size now.
+    ScreenSize TerminalCells() override { return renderer_.TerminalCells(); }
     /// Every change out now.
     void FlushPicture() override { renderer_.FlushPicture(); }
     /// The changes held back, once their frame is due.

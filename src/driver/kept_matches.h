@@ -1,0 +1,54 @@
+#pragma once
+// The matches the screen has shown under /U, kept for laying the list window out again
+// (a resize) and for what is written when GX ends: the last KeptMatchLimit of them, in
+// memory set aside at the first match and never more. An older match makes room for
+// the newest; how many were let go is counted.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bounded_string.h"
+
+namespace gx {
+
+/// The most matches kept.
+inline constexpr std::size_t KeptMatchLimit = 10000;
+
+/// One match as the list window shows it.
+struct KeptMatch {
+    std::size_t NameSlot = 0;  ///< where its file's name is kept
+    std::int32_t Line = 0;     ///< its line number
+    Text Shown;                ///< what its text rows show
+    std::uint16_t MarkFrom = 0;  ///< the bytes of Shown that matched: [MarkFrom, MarkTo)
+    std::uint16_t MarkTo = 0;
+};
+
+/// The last KeptMatchLimit matches shown, oldest first.
+class KeptMatches {
+public:
+    /// Keeps a match of the file name (the one before, or a new one) on line.
+    void Add(std::string_view name, std::int32_t line, const Text& shown, std::uint16_t markFrom,
+             std::uint16_t markTo);
+    /// How many are kept.
+    std::size_t Count() const { return Size; }
+    /// How many were let go to make room.
+    std::uint64_t LetGo() const { return Dropped; }
+    /// The kept match i, 0 the oldest.
+    const KeptMatch& At(std::size_t i) const { return Ring[(First + i) % KeptMatchLimit]; }
+    /// The name of the file of match.
+    std::string_view NameOf(const KeptMatch& match) const { return Names[match.NameSlot]; }
+
+private:
+    std::vector<KeptMatch> Ring;     // KeptMatchLimit slots once the first match comes
+    std::vector<std::string> Names;  // as many: every kept match's file has one
+    std::size_t First = 0;
+    std::size_t Size = 0;
+    std::size_t NextName = 0;  // the slot the next new name takes
+    std::uint64_t Dropped = 0;
+    bool HasName = false;  // a name was kept (in the slot before NextName)
+};
+
+}  // namespace gx

@@ -1,0 +1,239 @@
+// GX with /U on terminals of several sizes: the picture fills the terminal, a match
+// takes its heading row and its text row, the search pauses once a page of matches
+// is shown (Space a page, Enter one match, q or Esc stop, /N never), and a resize lays
+// the picture out again with the matches shown.
+#include <string>
+#include <vector>
+
+#include "terminal/gx_screen.h"
+#include "terminal/terminal_checks.h"
+#include "terminal/vterm_harness.h"
+
+namespace gxtest {
+namespace {
+
+struct TermSize {
+    int Rows;
+    int Columns;
+};
+
+// Three files of 40 matching lines each, "needle 001" to "needle 120" across them, so
+// that pages pass from one file to the next (and the readers of the parallel search
+// have files to read ahead).
+constexpr int FileCount = 3;
+constexpr int LinesPerFile = 40;
+constexpr int MatchCount = FileCount * LinesPerFile;
+
+std::string FileName(int file) { return std::string("w/") + static_cast<char>('a' + file) + ".txt"; }
+
+std::string LineText(int match) {
+    std::string number = std::to_string(match);
+    return "needle " + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number;
+}
+
+void WriteMatches(TempTree& tree) {
+    for (int file = 0; file < FileCount; ++file) {
+        std::string lines;
+        for (int line = 1; line <= LinesPerFile; ++line) lines += LineText(file * LinesPerFile + line) + "\n";
+        tree.Write(FileName(file), lines);
+    }
+}
+
+// The heading of match n (from 1): its file's name and its line number.
+std::string Heading(const TempTree& tree, int match) {
+    const int file = (match - 1) / LinesPerFile;
+    const int line = (match - 1) % LinesPerFile + 1;
+    return tree.DosPath(FileName(file)) + "(" + std::to_string(line) + ")";
+}
+
+// The list window holds rows 5 to three above the bottom; a page leaves its last row
+// to the progress text.
+int ListLastRow(TermSize size) { return size.Rows - 3; }
+int MatchesPerPage(TermSize size) { return (ListLastRow(size) - 5) / 2; }
+
+bool PromptShowing(const TerminalRun& run, TermSize size) {
+    return run.TextAt(size.Rows - 1, size.Columns - 39, static_cast<int>(PromptText.size())) == PromptText;
+}
+
+// At a pause: the last match shown is last, its text on the row above the progress
+// text, and nothing below that (a page that two-row matches cannot fill to the last
+// row leaves it blank).
+bool PausedAfter(const TerminalRun& run, TermSize size, int last) {
+    if (!PromptShowing(run, size)) return false;
+    int row = ListLastRow(size) - 1;
+    if (run.TextAt(row, 3, 10) != LineText(last)) {
+        --row;
+        if (run.TextAt(row + 2, 3, 10) != std::string(10, ' ')) return false;
+    }
+    return run.TextAt(row, 3, 10) == LineText(last);
+}
+
+// What is wrong with the list window at a pause, the matches first to last shown from
+// row firstRow on, each a heading and a text row, the progress text after them; empty
+// when nothing is.
+std::string ListProblem(const Picture& p, const TempTree& tree, int firstRow, int first, int last) {
+    int row = firstRow;
+    for (int match = first; match <= last; ++match, row += 2) {
+        const std::string heading = Heading(tree, match);
+        if (p.TextAt(row, 3, static_cast<int>(heading.size())) != heading) return "row " + std::to_string(row);
+        if (p.TextAt(row + 1, 3, 10) != LineText(match)) return "row " + std::to_string(row + 1);
+    }
+    const std::string progress = Heading(tree, last);
+    if (p.TextAt(row, 3, static_cast<int>(progress.size())) != progress) return "progress row " + std::to_string(row);
+    return "";
+}
+
+// The frame's corners and the lower separator stand at the terminal's edges.
+std::string FrameProblem(const Picture& p, TermSize size) {
+    const struct {
+        int Row, Column;
+        char32_t Char;
+    } cells[] = {{1, 1, TopLeft},         {1, size.Columns, TopRight},
+                 {size.Rows, 1, BottomLeft}, {size.Rows, size.Columns, BottomRight},
+                 {4, 1, TeeLeft},          {size.Rows - 2, size.Columns, TeeRight}};
+    for (const auto& c : cells) {
+        if (p.At(c.Row, c.Column).Char != c.Char || p.At(c.Row, c.Column).Attr() != FrameAttr)
+            return "frame cell " + std::to_string(c.Row) + "," + std::to_string(c.Column);
+    }
+    return "";
+}
+
+TEST(HostScreen, ThePictureFillsTheTerminalAndPausesAPageAtATime) {
+    TempTree tree;
+    WriteMatches(tree);
+    for (const TermSize size : {TermSize{25, 80}, TermSize{43, 132}, TermSize{50, 200}}) {
+        SCOPED_TRACE(std::to_string(size.Columns) + " x " + std::to_string(size.Rows));
+        const int page = MatchesPerPage(size);
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "*.txt", "needle"}, &error, size.Rows, size.Columns)) << error;
+
+        // The first page: a match on every two rows from the list window's top, no
+        // blank rows, the title centred on the whole width.
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+        const Picture first = run.Snapshot();
+        EXPECT_EQ(FrameProblem(first, size), "") << first.Dump();
+        EXPECT_EQ(ListProblem(first, tree, 5, 1, page), "") << first.Dump();
+        EXPECT_EQ(first.TextAt(2, size.Columns / 2 - static_cast<int>(TitleText.size()) / 2 + 1,
+                               static_cast<int>(TitleText.size())),
+                  TitleText);
+
+        // Space: the next page, scrolled in below the first.
+        run.Type(" ");
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs)) << run.Dump();
+        EXPECT_EQ(ListProblem(run.Snapshot(), tree, ListLastRow(size) - 2 * page, page + 1, 2 * page), "")
+            << run.Dump();
+
+        // Enter: one more match.
+        run.Type("\r");
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page + 1); }, ScreenWaitMs))
+            << run.Dump();
+        EXPECT_EQ(ListProblem(run.Snapshot(), tree, ListLastRow(size) - 2 * page, page + 2, 2 * page + 1), "")
+            << run.Dump();
+
+        // q: the search stops, and the summary says so.
+        run.Type("q");
+        ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, size); }, ScreenWaitMs)) << run.Dump();
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+TEST(HostScreen, EscAndQStopTheSearchAndAnyOtherKeyGoesOnForAPage) {
+    TempTree tree;
+    WriteMatches(tree);
+    const TermSize size{25, 80};
+    const int page = MatchesPerPage(size);
+    const struct {
+        const char* Key;
+        bool Stops;
+    } cases[] = {{"q", true}, {"Q", true}, {"\x1b", true}, {"x", false}, {"\x1b[B", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "*.txt", "needle"}, &error)) << error;
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+        run.Type(c.Key);
+        if (c.Stops) {
+            ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        } else {
+            ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs))
+                << run.Dump();
+            run.Type("\x1b");
+            ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        }
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+TEST(HostScreen, WithNTheSearchNeverPausesBeforeTheSummary) {
+    TempTree tree;
+    WriteMatches(tree);
+    const TermSize size{43, 132};
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "/N", "*.txt", "needle"}, &error, size.Rows, size.Columns))
+        << error;
+    // The first prompt is the last one: the summary is up with every match counted.
+    ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, size); }, ScreenWaitMs)) << run.Dump();
+    EXPECT_NE(run.Snapshot().Dump().find(SmallCount(MatchCount) + " Matches found"), std::string::npos)
+        << run.Dump();
+    EXPECT_EQ(run.TextAt(ListLastRow(size) - 1, 3, 10), LineText(MatchCount)) << run.Dump();
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
+TEST(HostScreen, AResizeAtAPauseLaysThePictureOutAgainWithTheMatchesShown) {
+    TempTree tree;
+    WriteMatches(tree);
+    const TermSize small{25, 80};
+    const TermSize large{43, 132};
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "*.txt", "needle"}, &error)) << error;
+    const int page = MatchesPerPage(small);
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, small, page); }, ScreenWaitMs)) << run.Dump();
+
+    // Larger: the whole terminal again, the page's matches from the top, still paused.
+    run.Resize(large.Rows, large.Columns);
+    ASSERT_TRUE(run.WaitUntil(
+        [&] {
+            const Picture p = run.Snapshot();
+            return PromptShowing(run, large) && FrameProblem(p, large).empty() &&
+                   ListProblem(p, tree, 5, 1, page).empty();
+        },
+        ScreenWaitMs))
+        << run.Dump();
+
+    // The search goes on from its place, a page of the new size at a time.
+    run.Type(" ");
+    const int next = page + MatchesPerPage(large);
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, large, next); }, ScreenWaitMs)) << run.Dump();
+    EXPECT_EQ(ListProblem(run.Snapshot(), tree, ListLastRow(large) - 2 * MatchesPerPage(large), page + 1, next), "")
+        << run.Dump();
+
+    // Smaller again, back to 80 x 25: the last matches that fit, from the top.
+    run.Resize(small.Rows, small.Columns);
+    ASSERT_TRUE(run.WaitUntil(
+        [&] {
+            const Picture p = run.Snapshot();
+            return PausedAfter(run, small, next) && FrameProblem(p, small).empty() &&
+                   ListProblem(p, tree, 5, next - page + 1, next).empty();
+        },
+        ScreenWaitMs))
+        << run.Dump();
+    run.Type("\x1b");
+    ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
+}  // namespace
+}  // namespace gxtest
