@@ -14,6 +14,13 @@
 
 namespace gx {
 
+/// The bytes of a match's shown text (at most 255 bytes) that matched, [From, To);
+/// empty where they are not known.
+struct ShownMark {
+    std::uint8_t From = 0;  ///< the first byte that matched
+    std::uint8_t To = 0;    ///< one past the last, at most the text's length
+};
+
 /// How the bytes at a position show.
 enum class ShownKind : std::uint8_t {
     Glyph,      ///< one byte, shown as its code page glyph in one cell

@@ -15,7 +15,8 @@ std::string_view ReportedHostPath(const FoundFile& file) { return file.StandardI
 
 }  // namespace
 
-bool BatchPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text&, std::string_view reported) {
+bool BatchPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text&, ShownMark,
+                           std::string_view reported) {
     EndIfReportFailed(ReportMatchLine(file.Name, ReportedHostPath(file), lineNumber, reinterpret_cast<const unsigned char*>(reported.data()),
                                       reported.size(), SearchSettings.ShowLines));
     return true;

@@ -17,7 +17,8 @@ class BatchPresenter final : public Presenter {
 public:
     void BeginFile(const FoundFile&) override {}
     void PassLines(std::int32_t, std::uint32_t) override {}
-    bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark,
+               std::string_view reported) override;
     void NotSearched(const FoundFile& file, std::int32_t lineNumber) override;
     void FileNotRead(const FoundFile& file, std::uint16_t code) override;
     void DirectoryNotRead(std::string_view directory, std::uint16_t code) override;

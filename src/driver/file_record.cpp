@@ -15,11 +15,15 @@ enum class EventKind : std::uint8_t {
 
 struct EventHead {
     EventKind Kind = EventKind::Lines;
+    std::uint8_t MarkFrom = 0;  // a match's mark in its shown bytes
     std::uint16_t ShownLength = 0;
     std::uint16_t ReportedLength = 0;
+    std::uint8_t MarkTo = 0;
     std::uint32_t Lines = 0;
     std::int32_t LineNumber = 0;
 };
+// The mark takes bytes that were padding: the ring's events are as large as before.
+static_assert(sizeof(EventHead) == 16);
 
 }  // namespace
 
@@ -51,7 +55,8 @@ bool RecordWriter::WriteCountedLines() {
     return true;
 }
 
-bool RecordWriter::WriteMatch(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
+bool RecordWriter::WriteMatch(std::int32_t lineNumber, const Text& shown, ShownMark mark,
+                              std::string_view reported) {
     const std::size_t size = sizeof(EventHead) + shown.Length() + reported.size();
     unsigned char* at = Place(size);
     if (at == nullptr) return false;
@@ -61,6 +66,8 @@ bool RecordWriter::WriteMatch(std::int32_t lineNumber, const Text& shown, std::s
     head.ReportedLength = static_cast<std::uint16_t>(reported.size());
     head.Lines = Pending;
     head.LineNumber = lineNumber;
+    head.MarkFrom = mark.From;
+    head.MarkTo = mark.To;
     std::memcpy(at, &head, sizeof head);
     std::memcpy(at + sizeof head, shown.Bytes(), shown.Length());
     std::memcpy(at + sizeof head + shown.Length(), reported.data(), reported.size());
@@ -99,11 +106,13 @@ bool ReadRecordEvent(const unsigned char* ring, std::uint64_t& from, std::uint64
         if (!event.IsMatch) {
             event.LineNumber = event.IsNotSearched ? head.LineNumber : 0;
             event.Shown.Clear();
+            event.Mark = ShownMark{};
             event.Reported = {};
             return true;
         }
         event.LineNumber = head.LineNumber;
         event.Shown.Assign(at, head.ShownLength);
+        event.Mark = ShownMark{head.MarkFrom, head.MarkTo};
         event.Reported = std::string_view(reinterpret_cast<const char*>(at + head.ShownLength), head.ReportedLength);
         from += head.ShownLength + head.ReportedLength;
         return true;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "base/shown_text.h"
 
 namespace gx {
 
@@ -26,6 +27,7 @@ struct RecordEvent {
     bool IsNotSearched = false;    ///< /R: the line LineNumber, counted in them, was not searched
     std::int32_t LineNumber = 0;   ///< of the match
     Text Shown;                    ///< of the match: its text as the list row shows it
+    ShownMark Mark;                ///< of the match: the bytes of Shown that matched
     std::string_view Reported;     ///< of the match: its bytes as the report writes them
 };
 
@@ -41,7 +43,8 @@ public:
     [[nodiscard]] bool WriteCountedLines();
     /// Writes a match after the lines counted since the last event; false when the room
     /// for it could not be had (the record is then given up).
-    [[nodiscard]] bool WriteMatch(std::int32_t lineNumber, const Text& shown, std::string_view reported);
+    [[nodiscard]] bool WriteMatch(std::int32_t lineNumber, const Text& shown, ShownMark mark,
+                                  std::string_view reported);
     /// Writes that the line lineNumber, counted already, was not searched; false as
     /// WriteMatch.
     [[nodiscard]] bool WriteNotSearched(std::int32_t lineNumber);

@@ -120,7 +120,7 @@ bool ScanHostText(ScanBuffers& buffers, const HostPattern& pattern, ScanEvents& 
             lineNumber = OneMore(lineNumber);
             if (!events.Lines(1)) return false;
             const Text shown = HostShownText(buffers.Host);
-            if (!events.Match(lineNumber, shown, shown.View())) return false;
+            if (!events.Match(lineNumber, shown, HostShownMark(buffers.Host, shown), shown.View())) return false;
         }
         if (step.Ended) return true;
     }
@@ -197,7 +197,7 @@ bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_
             continue;
         }
         const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
-        if (!events.Match(lineNumber, LineToText(buffers.Line), kept)) return false;
+        if (!events.Match(lineNumber, LineToText(buffers.Line), ShownMark{}, kept)) return false;
     }
 }
 
@@ -220,11 +220,15 @@ bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& even
 
 // What a matching line of the host's own text shows, as the fixed string's scan shows
 // it: from the line's start, or from a little before the match after the mark.
-Text RegexShownText(const unsigned char* line, std::size_t length, std::size_t matchStart, std::size_t matchEnd) {
+// The bytes of it that matched are marked.
+Text RegexShownText(const unsigned char* line, std::size_t length, std::size_t matchStart, std::size_t matchEnd,
+                    ShownMark& mark) {
     std::size_t start = static_cast<std::size_t>(ShownWindowStart(matchStart, matchEnd));
     while (start != 0 && start < matchStart && (line[start] & 0xC0) == 0x80) ++start;
     const std::size_t shown = std::min(ShownWindowLength(start), length - start);
-    return ShownLineText(line + start, shown, start != 0, length > start + shown);
+    const Text text = ShownLineText(line + start, shown, start != 0, length > start + shown);
+    mark = MarkInShown(start != 0, matchStart - start, matchEnd - start, text.Length());
+    return text;
 }
 
 // The open file read as the host's own text for a regular expression: every line held
@@ -249,9 +253,10 @@ bool ScanHostRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& eve
                                                      : buffers.Matcher.Match(*setup.Regex, step.Line, step.Length);
             if (verdict == LineVerdict::TooMuchWork && !events.NotSearched(lineNumber)) return false;
             if (verdict == LineVerdict::Match) {
+                ShownMark mark;
                 const Text shown = RegexShownText(step.Line, step.Length, buffers.Matcher.MatchStart,
-                                                  buffers.Matcher.MatchEnd);
-                if (!events.Match(lineNumber, shown, shown.View())) return false;
+                                                  buffers.Matcher.MatchEnd, mark);
+                if (!events.Match(lineNumber, shown, mark, shown.View())) return false;
             }
         }
         if (step.Ended) return true;
@@ -307,9 +312,9 @@ bool ShownFile::Lines(std::uint32_t count) {
     return true;
 }
 
-bool ShownFile::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
+bool ShownFile::Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) {
     ++SearchTotals.MatchesFound;
-    return Shows.Match(File, lineNumber, shown, reported);
+    return Shows.Match(File, lineNumber, shown, mark, reported);
 }
 
 bool ShownFile::NotSearched(std::int32_t lineNumber) {

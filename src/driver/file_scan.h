@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "base/shown_text.h"
 #include "driver/file_sink.h"
 #include "driver/presenter.h"
 #include "driver/search_state.h"
@@ -42,7 +43,8 @@ struct ScanBuffers {
 class ScanEvents {
 public:
     virtual bool Lines(std::uint32_t count) = 0;
-    virtual bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) = 0;
+    /// mark: the bytes of shown that matched (empty where not known).
+    virtual bool Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) = 0;
     /// /R: the line lineNumber, counted already, was not searched: the pattern needed
     /// too much work on it, or it is too long to hold.
     virtual bool NotSearched(std::int32_t lineNumber) = 0;
@@ -81,7 +83,7 @@ public:
     /// Begins file on presenter.
     ShownFile(Presenter& presenter, const FoundFile& file);
     bool Lines(std::uint32_t count) override;
-    bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    bool Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) override;
     bool NotSearched(std::int32_t lineNumber) override;
     /// Ends the file; whole: read to its end, and counted.
     void End(bool whole);

@@ -128,7 +128,7 @@ bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, Show
     while (ReadRecordEvent(slot.Events, from, to, event)) {
         lines.InEvents += event.Lines;
         ShowLinesUpTo(lines.InEvents, lines, screen);
-        if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Reported)) return false;
+        if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Mark, event.Reported)) return false;
         if (event.IsNotSearched) screen.NotSearched(event.LineNumber);
     }
     return true;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bounded_string.h"
+#include "base/shown_text.h"
 #include "driver/file_sink.h"
 
 namespace gx {
@@ -18,10 +19,10 @@ public:
     virtual void BeginFile(const FoundFile& file) = 0;
     /// count lines of the file were passed after line number before.
     virtual void PassLines(std::int32_t before, std::uint32_t count) = 0;
-    /// A match of the file on lineNumber: shown is what its list row shows, reported
-    /// the line's bytes as the report writes them. False when Esc at a pause stops the
-    /// search.
-    virtual bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown,
+    /// A match of the file on lineNumber: shown is what its list row shows, mark the
+    /// bytes of it that matched, reported the line's bytes as the report writes them.
+    /// False when Esc at a pause stops the search.
+    virtual bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark,
                        std::string_view reported) = 0;
     /// /R: the line lineNumber of the file was not searched (the pattern needed too much
     /// work on it); the search goes on.

@@ -130,8 +130,8 @@ bool RecordedEvents::Lines(std::uint32_t count) {
     return !Queue.Stop.load(std::memory_order_relaxed);
 }
 
-bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) {
-    if (!WriteMatch(lineNumber, shown, reported)) return false;
+bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) {
+    if (!WriteMatch(lineNumber, shown, mark, reported)) return false;
     Commit();
     return !Queue.Stop.load(std::memory_order_relaxed);
 }

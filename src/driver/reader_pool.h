@@ -132,7 +132,7 @@ public:
     /// that a line without end cannot hold the screen either.
     bool GiveUpNow();
     bool Lines(std::uint32_t count) override;
-    bool Match(std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    bool Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) override;
     bool NotSearched(std::int32_t lineNumber) override;
     /// Makes the record whole: the lines counted last, then the end. False when it was
     /// given up instead, during the scan or for want of room for those lines; the file

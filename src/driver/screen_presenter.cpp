@@ -21,6 +21,9 @@ constexpr std::int32_t LargestNumberLimit = 1'000'000'000;
 // Stands for "above every 32-bit number": once reached, the width no longer grows.
 constexpr std::int32_t BeyondEveryNumber = 2'147'483'647;
 
+// Tabs in a match's text are blanks up to the next multiple of this many cells.
+constexpr std::size_t TabWidth = 8;
+
 // The cells a progress text may take on its row: the list window's width but one, so
 // that the cursor stays on the row after it and the number can be erased there.
 std::size_t ProgressRowCells() {
@@ -89,8 +92,9 @@ void ScreenPresenter::PassLines(std::int32_t before, std::uint32_t count) {
 // pause. The line's BS and BEL show as glyphs, so that the line cannot rub out its own
 // text or sound the bell; its LFs (a file with LF line ends is one line) still start
 // new rows.
-bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view) {
-    if (WholeTerminal && SearchSettings.ShowLines) return ShowMatchOnPage(file, lineNumber, shown);
+bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark,
+                            std::string_view) {
+    if (WholeTerminal && SearchSettings.ShowLines) return ShowMatchOnPage(file, lineNumber, shown, mark);
     ShowNumber(lineNumber, true);
     WriteLine();
     ProgressLine.CharCount = 0;
@@ -108,9 +112,11 @@ bool ScreenPresenter::Match(const FoundFile& file, std::int32_t lineNumber, cons
 
 // The heading row of a match is its progress text, with the line number; the text
 // rows follow, and the next progress text starts on the row after them.
-bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown) {
+bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown,
+                                      ShownMark mark) {
     LayOutAgainIfResized();
-    const int rows = 1 + ShownRows(shown.View(), ListColumns());
+    ExpandTabs(shown.View(), mark, Expanded);
+    const int rows = 1 + ShownRows(Expanded.Text, ListColumns());
     // The progress text below the matches keeps its row.
     const bool pageFull = OneMore || RowsSincePause + rows + 1 > ListRows();
     if (!SearchSettings.NoPause && RowsSincePause > 0 && pageFull && !PauseAtPageEnd()) return false;
@@ -118,18 +124,21 @@ bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNu
     WriteLine();
     ProgressLine.CharCount = 0;
     ShownNameCells = 0;
-    WriteMatchText(shown);
+    WriteMatchText(Expanded);
     RowsSincePause += rows;
-    Kept.Add(file.Name, lineNumber, shown, 0, 0);
+    Kept.Add(file.Name, lineNumber, shown, mark.From, mark.To);
     WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
     ShowNumber(lineNumber, false);
     return true;
 }
 
-void ScreenPresenter::WriteMatchText(const Text& shown) {
-    WriteFileText(shown.View());
+void ScreenPresenter::WriteMatchText(const ExpandedText& shown) {
+    const std::string_view text = shown.Text;
+    WriteFileText(text.substr(0, shown.Mark.From));
+    WriteFileTextIn(text.substr(shown.Mark.From, shown.Mark.To - shown.Mark.From), WindowColors.MarkAttr);
+    WriteFileText(text.substr(shown.Mark.To));
     // A row filled to its last column has moved the cursor to the next row already.
-    if (shown.Empty() || CursorColumn() != ListWindow.X1) WriteLine();
+    if (text.empty() || CursorColumn() != ListWindow.X1) WriteLine();
 }
 
 bool ScreenPresenter::PauseAtPageEnd() {
@@ -153,7 +162,9 @@ void ScreenPresenter::LayOutAgainIfResized() {
     int used = 0;
     std::size_t first = Kept.Count();
     while (first > 0) {
-        const int rows = 1 + ShownRows(Kept.At(first - 1).Shown.View(), ListColumns());
+        const KeptMatch& match = Kept.At(first - 1);
+        ExpandTabs(match.Shown.View(), ShownMark{}, Redrawn);
+        const int rows = 1 + ShownRows(Redrawn.Text, ListColumns());
         if (used + rows > room && used > 0) break;
         used += rows;
         --first;
@@ -164,7 +175,10 @@ void ScreenPresenter::LayOutAgainIfResized() {
         WriteText(ShownName.View());
         WriteText("(" + NumberText(match.Line) + ")");
         WriteLine();
-        WriteMatchText(match.Shown);
+        ExpandTabs(match.Shown.View(), ShownMark{static_cast<std::uint8_t>(match.MarkFrom),
+                                                static_cast<std::uint8_t>(match.MarkTo)},
+                   Redrawn);
+        WriteMatchText(Redrawn);
     }
     RowsSincePause = std::min(RowsSincePause, used);
     ProgressLine.CharCount = 0;
@@ -213,6 +227,36 @@ void ScreenPresenter::SummaryAnswer::LayOutAgain() {
     Shows.LayOutAgainIfResized();
     if (!SearchSettings.MatchString.Empty()) gx::ShowSummary();
     ShowNotSearchedNote();
+}
+
+void ExpandTabs(std::string_view shown, ShownMark mark, ExpandedText& out) {
+    out.Text.clear();
+    std::size_t cells = 0;
+    std::size_t markFrom = 0;
+    std::size_t markTo = 0;
+    for (std::size_t at = 0; at <= shown.size();) {
+        if (at == mark.From) markFrom = out.Text.size();
+        if (at == mark.To) markTo = out.Text.size();
+        if (at == shown.size()) break;
+        if (shown[at] == '\t') {
+            const std::size_t blanks = TabWidth - cells % TabWidth;
+            out.Text.append(blanks, ' ');
+            cells += blanks;
+            ++at;
+            continue;
+        }
+        const ShownChar c = NextShownChar(shown, at);
+        out.Text.append(shown.substr(at, c.Length));
+        cells += c.Width;
+        // A mark never starts or ends inside a character; should it, it moves to the
+        // character's end.
+        for (std::size_t inside = at + 1; inside < at + c.Length; ++inside) {
+            if (inside == mark.From) markFrom = out.Text.size();
+            if (inside == mark.To) markTo = out.Text.size();
+        }
+        at += c.Length;
+    }
+    out.Mark = mark.To > mark.From ? ExpandedMark{markFrom, std::max(markFrom, markTo)} : ExpandedMark{};
 }
 
 int ShownRows(std::string_view shown, int columns) {

@@ -9,7 +9,9 @@
 // since the last pause fill the list window; a resize lays the picture out again with
 // the last matches shown.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/bounded_string.h"
@@ -19,13 +21,30 @@
 
 namespace gx {
 
+/// Bytes of an expanded text that matched, [From, To).
+struct ExpandedMark {
+    std::size_t From = 0;  ///< the first byte that matched
+    std::size_t To = 0;    ///< one past the last
+};
+
+/// A match's text as its rows show it: tabs made blanks, the mark moved with them.
+struct ExpandedText {
+    std::string Text;   ///< the bytes, tabs replaced
+    ExpandedMark Mark;  ///< where the bytes that matched are now
+};
+
+/// Puts shown into out with every tab replaced by blanks up to the next multiple of 8
+/// cells from the text's start, and mark moved along.
+void ExpandTabs(std::string_view shown, ShownMark mark, ExpandedText& out);
+
 class ScreenPresenter final : public Presenter {
 public:
     /// wholeTerminal: the /U screen as large as the terminal, a page at a time.
     explicit ScreenPresenter(bool wholeTerminal = false) : WholeTerminal(wholeTerminal) {}
     void BeginFile(const FoundFile& file) override;
     void PassLines(std::int32_t before, std::uint32_t count) override;
-    bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, std::string_view reported) override;
+    bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark,
+               std::string_view reported) override;
     void NotSearched(const FoundFile& file, std::int32_t lineNumber) override;
     void FileNotRead(const FoundFile& file, std::uint16_t code) override;
     void DirectoryNotRead(std::string_view directory, std::uint16_t code) override;
@@ -46,9 +65,10 @@ private:
 
     // /U on a terminal: the match on the rows it needs, paused for when it would push
     // the first match since the last pause out of the list window.
-    bool ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown);
-    // Writes what the text rows of a match show, and ends its last row.
-    void WriteMatchText(const Text& shown);
+    bool ShowMatchOnPage(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark);
+    // Writes what the text rows of a match show, the mark in its own attribute, and
+    // ends its last row.
+    void WriteMatchText(const ExpandedText& shown);
     // A key at a page's end; false when it stops the search.
     bool PauseAtPageEnd();
     // The terminal's size changed: every window drawn again at the new size, the last
@@ -72,6 +92,8 @@ private:
     int RowsSincePause = 0;          // list rows the matches since the last pause took
     bool OneMore = false;            // Enter at the last pause: pause after one match
     KeptMatches Kept;                // the matches shown, for laying out again
+    ExpandedText Expanded;           // the text of the match being shown
+    ExpandedText Redrawn;            // the text of a kept match laid out again
     std::string_view ProgressName;  // the name of the file being scanned, as given
     HostPathText ShownName;         // /U: that name as the progress text shows it
     std::size_t ShownNameCells = 0; // /U: the cells it takes; 0 once its row is done

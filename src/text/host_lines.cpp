@@ -115,6 +115,8 @@ void BeginMatch(HostLineScan& s, const HostMatch& m) {
     s.WindowTo = s.WindowFrom + ShownWindowLength(start);
     s.WindowFill = s.WindowFrom;
     s.WindowLeftOut = start != 0;
+    s.MatchFrom = matchStart - start;
+    s.MatchTo = matchEnd - start;
     if (s.WindowFrom < OffsetOf(s, s.Start)) {
         // The line's start has left the buffer: its first bytes were kept as its head.
         std::memcpy(s.Window, s.Head, s.HeadLength);
@@ -355,6 +357,20 @@ HostScanStep ScanHostLines(HostLineScan& s, TextInput& file, const HostPattern& 
 Text HostShownText(const HostLineScan& s) {
     return ShownLineText(s.Window, static_cast<std::size_t>(s.WindowFill - s.WindowFrom),
                          s.WindowLeftOut, s.LineEnd > s.WindowTo);
+}
+
+ShownMark HostShownMark(const HostLineScan& s, const Text& shown) {
+    return MarkInShown(s.WindowLeftOut, s.MatchFrom, s.MatchTo, shown.Length());
+}
+
+ShownMark MarkInShown(bool startLeftOut, std::uint64_t matchStart, std::uint64_t matchEnd, std::size_t length) {
+    const std::uint64_t lead = startLeftOut ? MarkLength : 0;
+    const std::uint64_t from = lead + matchStart;
+    const std::uint64_t to = lead + matchEnd;
+    ShownMark mark;
+    mark.From = static_cast<std::uint8_t>(std::min<std::uint64_t>(from, length));
+    mark.To = static_cast<std::uint8_t>(std::min<std::uint64_t>(std::max(from, to), length));
+    return mark;
 }
 
 }  // namespace gx

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/bounded_string.h"
+#include "base/shown_text.h"
 #include "text/host_match.h"
 #include "text/line_reader.h"
 
@@ -76,6 +77,8 @@ struct HostLineScan {
     std::uint64_t WindowFill = 0;  ///< the bytes below this are in Window
     bool WindowLeftOut = false;    ///< the line's start is not shown
     std::uint64_t LineEnd = 0;     ///< file offset of the matching line's end
+    std::uint64_t MatchFrom = 0;   ///< the line's first occurrence, from the shown part's start
+    std::uint64_t MatchTo = 0;
 };
 
 /// Makes scan ready for a new file.
@@ -86,5 +89,11 @@ void StartHostScan(HostLineScan& scan);
 HostScanStep ScanHostLines(HostLineScan& scan, TextInput& file, const HostPattern& pattern);
 /// The shown text of the matching line the last step reported.
 Text HostShownText(const HostLineScan& scan);
+/// The bytes of shown, that text, the line's first occurrence takes.
+ShownMark HostShownMark(const HostLineScan& scan, const Text& shown);
+/// The bytes of a shown text of length bytes that an occurrence at [matchStart,
+/// matchEnd) from the start of the part shown takes, after the mark when startLeftOut;
+/// cut at the text's end.
+ShownMark MarkInShown(bool startLeftOut, std::uint64_t matchStart, std::uint64_t matchEnd, std::size_t length);
 
 }  // namespace gx

@@ -19,11 +19,14 @@ struct Told {
     std::int32_t LineNumber;
     std::string Shown;
     std::string Reported;
+    std::uint8_t MarkFrom = 0;  // the bytes of Shown that matched
+    std::uint8_t MarkTo = 0;
     bool operator==(const Told&) const = default;
 };
 
 void PrintTo(const Told& t, std::ostream* os) {
-    *os << (t.IsMatch ? "match " : "lines ") << t.Lines << " @" << t.LineNumber << " '" << t.Shown << "'";
+    *os << (t.IsMatch ? "match " : "lines ") << t.Lines << " @" << t.LineNumber << " '" << t.Shown << "' marked "
+        << int{t.MarkFrom} << "-" << int{t.MarkTo};
 }
 
 // A record whose room is made by the screen taking all that is written (Drain), or
@@ -40,7 +43,7 @@ public:
         RecordEvent event;
         while (ReadRecordEvent(Ring, Taken, Written(), event))
             Seen.push_back({event.Lines, event.IsMatch, event.LineNumber, std::string(event.Shown.View()),
-                            std::string(event.Reported)});
+                            std::string(event.Reported), event.Mark.From, event.Mark.To});
         Taken = Written();
     }
 
@@ -64,7 +67,10 @@ constexpr std::size_t LargestMatch = HeadSize + 255 + 1024;  // shown at most 25
 Told MatchOfSize(std::size_t size, std::int32_t lineNumber) {
     const std::size_t text = size - HeadSize;
     const std::size_t shown = std::min<std::size_t>(text / 2, 255);
-    return {1, true, lineNumber, std::string(shown, 's'), std::string(text - shown, 'r')};
+    // The mark differs from match to match, and may take the whole shown text.
+    const auto markTo = static_cast<std::uint8_t>(shown);
+    const auto markFrom = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(lineNumber), shown));
+    return {1, true, lineNumber, std::string(shown, 's'), std::string(text - shown, 'r'), markFrom, markTo};
 }
 
 // Matches of at most LargestMatch bytes that take exactly bytes together.
@@ -82,7 +88,7 @@ bool Write(TestRecord& record, const Told& t) {
     record.CountLines(t.Lines);
     if (!t.IsMatch) return record.WriteCountedLines();
     Text shown(t.Shown);
-    return record.WriteMatch(t.LineNumber, shown, t.Reported);
+    return record.WriteMatch(t.LineNumber, shown, ShownMark{t.MarkFrom, t.MarkTo}, t.Reported);
 }
 
 // Events that leave the ring's end 0 to HeadSize + 1 bytes short (too few for a head,

@@ -35,7 +35,7 @@ public:
         LinesCounted += count;
         return true;
     }
-    bool Match(std::int32_t lineNumber, const Text&, std::string_view reported) override {
+    bool Match(std::int32_t lineNumber, const Text&, ShownMark, std::string_view reported) override {
         Told.push_back(std::to_string(lineNumber) + ":" + std::string(reported));
         return true;
     }

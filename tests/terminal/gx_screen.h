@@ -79,6 +79,8 @@ inline constexpr char32_t TeeRight = U'\u2524';     // 180
 inline constexpr int TextAttr = 0x1E;
 inline constexpr int FrameAttr = 0x1B;
 inline constexpr int HeaderAttr = 0x1F;
+/// The bytes that matched, in a list row under /U.
+inline constexpr int MarkAttr = 0x1F;
 
 /// A scratch tree under /tmp, removed with everything in it at the end; its path is
 /// kept short, so that the DOS names GX shows stay well under 64 characters.

@@ -235,5 +235,68 @@ TEST(HostScreen, AResizeAtAPauseLaysThePictureOutAgainWithTheMatchesShown) {
     ExpectTerminalGivenBack(run);
 }
 
+// A file whose one line matches: the marked cells of its text row, cell by cell.
+struct MarkCase {
+    const char* Name;
+    std::string Line;
+    std::vector<std::string> Args;  // before the mask and the match string
+    std::string MatchString;
+    std::u32string Shown;  // the text row's cells from column 3, a wide character's tail included
+    int MarkFrom, MarkTo;  // its marked columns
+};
+
+const std::vector<MarkCase>& MarkCases() {
+    static const std::vector<MarkCase> cases = {
+        {"a tab before the match: blanks to column 8", "a\tneedle b", {}, "needle", U"a       needle b", 11, 16},
+        {"two tabs, the second after the match", "ab\tneedle\tz", {}, "needle", U"ab      needle  z", 11, 16},
+        {"case ignored: the line's own bytes", "x NeEdLe y", {}, "needle", U"x NeEdLe y", 5, 10},
+        {"only the first occurrence", "needle needle", {}, "needle", U"needle needle", 3, 8},
+        {"wide characters in the match", "x\xE4\xB8\xAD\xE6\x96\x87y", {}, "\xE4\xB8\xAD\xE6\x96\x87",
+         {U'x', U'中', WideCharTail, U'文', WideCharTail, U'y'}, 4, 7},
+        {"a regular expression", "say neeeedle now", {"/R"}, "ne+dle", U"say neeeedle now", 7, 14},
+        {"inside the window of a long line, after the mark", std::string(4000, 'a') + "needle" + std::string(994, 'b'),
+         {}, "needle", U"\u2026" + std::u32string(24, U'a') + U"needle" + std::u32string(10, U'b'), 28, 33},
+    };
+    return cases;
+}
+
+TEST(HostScreen, TheBytesThatMatchedAreMarkedCellByCell) {
+    for (const bool monochrome : {false, true}) {
+        for (const MarkCase& c : MarkCases()) {
+            SCOPED_TRACE(std::string(c.Name) + (monochrome ? ", monochrome" : ", colour"));
+            TempTree tree;
+            tree.Write("w/one.txt", c.Line + "\n");
+            GxSetup setup{tree};
+            if (monochrome) setup.Env = {"NO_COLOR=1"};
+            std::vector<std::string> args = {"/U"};
+            args.insert(args.end(), c.Args.begin(), c.Args.end());
+            args.push_back("one.txt");
+            args.push_back(c.MatchString);
+            TerminalRun run;
+            std::string error;
+            ASSERT_TRUE(StartGx(run, setup, args, &error)) << error;
+            ASSERT_TRUE(run.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << run.Dump();
+            ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, TermSize{25, 80}); }, ScreenWaitMs));
+            const Picture p = run.Snapshot();
+            for (std::size_t i = 0; i < c.Shown.size(); ++i) {
+                const int column = 3 + static_cast<int>(i);
+                const TermCell cell = p.At(6, column);
+                ASSERT_EQ(cell.Char, c.Shown[i]) << "column " << column << "\n" << p.Dump();
+                if (cell.Char == WideCharTail) continue;
+                const bool marked = column >= c.MarkFrom && column <= c.MarkTo;
+                if (monochrome) {
+                    EXPECT_EQ(cell.Underline, marked) << "column " << column;
+                    EXPECT_TRUE(cell.Bold) << "column " << column;
+                    EXPECT_EQ(cell.Fg, DefaultColor) << "column " << column;
+                } else {
+                    EXPECT_EQ(cell.Attr(), marked ? MarkAttr : TextAttr) << "column " << column;
+                }
+            }
+            run.Type("x");
+            ASSERT_TRUE(EndsWithCode(run, 0));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gxtest

@@ -54,6 +54,7 @@ TEST(HostTextScreen, AUtf8LineAndNameAreShownAsTheirCharactersCellByCell) {
         PutCells(e, 25, 2, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
         PutCells(e, 5, 3, shownName, TextAttr);
         PutCells(e, 6, 3, shownLine, TextAttr);
+        PutCells(e, 6, 16, {U'中', Tail, U'文', Tail}, MarkAttr);  // the bytes that matched
         PutCells(e, 7, 3, shownName, TextAttr);
         DrawSummary(e, "\xE4\xB8\xAD\xE6\x96\x87", SummaryTotals{1, 2, 1, false});
         PutCells(e, 17, 56, {U'[', U' ', U'中', Tail, U'文', Tail, U' ', U']'}, HeaderAttr);
@@ -79,6 +80,7 @@ TEST(HostTextScreen, BytesThatAreNoUtf8ShowAsTheirGlyphsAndNothingActsOnTheTermi
         DrawOuterLayout(e, "X", now);
         DrawListRows(e, {tree.DosPath("w/bad.txt") + "(1)", "", tree.DosPath("w/bad.txt") + "(1)"});
         PutCells(e, 6, 3, shown, TextAttr);
+        PutCells(e, 6, 3, {U'x'}, MarkAttr);
         DrawSummary(e, "X", SummaryTotals{1, 1, 1, false});
         DrawPrompt(e);
     }));
@@ -101,7 +103,8 @@ TEST(HostTextScreen, AWideCharacterCutFromItsRightHalfByAWindowShowsAsABlank) {
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "NEEDLE", now);
         for (int row = 5; row <= 22; ++row) e.Ignore(row, 2, 79);
-        e.Put(18, 3, "needle" + std::string(30, 'x'), TextAttr);
+        e.Put(18, 3, "needle", MarkAttr);
+        e.Put(18, 9, std::string(30, 'x'), TextAttr);
         e.Fill(18, 39, 39, U' ', TextAttr);
         DrawSummary(e, "NEEDLE", SummaryTotals{1, 7, 7, false});
         DrawPrompt(e);
@@ -137,6 +140,7 @@ TEST(HostTextScreen, APathTooLongForItsRowIsElidedInTheListAndTheProgressText) {
     ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
         DrawOuterLayout(e, "NEEDLE", now);
         DrawListRows(e, {found, "a needle here", progress});
+        e.Put(6, 5, "needle", MarkAttr);
         DrawSummary(e, "NEEDLE", SummaryTotals{2, 0, 1, false});
         e.Loosen(19, 41, 47);  // the count of lines has a thousands separator
         DrawPrompt(e);

@@ -314,6 +314,10 @@ TEST(Search, ABackspaceOrBellInALineShowsAsItsGlyphAndNeitherActsInBothModes) {
         EXPECT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
             DrawOuterLayout(e, "NEEDLE", now);
             DrawListRows(e, args[0] == "/U" ? hostRows : dosRows);
+            if (args[0] == "/U") {  // the bytes that matched
+                e.Put(6, 15, "needle", MarkAttr);
+                e.Put(8, 8, "needle", MarkAttr);
+            }
             DrawSummary(e, "NEEDLE", SummaryTotals{1, 3, 2, false});
             DrawPrompt(e);
         }));

@@ -36,6 +36,7 @@ struct KitState {
     KeySource* Keys = nullptr;  // no display: where keys come from (null: always Esc)
     std::string* Tap = nullptr;
     bool HostText = false;  // text shows valid UTF-8 as its characters (/U)
+    int CellAttr = -1;      // the stream's cells in this attribute (-1: the text's)
 };
 
 KitState Kit;  // the kit's state for the whole run
@@ -92,6 +93,7 @@ void ResetKit() {
     Kit.ShownOn = nullptr;
     TheScreen().Focus.DirectWrite = CellRect{};
     Kit.HostText = false;
+    Kit.CellAttr = -1;
     PublishCursor();
 }
 
@@ -245,12 +247,17 @@ void ActOnControl(Window& w, unsigned char c) {
     }
 }
 
+// The attribute the stream's characters take in w.
+std::uint8_t CellAttrOf(const Window& w) {
+    return Kit.CellAttr >= 0 ? static_cast<std::uint8_t>(Kit.CellAttr) : w.Colors.TextAttr;
+}
+
 void StreamByte(Window& w, unsigned char c, StreamControls controls) {
     if (IsStreamControl(c, controls)) {
         ActOnControl(w, c);
         return;
     }
-    PutCell(w.CursorRow, w.CursorColumn, c, w.Colors.TextAttr);
+    PutCell(w.CursorRow, w.CursorColumn, c, CellAttrOf(w));
     if (w.CursorColumn < w.X2) {
         ++w.CursorColumn;
     } else {
@@ -277,8 +284,8 @@ void StreamBytes(Window& w, std::string_view bytes, StreamControls controls) {
             continue;
         }
         ScreenCell* cell = &Cells()[CellIndex(w.CursorRow, w.CursorColumn)];
-        for (std::size_t k = 0; k < run; ++k)
-            cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), w.Colors.TextAttr};
+        const std::uint8_t attr = CellAttrOf(w);
+        for (std::size_t k = 0; k < run; ++k) cell[k] = ScreenCell{static_cast<unsigned char>(bytes[i + k]), attr};
         w.CursorColumn += static_cast<int>(run);
         i += run;
     }
@@ -312,7 +319,7 @@ void StreamHostText(Window& w, std::string_view bytes, StreamControls controls) 
             w.CursorColumn = w.X1;
             NewLine(w);
         }
-        PutCharacter(w.CursorRow, w.CursorColumn, c.CodePoint, c.Width, w.Colors.TextAttr);
+        PutCharacter(w.CursorRow, w.CursorColumn, c.CodePoint, c.Width, CellAttrOf(w));
         if (w.CursorColumn + c.Width <= w.X2) {
             w.CursorColumn += c.Width;
         } else {
@@ -479,6 +486,12 @@ void WriteText(std::string_view bytes) { WriteStream(bytes, StreamControls::All)
 
 void WriteFileText(std::string_view bytes) { WriteStream(bytes, StreamControls::LineEnds); }
 
+void WriteFileTextIn(std::string_view bytes, std::uint8_t attr) {
+    Kit.CellAttr = attr;
+    WriteStream(bytes, StreamControls::LineEnds);
+    Kit.CellAttr = -1;
+}
+
 void WriteLine() { WriteText("\r\n"); }
 
 void EndIfCtrlBreak() {
@@ -505,10 +518,6 @@ ScreenSize TerminalScreenSize() { return Kit.ShownOn != nullptr ? Kit.ShownOn->T
 void AnswerResizesWithKey(bool on) {
     if (Kit.ShownOn != nullptr) Kit.ShownOn->AnswerResizes(on);
 }
-
-std::uint8_t StreamAttribute() { return OutputArea().Colors.TextAttr; }
-
-void SetStreamAttribute(std::uint8_t attr) { OutputArea().Colors.TextAttr = attr; }
 
 void SetProgramEnd(EndProgramCall end) { ProgramEnd = end; }
 

@@ -26,13 +26,16 @@ struct ColorSet {
     std::uint8_t TextAttr;
     std::uint8_t FrameAttr;
     std::uint8_t HeaderAttr;
+    std::uint8_t MarkAttr = 0x1F;  ///< the bytes that matched, in a list row (/U)
 };
 
 /// The colour set every GX window uses on a colour screen: yellow text, light cyan
-/// frame and white headers, all on blue.
-inline constexpr ColorSet ColourWindowColors{0x1E, 0x1B, 0x1F};
-/// The set a monochrome display uses: bright text and frame, reverse headers.
-inline constexpr ColorSet MonochromeWindowColors{0x1B, 0x1A, 0x70};
+/// frame and white headers, all on blue; the bytes that matched white, as the match
+/// string is in the headers.
+inline constexpr ColorSet ColourWindowColors{0x1E, 0x1B, 0x1F, 0x1F};
+/// The set a monochrome display uses: bright text and frame, reverse headers, the
+/// bytes that matched bright and underlined.
+inline constexpr ColorSet MonochromeWindowColors{0x1B, 0x1A, 0x70, 0x09};
 /// The set of this display, given to every window: one of the two above, chosen when
 /// the screen starts (the colour set until then, and without a terminal).
 extern ColorSet WindowColors;
@@ -119,6 +122,9 @@ void WriteText(const BoundedString<Max>& text) {
 /// so no byte of a file rubs out text or sounds the bell; CR and LF still act. For the
 /// picture's windows: with none open the bytes go to the plain stream as WriteText's do.
 void WriteFileText(std::string_view bytes);
+/// WriteFileText with the bytes' cells in attr instead of the output area's text
+/// attribute; rows the stream scrolls in are blank in the text attribute as ever.
+void WriteFileTextIn(std::string_view bytes, std::uint8_t attr);
 /// CR LF through the text stream.
 void WriteLine();
 /// After Ctrl-Break puts ^C, CR, LF and ends the program with 255, as the next write
@@ -140,10 +146,6 @@ ScreenSize TerminalScreenSize();
 /// on: a key wait ends with KeyResized when the terminal's size changes, for the
 /// caller to lay its picture out again; off (at the start): the wait goes on.
 void AnswerResizesWithKey(bool on);
-/// The attribute the text stream writes in, that of the output area's text.
-std::uint8_t StreamAttribute();
-/// Sets the attribute the text stream writes in (and blanks new rows in) from now on.
-void SetStreamAttribute(std::uint8_t attr);
 
 /// Where keys come from when there is no display.
 class KeySource {
