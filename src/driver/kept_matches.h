@@ -29,9 +29,14 @@ struct KeptMatch {
 /// The last KeptMatchLimit matches shown, oldest first.
 class KeptMatches {
 public:
-    /// Keeps a match of the file name (the one before, or a new one) on line.
-    void Add(std::string_view name, std::int32_t line, const Text& shown, std::uint16_t markFrom,
-             std::uint16_t markTo);
+    /// Keeps a match on line of the file name, whose path the report writes as path
+    /// (the file before, or a new one).
+    void Add(std::string_view name, std::string_view path, std::int32_t line, const Text& shown,
+             std::uint16_t markFrom, std::uint16_t markTo);
+    /// True when the match kept last is of the file name (then Add needs no path).
+    bool SameFileAsLast(std::string_view name) const {
+        return HasName && Names[(NextName + KeptMatchLimit - 1) % KeptMatchLimit] == name;
+    }
     /// How many are kept.
     std::size_t Count() const { return Size; }
     /// How many were let go to make room.
@@ -40,10 +45,13 @@ public:
     const KeptMatch& At(std::size_t i) const { return Ring[(First + i) % KeptMatchLimit]; }
     /// The name of the file of match.
     std::string_view NameOf(const KeptMatch& match) const { return Names[match.NameSlot]; }
+    /// The path of the file of match as the report writes it.
+    std::string_view PathOf(const KeptMatch& match) const { return Paths[match.NameSlot]; }
 
 private:
     std::vector<KeptMatch> Ring;     // KeptMatchLimit slots once the first match comes
     std::vector<std::string> Names;  // as many: every kept match's file has one
+    std::vector<std::string> Paths;  // the same files' paths as the report writes them
     std::size_t First = 0;
     std::size_t Size = 0;
     std::size_t NextName = 0;  // the slot the next new name takes

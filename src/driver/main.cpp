@@ -164,6 +164,8 @@ int SearchExitStatus() {
     if (withSummary) CloseWindow(SummaryWindow);
     CloseWindow(ListWindow);
     CloseWindow(OuterWindow);
+    // Under /U what the screen showed stays in the scrollback.
+    screen.WriteResults();
     EndProgram(SearchExitStatus());
 }
 

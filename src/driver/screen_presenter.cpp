@@ -4,6 +4,7 @@
 
 #include "base/shown_text.h"
 #include "driver/path_elision.h"
+#include "platform/report/batch_report.h"
 #include "driver/screen_layout.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
@@ -35,6 +36,31 @@ int ListRows() { return ListWindow.Y2 - ListWindow.Y1 + 1; }
 int ListColumns() { return ListWindow.X2 - ListWindow.X1 + 1; }
 
 }  // namespace
+
+ScreenPresenter::ScreenPresenter(bool wholeTerminal) : WholeTerminal(wholeTerminal) {
+    if (WholeTerminal) SetBreakResults(&AtBreak);
+}
+
+ScreenPresenter::~ScreenPresenter() {
+    if (WholeTerminal) SetBreakResults(nullptr);
+}
+
+void ScreenPresenter::WriteResults() const {
+    if (!WholeTerminal) return;
+    if (Kept.LetGo() != 0) {
+        const std::string count = std::to_string(Kept.LetGo());
+        WriteResultText(count + (Kept.LetGo() == 1 ? " match before these is not kept" : " matches before these are not kept"));
+    }
+    for (std::size_t i = 0; i < Kept.Count(); ++i) {
+        const KeptMatch& match = Kept.At(i);
+        WriteResultLine(Kept.PathOf(match), match.Line, match.Shown.View(), match.MarkFrom, match.MarkTo);
+    }
+    if (SearchSettings.MatchString.Empty()) return;
+    const SummaryText summary = SummaryOfTotals();
+    for (const Text* line : {&summary.Files, &summary.Lines, &summary.Matches, &summary.Speed})
+        if (!line->Empty()) WriteResultText(line->View());
+    if (summary.Terminated) WriteResultText("Terminated");
+}
 
 void ScreenPresenter::ShapeShownName(std::string_view name, std::size_t numberCells) {
     const std::size_t row = ProgressRowCells();
@@ -126,7 +152,8 @@ bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNu
     ShownNameCells = 0;
     WriteMatchText(Expanded);
     RowsSincePause += rows;
-    Kept.Add(file.Name, lineNumber, shown, mark.From, mark.To);
+    Kept.Add(file.Name, Kept.SameFileAsLast(file.Name) ? std::string() : ReportPathText(file.Name, file.HostPath),
+             lineNumber, shown, mark.From, mark.To);
     WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
     ShowNumber(lineNumber, false);
     return true;

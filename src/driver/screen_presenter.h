@@ -18,6 +18,7 @@
 #include "driver/kept_matches.h"
 #include "driver/presenter.h"
 #include "driver/screen_text.h"
+#include "platform/screen/window_kit.h"
 
 namespace gx {
 
@@ -39,8 +40,15 @@ void ExpandTabs(std::string_view shown, ShownMark mark, ExpandedText& out);
 
 class ScreenPresenter final : public Presenter {
 public:
-    /// wholeTerminal: the /U screen as large as the terminal, a page at a time.
-    explicit ScreenPresenter(bool wholeTerminal = false) : WholeTerminal(wholeTerminal) {}
+    /// wholeTerminal: the /U screen as large as the terminal, a page at a time, and
+    /// what it showed left on the normal screen at the end, also after Ctrl-Break.
+    explicit ScreenPresenter(bool wholeTerminal = false);
+    ~ScreenPresenter();
+    ScreenPresenter(const ScreenPresenter&) = delete;
+    ScreenPresenter& operator=(const ScreenPresenter&) = delete;
+    /// With the whole terminal, once the picture is left: the matches shown, as the
+    /// report writes them, and the summary's lines; nothing otherwise.
+    void WriteResults() const;
     void BeginFile(const FoundFile& file) override;
     void PassLines(std::int32_t before, std::uint32_t count) override;
     bool Match(const FoundFile& file, std::int32_t lineNumber, const Text& shown, ShownMark mark,
@@ -88,7 +96,15 @@ private:
         ScreenPresenter& Shows;
     };
 
+    // Ctrl-Break: the results, instead of the last picture.
+    struct ResultsAtBreak final : BreakResults {
+        explicit ResultsAtBreak(const ScreenPresenter& shows) : Shows(shows) {}
+        void WriteAfterPicture() override { Shows.WriteResults(); }
+        const ScreenPresenter& Shows;
+    };
+
     const bool WholeTerminal;
+    ResultsAtBreak AtBreak{*this};
     int RowsSincePause = 0;          // list rows the matches since the last pause took
     bool OneMore = false;            // Enter at the last pause: pause after one match
     KeptMatches Kept;                // the matches shown, for laying out again

@@ -298,5 +298,103 @@ TEST(HostScreen, TheBytesThatMatchedAreMarkedCellByCell) {
     }
 }
 
+// The report's line of match n, as batch mode writes it for a relative mask.
+std::string ReportLine(int match) {
+    const int file = (match - 1) / LinesPerFile;
+    const int line = (match - 1) % LinesPerFile + 1;
+    return FileName(file).substr(2) + ":" + std::to_string(line) + ":" + LineText(match);
+}
+
+// The lines on the normal screen from the first report line on; the speed line, which
+// depends on the clock, left out.
+std::vector<std::string> ResultLines(const TerminalRun& run) {
+    std::vector<std::string> lines;
+    bool started = false;
+    for (const std::string& line : run.NormalScreenLines()) {
+        started = started || line.find(".txt:") != std::string::npos;
+        if (started && line.find("Lines per second") == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(HostScreen, AfterTheLastKeyTheMatchesShownAndTheSummaryStayOnTheNormalScreen) {
+    TempTree tree;
+    WriteMatches(tree);
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "/N", "*.txt", "needle"}, &error)) << error;
+    ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, TermSize{25, 80}); }, ScreenWaitMs)) << run.Dump();
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    std::vector<std::string> want;
+    for (int match = 1; match <= MatchCount; ++match) want.push_back(ReportLine(match));
+    want.push_back(SmallCount(FileCount) + " Files searched");
+    want.push_back(SmallCount(MatchCount) + " Lines searched");
+    want.push_back(SmallCount(MatchCount) + " Matches found");
+    EXPECT_EQ(Joined(ResultLines(run)), Joined(want));
+    for (const std::string& line : run.NormalScreenLines())
+        EXPECT_EQ(line.find(TitleText), std::string::npos) << "a frame was left: " << line;
+}
+
+TEST(HostScreen, CtrlCLeavesTheMatchesShownNotTheFrame) {
+    TempTree tree;
+    WriteMatches(tree);
+    const TermSize size{25, 80};
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "*.txt", "needle"}, &error)) << error;
+    const int page = MatchesPerPage(size);
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+    run.Type("\x03");
+    ASSERT_TRUE(EndsWithCode(run, 255));
+    ExpectTerminalGivenBack(run);
+    const std::vector<std::string> lines = ResultLines(run);
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(page + 1)) << Joined(run.NormalScreenLines());
+    for (int match = 1; match <= page; ++match) EXPECT_EQ(lines[match - 1], ReportLine(match));
+    EXPECT_EQ(lines.back(), "^C");
+    for (const std::string& line : run.NormalScreenLines()) {
+        EXPECT_EQ(line.find(TitleText), std::string::npos) << "a frame was left: " << line;
+        EXPECT_EQ(line.find(PromptText), std::string::npos) << "a frame was left: " << line;
+    }
+}
+
+TEST(HostScreen, TheLinesLeftAreColouredAsGrepColoursThemUnlessNoColorIsSet) {
+    TempTree tree;
+    tree.Write("w/one.txt", "x\tneedle\x1b[2Jy\n");
+    for (const bool monochrome : {false, true}) {
+        SCOPED_TRACE(monochrome ? "NO_COLOR" : "colour");
+        GxSetup setup{tree};
+        if (monochrome) setup.Env = {"NO_COLOR=1"};
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"/U", "one.txt", "needle"}, &error)) << error;
+        ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, TermSize{25, 80}); }, ScreenWaitMs));
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        const Picture p = run.Snapshot();
+        int row = 1;
+        while (row <= p.Rows && p.RowText(row).rfind("one.txt:", 0) != 0) ++row;
+        ASSERT_LE(row, p.Rows) << p.Dump();
+        // The line's ESC shows as its glyph and clears nothing; the tab goes as a tab, to
+        // the terminal's next tab stop.
+        EXPECT_EQ(p.RowText(row), "one.txt:1:x     needle\u2190[2Jy") << p.Dump();
+        const struct {
+            int From, To;
+            int Fg;
+            bool Bold;
+        } runs[] = {{1, 7, 5, false}, {8, 8, 3, false}, {9, 9, 2, false}, {10, 10, 3, false},
+                    {11, 11, DefaultColor, false}, {17, 22, 4, true}, {23, 27, DefaultColor, false}};
+        for (const auto& r : runs) {
+            for (int column = r.From; column <= r.To; ++column) {
+                const TermCell cell = p.At(row, column);
+                EXPECT_EQ(cell.Fg, monochrome ? DefaultColor : r.Fg) << "column " << column;
+                EXPECT_EQ(cell.Bold, !monochrome && r.Bold) << "column " << column;
+                EXPECT_EQ(cell.Bg, DefaultColor) << "column " << column;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gxtest

@@ -5,6 +5,7 @@
 // the display once: the terminal, the batch display (no picture), or none at all
 // (tests), when nothing is shown and no key is read from the host.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -34,6 +35,12 @@ public:
     /// on: from now on a key wait also ends, with KeyResized, when the terminal's size
     /// changes; off (at the start): the picture is sent again and the wait goes on.
     virtual void AnswerResizes(bool on) { (void)on; }
+    /// On the normal screen, no picture up: one match as the report writes it (see
+    /// EncodeResultLine), to stay in the scrollback. Nothing where there is no terminal.
+    virtual void WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text,
+                                 std::size_t markFrom, std::size_t markTo) {
+        (void)path, (void)lineNumber, (void)text, (void)markFrom, (void)markTo;
+    }
     /// The terminal's size in cells; 80 x 25 where there is no terminal.
     virtual ScreenSize TerminalCells() { return ScreenSize{}; }
 };

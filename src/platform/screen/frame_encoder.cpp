@@ -2,7 +2,10 @@
 // characters (/U) as UTF-8.
 #include "platform/screen/frame_encoder.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "base/shown_text.h"
 
 #include "platform/screen/attribute_look.h"
 #include "platform/screen/cp437.h"
@@ -19,16 +22,19 @@ constexpr std::string_view ClearTerminal = "\x1b[2J";
 // no cell of a screen is this, so the cell is always sent again.
 constexpr ScreenCell BrokenCell{0xFFFFFFFF, 0, CellKind::Glyph};
 
-void AppendNumber(TerminalBytes& out, int n) {
-    char digits[12];
-    int count = 0;
+// The decimal digits of n (at least 0), in digits.
+std::string_view NumberDigits(std::uint64_t n, TerminalBytes::Digits& digits) {
+    std::size_t at = digits.size();
     do {
-        digits[count++] = static_cast<char>('0' + n % 10);
+        digits[--at] = static_cast<char>('0' + n % 10);
         n /= 10;
-    } while (n > 0 && count < 12);
-    char text[12];
-    for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-    out.Append(std::string_view(text, static_cast<std::size_t>(count)));
+    } while (n > 0 && at > 0);
+    return std::string_view(digits.data() + at, digits.size() - at);
+}
+
+void AppendNumber(TerminalBytes& out, int n) {
+    TerminalBytes::Digits digits;
+    out.Append(NumberDigits(static_cast<std::uint64_t>(n < 0 ? 0 : n), digits));
 }
 
 void AppendCursorMove(TerminalBytes& out, int row, int column) {
@@ -238,6 +244,48 @@ void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out
 
 void EncodeKeptPicture(const VirtualScreen& screen, int firstColumn, int columns, bool monochrome, TerminalBytes& out) {
     EncodeKeptRows(screen.Cells, screen.Size, firstColumn, columns, monochrome, out);
+}
+
+namespace {
+
+// The host's text as the screen shows it, for the normal screen.
+void AppendShownText(std::string_view text, TerminalBytes& out) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ShownChar c = NextShownChar(text, at);
+        if (text[at] == '\t') {
+            out.Append("\t");
+        } else if (c.Kind == ShownKind::Glyph) {
+            out.Append(GlyphUtf8(static_cast<unsigned char>(text[at])));
+        } else if (c.Kind == ShownKind::Character) {
+            out.Append(text.substr(at, c.Length));
+        }
+        at += c.Length;
+    }
+}
+
+// Text in the colour sgr (none when monochrome), the colours reset after it.
+void AppendInColour(std::string_view text, std::string_view sgr, bool monochrome, TerminalBytes& out) {
+    if (text.empty()) return;
+    if (!monochrome) out.Append(sgr);
+    AppendShownText(text, out);
+    if (!monochrome) out.Append(ResetColours);
+}
+
+}  // namespace
+
+void EncodeResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                      std::size_t markTo, bool monochrome, TerminalBytes& out) {
+    markTo = std::min(markTo, text.size());
+    markFrom = std::min(markFrom, markTo);
+    AppendInColour(path, "\x1b[35m", monochrome, out);
+    AppendInColour(":", "\x1b[36m", monochrome, out);
+    TerminalBytes::Digits digits;
+    AppendInColour(NumberDigits(static_cast<std::uint32_t>(lineNumber), digits), "\x1b[32m", monochrome, out);
+    AppendInColour(":", "\x1b[36m", monochrome, out);
+    AppendShownText(text.substr(0, markFrom), out);
+    AppendInColour(text.substr(markFrom, markTo - markFrom), "\x1b[1;31m", monochrome, out);
+    AppendShownText(text.substr(markTo), out);
+    out.Append("\r\n");
 }
 
 std::string_view PlainStreamBytes(unsigned char byte) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/screen/picture_placement.h"
@@ -47,6 +48,8 @@ struct TerminalBytes {
     /// little more.
     static constexpr std::size_t Capacity = MaxScreenCellCount * (8 + 10 + 4) + 1024;
     std::array<char, Capacity> Bytes;  ///< the bytes, Length of them in use
+    /// Room for the digits of a number.
+    using Digits = std::array<char, 20>;
     std::size_t Length = 0;            ///< set to 0 once the bytes are sent
 
     /// The bytes in use.
@@ -101,6 +104,15 @@ void EncodeKeptPicture(const ScreenCells& cells, int columns, TerminalBytes& out
 /// The same for screen at its size, for the columns from firstColumn on, in monochrome
 /// when asked.
 void EncodeKeptPicture(const VirtualScreen& screen, int firstColumn, int columns, bool monochrome, TerminalBytes& out);
+
+/// Appends one match as a line for the normal screen, as the report writes it,
+/// "path:line:text", then CR LF. Path and text show as the screen shows the host's
+/// text: a character as itself, a character of no width not at all, a tab as a tab,
+/// every other byte as its glyph, so that nothing in them acts on the terminal. In
+/// colour unless monochrome: the path magenta, the line number green, the colons cyan
+/// and text's bytes [markFrom, markTo) bold red. What would pass the room left is cut.
+void EncodeResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                      std::size_t markTo, bool monochrome, TerminalBytes& out);
 
 /// The bytes that show one text-stream byte in the plain stream: CR, LF, BS and BEL as
 /// they are, every other byte as its glyph.

@@ -37,6 +37,7 @@ struct KitState {
     std::string* Tap = nullptr;
     bool HostText = false;  // text shows valid UTF-8 as its characters (/U)
     int CellAttr = -1;      // the stream's cells in this attribute (-1: the text's)
+    BreakResults* AtBreak = nullptr;  // what Ctrl-Break leaves instead of the picture
 };
 
 KitState Kit;  // the kit's state for the whole run
@@ -94,6 +95,7 @@ void ResetKit() {
     TheScreen().Focus.DirectWrite = CellRect{};
     Kit.HostText = false;
     Kit.CellAttr = -1;
+    Kit.AtBreak = nullptr;
     PublishCursor();
 }
 
@@ -341,7 +343,13 @@ void TellPictureChanged() {
 }
 
 [[noreturn]] void EndOnCtrlBreak() {
-    if (Kit.ShownOn != nullptr) {
+    if (Kit.ShownOn != nullptr && Kit.AtBreak != nullptr && Kit.OpenCount > 0) {
+        BreakResults* results = Kit.AtBreak;
+        Kit.AtBreak = nullptr;  // once, should writing them come back here
+        Kit.ShownOn->LeavePicture();
+        results->WriteAfterPicture();
+        Kit.ShownOn->WritePlainStream("^C\r\n");
+    } else if (Kit.ShownOn != nullptr) {
         Kit.ShownOn->LeavePictureKeepingIt();
         Kit.ShownOn->WritePlainStream("^C\r\n");
     }
@@ -499,6 +507,19 @@ void EndIfCtrlBreak() {
 }
 
 void ShowHostText(bool on) { Kit.HostText = on; }
+
+void WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                     std::size_t markTo) {
+    if (Kit.ShownOn != nullptr) Kit.ShownOn->WriteResultLine(path, lineNumber, text, markFrom, markTo);
+}
+
+void WriteResultText(std::string_view line) {
+    if (Kit.ShownOn == nullptr) return;
+    Kit.ShownOn->WritePlainStream(line);
+    Kit.ShownOn->WritePlainStream("\r\n");
+}
+
+void SetBreakResults(BreakResults* results) { Kit.AtBreak = results; }
 
 void SetScreenSize(ScreenSize size) {
     // The windows are let go, not closed: what lay beneath them has no place on a

@@ -147,6 +147,28 @@ ScreenSize TerminalScreenSize();
 /// caller to lay its picture out again; off (at the start): the wait goes on.
 void AnswerResizesWithKey(bool on);
 
+/// Once the picture is left: one match on the normal screen as the report writes it,
+/// "path:line:text", the bytes [markFrom, markTo) of text marked, to stay in the
+/// scrollback. Nothing without a terminal.
+void WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                     std::size_t markTo);
+/// Once the picture is left: a line of GX's own text and CR LF on the normal screen.
+void WriteResultText(std::string_view line);
+
+/// What is left on the normal screen when Ctrl-Break ends the program with windows
+/// open, instead of the last picture.
+class BreakResults {
+public:
+    /// Writes it, the terminal's picture left already.
+    virtual void WriteAfterPicture() = 0;
+
+protected:
+    ~BreakResults() = default;
+};
+/// Ctrl-Break leaves the picture for results to write (nullptr: the last picture is
+/// printed on the normal screen, as at the start).
+void SetBreakResults(BreakResults* results);
+
 /// Where keys come from when there is no display.
 class KeySource {
 public:

@@ -152,6 +152,13 @@ void Renderer::LeavePictureKeepingIt() {
     SendOut();
 }
 
+void Renderer::WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text,
+                               std::size_t markFrom, std::size_t markTo) {
+    if (!mode_.Attached() || mode_.PictureUp()) return;
+    EncodeResultLine(path, lineNumber, text, markFrom, markTo, monochrome_, out_);
+    SendOut();
+}
+
 ScreenSize Renderer::TerminalCells() const {
     const TerminalSize size = QueryTerminalSize();
     return ScreenSize{size.Rows, size.Columns};

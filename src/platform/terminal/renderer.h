@@ -51,6 +51,11 @@ public:
     /// screen keeps the prompt in sight.
     void SetKeyAwaited(bool awaited) { keyAwaited_ = awaited; }
 
+    /// One match as the report writes it, on the normal screen (nothing while the
+    /// picture is up): see EncodeResultLine.
+    void WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                         std::size_t markTo);
+
     /// The terminal's size in cells, as it is now (80 x 25 when it cannot be had).
     ScreenSize TerminalCells() const;
 

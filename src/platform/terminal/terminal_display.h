@@ -30,6 +30,11 @@ public:
 
     /// Key waits end on a resize, or not.
     void AnswerResizes(bool on) override { keyboard_.AnswerResizes(on); }
+    /// On standard output, in colour unless monochrome.
+    void WriteResultLine(std::string_view path, std::int32_t lineNumber, std::string_view text, std::size_t markFrom,
+                         std::size_t markTo) override {
+        renderer_.WriteResultLine(path, lineNumber, text, markFrom, markTo);
+    }
     /// The terminal's size now.
     ScreenSize TerminalCells() override { return renderer_.TerminalCells(); }
     /// Every change out now.
