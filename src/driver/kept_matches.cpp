@@ -3,7 +3,7 @@
 namespace gx {
 
 void KeptMatches::Add(std::string_view name, std::string_view path, std::int32_t line, const Text& shown,
-                      std::uint16_t markFrom, std::uint16_t markTo) {
+                      std::uint8_t markFrom, std::uint8_t markTo) {
     if (Ring.empty()) {
         Ring.resize(KeptMatchLimit);
         Names.resize(KeptMatchLimit);

@@ -22,8 +22,8 @@ struct KeptMatch {
     std::size_t NameSlot = 0;  ///< where its file's name is kept
     std::int32_t Line = 0;     ///< its line number
     Text Shown;                ///< what its text rows show
-    std::uint16_t MarkFrom = 0;  ///< the bytes of Shown that matched: [MarkFrom, MarkTo)
-    std::uint16_t MarkTo = 0;
+    std::uint8_t MarkFrom = 0;  ///< the bytes of Shown that matched: [MarkFrom, MarkTo)
+    std::uint8_t MarkTo = 0;
 };
 
 /// The last KeptMatchLimit matches shown, oldest first.
@@ -32,7 +32,7 @@ public:
     /// Keeps a match on line of the file name, whose path the report writes as path
     /// (the file before, or a new one).
     void Add(std::string_view name, std::string_view path, std::int32_t line, const Text& shown,
-             std::uint16_t markFrom, std::uint16_t markTo);
+             std::uint8_t markFrom, std::uint8_t markTo);
     /// True when the match kept last is of the file name (then Add needs no path).
     bool SameFileAsLast(std::string_view name) const {
         return HasName && Names[(NextName + KeptMatchLimit - 1) % KeptMatchLimit] == name;

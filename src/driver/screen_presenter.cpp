@@ -4,6 +4,7 @@
 
 #include "base/shown_text.h"
 #include "driver/path_elision.h"
+#include "platform/screen/key_decoder.h"
 #include "platform/report/batch_report.h"
 #include "driver/screen_layout.h"
 #include "driver/screen_text.h"
@@ -59,7 +60,7 @@ void ScreenPresenter::WriteResults() const {
     const SummaryText summary = SummaryOfTotals();
     for (const Text* line : {&summary.Files, &summary.Lines, &summary.Matches, &summary.Speed})
         if (!line->Empty()) WriteResultText(line->View());
-    if (summary.Terminated) WriteResultText("Terminated");
+    if (Terminated) WriteResultText("Terminated");
 }
 
 void ScreenPresenter::ShapeShownName(std::string_view name, std::size_t numberCells) {
@@ -170,7 +171,7 @@ void ScreenPresenter::WriteMatchText(const ExpandedText& shown) {
 
 bool ScreenPresenter::PauseAtPageEnd() {
     PageAnswer answer{*this};
-    PauseForPage(answer);
+    WaitAtPause(answer);
     LayOutAgainIfResized();
     if (LastKey == EscKey) return false;
     OneMore = (LastKey & 0xFF) == '\r';
@@ -184,35 +185,150 @@ void ScreenPresenter::LayOutAgainIfResized() {
     if (want.Rows == now.Rows && want.Columns == now.Columns) return;
     SetScreenSize(want);
     DrawSearchWindows(true);
-    // The last matches that fit above the progress text, oldest first.
+    DrawLiveView();
+}
+
+// The list window cleared for a view drawn anew.
+void ClearListWindow() {
+    CloseWindow(ListWindow);
+    DrawWindow(ListWindow);
+}
+
+void ScreenPresenter::WriteKeptMatch(const KeptMatch& match) {
+    ShapeShownName(Kept.NameOf(match), NumberText(match.Line).Length() + 2);
+    WriteText(ShownName.View());
+    WriteText("(" + NumberText(match.Line) + ")");
+    WriteLine();
+    ExpandTabs(match.Shown.View(), ShownMark{match.MarkFrom, match.MarkTo}, Redrawn);
+    WriteMatchText(Redrawn);
+}
+
+int ScreenPresenter::KeptRows(std::size_t i) {
+    ExpandTabs(Kept.At(i).Shown.View(), ShownMark{}, Redrawn);
+    return 1 + ShownRows(Redrawn.Text, ListColumns());
+}
+
+// The last kept matches that fit above the progress text, oldest first, from the
+// list window's top; the progress text after them.
+void ScreenPresenter::DrawLiveView() {
+    ClearListWindow();
     const int room = ListRows() - 1;
     int used = 0;
     std::size_t first = Kept.Count();
     while (first > 0) {
-        const KeptMatch& match = Kept.At(first - 1);
-        ExpandTabs(match.Shown.View(), ShownMark{}, Redrawn);
-        const int rows = 1 + ShownRows(Redrawn.Text, ListColumns());
+        const int rows = KeptRows(first - 1);
         if (used + rows > room && used > 0) break;
         used += rows;
         --first;
     }
-    for (std::size_t i = first; i < Kept.Count(); ++i) {
-        const KeptMatch& match = Kept.At(i);
-        ShapeShownName(Kept.NameOf(match), NumberText(match.Line).Length() + 2);
-        WriteText(ShownName.View());
-        WriteText("(" + NumberText(match.Line) + ")");
-        WriteLine();
-        ExpandTabs(match.Shown.View(), ShownMark{static_cast<std::uint8_t>(match.MarkFrom),
-                                                static_cast<std::uint8_t>(match.MarkTo)},
-                   Redrawn);
-        WriteMatchText(Redrawn);
-    }
+    for (std::size_t i = first; i < Kept.Count(); ++i) WriteKeptMatch(Kept.At(i));
     RowsSincePause = std::min(RowsSincePause, used);
     ProgressLine.CharCount = 0;
     ShownNameCells = 0;
     if (!ProgressName.empty()) {
         WriteProgressName(ProgressName, ProgressLine.NumberWidth);
         WriteProgress("(" + NumberText(ShownLine) + ")");
+    }
+}
+
+// The rows the browse view may take: those of the list window above the summary at
+// the last prompt, else all but its last row, where the stream would scroll.
+int ScreenPresenter::BrowseRows() const {
+    if (AtLastPrompt) return SummaryWindow.Y1 - 1 - ListWindow.Y1;
+    return ListRows() - 1;
+}
+
+// The kept matches from the first shown on, as many as fit, the selected one under
+// the bar; at the last prompt the summary drawn again over the list.
+void ScreenPresenter::DrawBrowseView() {
+    if (Selected < FirstShown) FirstShown = Selected;
+    const int room = BrowseRows();
+    for (;;) {
+        int rows = 0;
+        for (std::size_t i = FirstShown; i <= Selected; ++i) rows += KeptRows(i);
+        if (rows <= room || FirstShown == Selected) break;
+        ++FirstShown;
+    }
+    if (AtLastPrompt) CloseWindow(SummaryWindow);
+    ClearListWindow();
+    int used = 0;
+    ShownInView = 0;
+    for (std::size_t i = FirstShown; i < Kept.Count(); ++i) {
+        const int rows = KeptRows(i);
+        if (used + rows > room && i > Selected) break;
+        WriteKeptMatch(Kept.At(i));
+        if (i == Selected) SelectRows(ListWindow, used + 1, used + rows, true);
+        used += rows;
+        ++ShownInView;
+    }
+    ProgressLine.CharCount = 0;
+    if (AtLastPrompt) {
+        if (!SearchSettings.MatchString.Empty()) gx::ShowSummary(Terminated);
+        ShowNotSearchedNote();
+    }
+}
+
+// At a pause of the live view the bar stands on the last match, just above the
+// progress text.
+void ScreenPresenter::SelectLastInLiveView(bool selected) {
+    if (Kept.Count() == 0) return;
+    const int rows = KeptRows(Kept.Count() - 1);
+    const int progressRow = CursorRow() - ListWindow.Y1 + 1;
+    if (progressRow - rows >= 1) SelectRows(ListWindow, progressRow - rows, progressRow - 1, selected);
+}
+
+bool ScreenPresenter::MoveSelection(std::uint16_t key) {
+    if (Kept.Count() == 0) return false;
+    const std::size_t last = Kept.Count() - 1;
+    const std::size_t page = std::max<std::size_t>(ShownInView > 1 ? ShownInView - 1 : 1, 1);
+    switch (key) {
+        case KeyUp: Selected = Selected > 0 ? Selected - 1 : 0; break;
+        case KeyDown: Selected = std::min(Selected + 1, last); break;
+        case KeyPageUp:
+            Selected = Selected > page ? Selected - page : 0;
+            FirstShown = Selected;
+            break;
+        case KeyPageDown: Selected = std::min(Selected + page, last); break;
+        case KeyHome: Selected = 0; break;
+        case KeyEnd: Selected = last; break;
+        default: return false;
+    }
+    return true;
+}
+
+void ScreenPresenter::WaitAtPause(ResizeAnswer& answer) {
+    Selected = Kept.Count() > 0 ? Kept.Count() - 1 : 0;
+    // The browse view starts where the live view does, as far as it can.
+    FirstShown = Selected;
+    for (int rows = Kept.Count() > 0 ? KeptRows(Selected) : 0; FirstShown > 0;) {
+        rows += KeptRows(FirstShown - 1);
+        if (rows > BrowseRows()) break;
+        --FirstShown;
+    }
+    ShownInView = 0;
+    Browsing = false;
+    // At the last prompt the summary is the picture; the bar comes up with the first
+    // key that moves it.
+    if (!AtLastPrompt) SelectLastInLiveView(true);
+    for (;;) {
+        PauseForPage(answer);
+        if (!MoveSelection(LastKey)) break;
+        Browsing = true;
+        DrawBrowseView();
+    }
+    if (AtLastPrompt) return;
+    if (Browsing) {
+        DrawLiveView();
+    } else {
+        SelectLastInLiveView(false);
+    }
+}
+
+void ScreenPresenter::ShowSelectionAgain() {
+    if (Browsing) {
+        DrawBrowseView();
+    } else if (!AtLastPrompt) {
+        SelectLastInLiveView(true);
     }
 }
 
@@ -236,7 +352,10 @@ void ScreenPresenter::ListName(const FoundFile& file) {
     WriteLine();
 }
 
-void ScreenPresenter::ShowSummary() { gx::ShowSummary(); }
+void ScreenPresenter::ShowSummary() {
+    Terminated = LastKey == EscKey;
+    gx::ShowSummary(Terminated);
+}
 
 void ScreenPresenter::FinalPause() {
     ShowNotSearchedNote();
@@ -245,15 +364,20 @@ void ScreenPresenter::FinalPause() {
         return;
     }
     SummaryAnswer answer{*this};
-    PauseForPage(answer);
+    AtLastPrompt = true;
+    WaitAtPause(answer);
 }
 
-void ScreenPresenter::PageAnswer::LayOutAgain() { Shows.LayOutAgainIfResized(); }
+void ScreenPresenter::PageAnswer::LayOutAgain() {
+    Shows.LayOutAgainIfResized();
+    Shows.ShowSelectionAgain();
+}
 
 void ScreenPresenter::SummaryAnswer::LayOutAgain() {
     Shows.LayOutAgainIfResized();
-    if (!SearchSettings.MatchString.Empty()) gx::ShowSummary();
+    if (!SearchSettings.MatchString.Empty()) gx::ShowSummary(Shows.Terminated);
     ShowNotSearchedNote();
+    Shows.ShowSelectionAgain();
 }
 
 void ExpandTabs(std::string_view shown, ShownMark mark, ExpandedText& out) {

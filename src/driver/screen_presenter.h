@@ -82,6 +82,24 @@ private:
     // The terminal's size changed: every window drawn again at the new size, the last
     // kept matches in the list window and the progress text below them.
     void LayOutAgainIfResized();
+    // The list window as the search left it: the last kept matches, the progress text.
+    void DrawLiveView();
+    // The heading and text rows of a kept match.
+    void WriteKeptMatch(const KeptMatch& match);
+    // The list rows the kept match i takes.
+    int KeptRows(std::size_t i);
+    // Browsing: the rows the view may take; the view drawn with the bar on Selected.
+    int BrowseRows() const;
+    void DrawBrowseView();
+    // The bar on the last match of the live view, or taken off it.
+    void SelectLastInLiveView(bool selected);
+    // Moves Selected as key asks; false for a key that does not browse.
+    bool MoveSelection(std::uint16_t key);
+    // A pause at the whole terminal: browse keys move the bar over the kept matches,
+    // any other key ends the pause, in LastKey; the live view is back after it.
+    void WaitAtPause(ResizeAnswer& answer);
+    // After the picture was laid out again: the bar where it was.
+    void ShowSelectionAgain();
 
     // A resize at a page's end: the list laid out again.
     struct PageAnswer final : ResizeAnswer {
@@ -107,6 +125,12 @@ private:
     ResultsAtBreak AtBreak{*this};
     int RowsSincePause = 0;          // list rows the matches since the last pause took
     bool OneMore = false;            // Enter at the last pause: pause after one match
+    bool AtLastPrompt = false;       // the pause is the last prompt, under the summary
+    bool Terminated = false;         // the summary says Esc or q stopped the search
+    bool Browsing = false;           // a key moved the bar at this pause
+    std::size_t Selected = 0;        // the kept match under the bar
+    std::size_t FirstShown = 0;      // the kept match at the browse view's top
+    std::size_t ShownInView = 0;     // kept matches the browse view shows
     KeptMatches Kept;                // the matches shown, for laying out again
     ExpandedText Expanded;           // the text of the match being shown
     ExpandedText Redrawn;            // the text of a kept match laid out again

@@ -143,11 +143,14 @@ std::size_t SummaryWidth(const SummaryText& summary) {
     return width;
 }
 
-void ShowSummary() {
+void ShowSummary() { ShowSummary(LastKey == EscKey); }
+
+void ShowSummary(bool terminated) {
     // The virtual screen is always 80 x 25 or larger, and the width is held inside the
     // outer window, so the window always fits and the status of OpenWindow need not
     // be looked at.
-    const SummaryText summary = SummaryOfTotals();
+    SummaryText summary = SummaryOfTotals();
+    summary.Terminated = terminated;
     // One column more than the widest line: a line that fills its row would wrap, and
     // its line end would scroll the window.
     const WindowPlace place = SummaryWindowPlace(std::max(SummaryWidth(summary) + 1, SummaryLeastWidth));

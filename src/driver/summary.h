@@ -28,5 +28,8 @@ SummaryText SummaryOfTotals();
 std::size_t SummaryWidth(const SummaryText& summary);
 /// Opens the summary window, as wide as its lines need, and writes the totals.
 void ShowSummary();
+/// The same, "[ Terminated ]" below it when terminated (the window drawn again after
+/// later keys).
+void ShowSummary(bool terminated);
 
 }  // namespace gx

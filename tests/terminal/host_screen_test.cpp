@@ -46,6 +46,25 @@ std::string Heading(const TempTree& tree, int match) {
     return tree.DosPath(FileName(file)) + "(" + std::to_string(line) + ")";
 }
 
+// The report's line of match n, as batch mode writes it for a relative mask.
+std::string ReportLine(int match) {
+    const int file = (match - 1) / LinesPerFile;
+    const int line = (match - 1) % LinesPerFile + 1;
+    return FileName(file).substr(2) + ":" + std::to_string(line) + ":" + LineText(match);
+}
+
+// The lines on the normal screen from the first report line on; the speed line, which
+// depends on the clock, left out.
+std::vector<std::string> ResultLines(const TerminalRun& run) {
+    std::vector<std::string> lines;
+    bool started = false;
+    for (const std::string& line : run.NormalScreenLines()) {
+        started = started || line.find(".txt:") != std::string::npos;
+        if (started && line.find("Lines per second") == std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
 // The list window holds rows 5 to three above the bottom; a page leaves its last row
 // to the progress text.
 int ListLastRow(TermSize size) { return size.Rows - 3; }
@@ -149,7 +168,7 @@ TEST(HostScreen, EscAndQStopTheSearchAndAnyOtherKeyGoesOnForAPage) {
     const struct {
         const char* Key;
         bool Stops;
-    } cases[] = {{"q", true}, {"Q", true}, {"\x1b", true}, {"x", false}, {"\x1b[B", false}};
+    } cases[] = {{"q", true}, {"Q", true}, {"\x1b", true}, {"x", false}, {"\x1bOP", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
         TerminalRun run;
@@ -168,6 +187,9 @@ TEST(HostScreen, EscAndQStopTheSearchAndAnyOtherKeyGoesOnForAPage) {
         run.Type("x");
         ASSERT_TRUE(EndsWithCode(run, 0));
         ExpectTerminalGivenBack(run);
+        // What stays on the normal screen says so too, whatever the last key was.
+        ASSERT_FALSE(ResultLines(run).empty()) << Joined(run.NormalScreenLines());
+        EXPECT_EQ(ResultLines(run).back(), "Terminated");
     }
 }
 
@@ -298,23 +320,89 @@ TEST(HostScreen, TheBytesThatMatchedAreMarkedCellByCell) {
     }
 }
 
-// The report's line of match n, as batch mode writes it for a relative mask.
-std::string ReportLine(int match) {
-    const int file = (match - 1) / LinesPerFile;
-    const int line = (match - 1) % LinesPerFile + 1;
-    return FileName(file).substr(2) + ":" + std::to_string(line) + ":" + LineText(match);
+inline constexpr int SelectAttr = 0x30;
+
+// The headings under the selection bar, top to bottom.
+std::vector<std::string> SelectedHeadings(const Picture& p, TermSize size) {
+    std::vector<std::string> headings;
+    for (int row = 5; row <= ListLastRow(size); ++row) {
+        const std::string text = p.TextAt(row, 3, 40);
+        if (p.At(row, 3).Attr() == SelectAttr && text.rfind("C:", 0) == 0)
+            headings.push_back(text.substr(0, text.find(' ')));
+    }
+    return headings;
 }
 
-// The lines on the normal screen from the first report line on; the speed line, which
-// depends on the clock, left out.
-std::vector<std::string> ResultLines(const TerminalRun& run) {
-    std::vector<std::string> lines;
-    bool started = false;
-    for (const std::string& line : run.NormalScreenLines()) {
-        started = started || line.find(".txt:") != std::string::npos;
-        if (started && line.find("Lines per second") == std::string::npos) lines.push_back(line);
+// Waits until the bar stands on match n alone, with the prompt up.
+bool BarOn(TerminalRun& run, const TempTree& tree, TermSize size, int match) {
+    return run.WaitUntil(
+        [&] {
+            return PromptShowing(run, size) &&
+                   SelectedHeadings(run.Snapshot(), size) == std::vector<std::string>{Heading(tree, match)};
+        },
+        ScreenWaitMs);
+}
+
+TEST(HostScreen, AtAPauseTheBarMovesOverEveryMatchSoFarAndTheSearchGoesOnFromItsPlace) {
+    TempTree tree;
+    WriteMatches(tree);
+    const TermSize size{25, 80};
+    const int page = MatchesPerPage(size);
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "*.txt", "needle"}, &error)) << error;
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+    // The bar on the last match, its heading and text rows in the bar's colours.
+    ASSERT_TRUE(BarOn(run, tree, size, page)) << run.Dump();
+    EXPECT_EQ(run.Snapshot().At(2 * page + 4, 13).Attr(), SelectAttr) << run.Dump();
+    EXPECT_EQ(run.Snapshot().At(2 * page + 4, 78).Attr(), SelectAttr) << "the bar spans the row\n" << run.Dump();
+    EXPECT_EQ(run.Snapshot().At(2 * page + 4, 3).Attr(), 0x3F) << "the bytes that matched, under the bar";
+    EXPECT_EQ(run.Snapshot().At(2 * page + 2, 13).Attr(), TextAttr) << run.Dump();
+    run.Type("\x1b[A");  // Up
+    ASSERT_TRUE(BarOn(run, tree, size, page - 1)) << run.Dump();
+    EXPECT_EQ(ListProblem(run.Snapshot(), tree, 5, 1, page - 1).substr(0, 8), "progress") << run.Dump();
+
+    run.Type(" ");
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs)) << run.Dump();
+    ASSERT_TRUE(BarOn(run, tree, size, 2 * page)) << run.Dump();
+    // Back over the earlier page and forward again, key by key and a page at a time.
+    const struct {
+        const char* Key;
+        const char* Name;
+        int Match;
+    } steps[] = {{"\x1b[H", "Home", 1},          {"\x1b[B", "Down", 2},    {"\x1b[6~", "PgDn", 2 + page - 1},
+                 {"\x1b[F", "End", 2 * page},    {"\x1b[5~", "PgUp", page + 1}, {"\x1b[A", "Up", page},
+                 {"\x1b[A", "Up", page - 1},     {"\x1b[1~", "Home", 1},   {"\x1b[A", "Up at the top", 1},
+                 {"\x1b[4~", "End", 2 * page},   {"\x1b[B", "Down at the end", 2 * page}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        run.Type(step.Key);
+        ASSERT_TRUE(BarOn(run, tree, size, step.Match)) << run.Dump();
     }
-    return lines;
+    // The search goes on from where it paused, below the last match found.
+    run.Type("\x1b[H");
+    ASSERT_TRUE(BarOn(run, tree, size, 1)) << run.Dump();
+    run.Type(" ");
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 3 * page); }, ScreenWaitMs)) << run.Dump();
+    EXPECT_EQ(ListProblem(run.Snapshot(), tree, ListLastRow(size) - 2 * page, 2 * page + 1, 3 * page), "")
+        << run.Dump();
+    run.Type("\r");
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 3 * page + 1); }, ScreenWaitMs)) << run.Dump();
+
+    // The last prompt browses too, above the summary.
+    run.Type("q");
+    ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+    ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, size); }, ScreenWaitMs)) << run.Dump();
+    EXPECT_TRUE(SelectedHeadings(run.Snapshot(), size).empty()) << run.Dump();
+    run.Type("\x1b[H");
+    ASSERT_TRUE(BarOn(run, tree, size, 1)) << run.Dump();
+    EXPECT_NE(run.Snapshot().Dump().find("Matches found"), std::string::npos) << run.Dump();
+    run.Type("\x1b[F");
+    ASSERT_TRUE(BarOn(run, tree, size, 3 * page + 1)) << run.Dump();
+    EXPECT_NE(run.Snapshot().Dump().find("[ Terminated ]"), std::string::npos) << run.Dump();
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
 }
 
 TEST(HostScreen, AfterTheLastKeyTheMatchesShownAndTheSummaryStayOnTheNormalScreen) {

@@ -26,6 +26,11 @@ inline constexpr std::uint16_t KeyDown = 0x5000;
 inline constexpr std::uint16_t KeyLeft = 0x4B00;
 inline constexpr std::uint16_t KeyRight = 0x4D00;
 inline constexpr std::uint16_t KeyF1 = 0x3B00;
+inline constexpr std::uint16_t KeyF4 = 0x3E00;
+inline constexpr std::uint16_t KeyHome = 0x4700;
+inline constexpr std::uint16_t KeyEnd = 0x4F00;
+inline constexpr std::uint16_t KeyPageUp = 0x4900;
+inline constexpr std::uint16_t KeyPageDown = 0x5100;
 /// An extended key this decoder has no code for: still a key press.
 inline constexpr std::uint16_t KeyUnknown = 0x0000;
 /// No key: the terminal's size changed during the wait (only when asked for).

@@ -494,6 +494,19 @@ void WriteText(std::string_view bytes) { WriteStream(bytes, StreamControls::All)
 
 void WriteFileText(std::string_view bytes) { WriteStream(bytes, StreamControls::LineEnds); }
 
+void SelectRows(const Window& w, int firstRow, int lastRow, bool selected) {
+    const ColorSet& c = w.Colors;
+    for (int row = w.Y1 + firstRow - 1; row <= std::min(w.Y1 + lastRow - 1, w.Y2); ++row) {
+        for (int column = w.X1; column <= w.X2; ++column) {
+            if (!OnScreen(row, column)) continue;
+            ScreenCell& cell = Cells()[CellIndex(row, column)];
+            const bool marked = cell.Attr == c.MarkAttr || cell.Attr == c.SelectMarkAttr;
+            cell.Attr = marked ? (selected ? c.SelectMarkAttr : c.MarkAttr) : (selected ? c.SelectAttr : c.TextAttr);
+        }
+    }
+    TellPictureChanged();
+}
+
 void WriteFileTextIn(std::string_view bytes, std::uint8_t attr) {
     Kit.CellAttr = attr;
     WriteStream(bytes, StreamControls::LineEnds);

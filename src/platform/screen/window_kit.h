@@ -26,16 +26,19 @@ struct ColorSet {
     std::uint8_t TextAttr;
     std::uint8_t FrameAttr;
     std::uint8_t HeaderAttr;
-    std::uint8_t MarkAttr = 0x1F;  ///< the bytes that matched, in a list row (/U)
+    std::uint8_t MarkAttr = 0x1F;        ///< the bytes that matched, in a list row (/U)
+    std::uint8_t SelectAttr = 0x30;      ///< the selection bar over a match (/U)
+    std::uint8_t SelectMarkAttr = 0x3F;  ///< the bytes that matched, under the bar
 };
 
 /// The colour set every GX window uses on a colour screen: yellow text, light cyan
 /// frame and white headers, all on blue; the bytes that matched white, as the match
-/// string is in the headers.
-inline constexpr ColorSet ColourWindowColors{0x1E, 0x1B, 0x1F, 0x1F};
+/// string is in the headers; the selection bar black on cyan, white where matched.
+inline constexpr ColorSet ColourWindowColors{0x1E, 0x1B, 0x1F, 0x1F, 0x30, 0x3F};
 /// The set a monochrome display uses: bright text and frame, reverse headers, the
-/// bytes that matched bright and underlined.
-inline constexpr ColorSet MonochromeWindowColors{0x1B, 0x1A, 0x70, 0x09};
+/// bytes that matched bright and underlined, the selection bar reverse (bright where
+/// matched).
+inline constexpr ColorSet MonochromeWindowColors{0x1B, 0x1A, 0x70, 0x09, 0x70, 0x78};
 /// The set of this display, given to every window: one of the two above, chosen when
 /// the screen starts (the colour set until then, and without a terminal).
 extern ColorSet WindowColors;
@@ -122,6 +125,10 @@ void WriteText(const BoundedString<Max>& text) {
 /// so no byte of a file rubs out text or sounds the bell; CR and LF still act. For the
 /// picture's windows: with none open the bytes go to the plain stream as WriteText's do.
 void WriteFileText(std::string_view bytes);
+/// The rows firstRow to lastRow of window (1 its top) show the selection bar (selected)
+/// or not: every cell takes the window's select or text attribute, a cell in its mark
+/// attribute (or the select mark) its select mark or mark attribute.
+void SelectRows(const Window& window, int firstRow, int lastRow, bool selected);
 /// WriteFileText with the bytes' cells in attr instead of the output area's text
 /// attribute; rows the stream scrolls in are blank in the text attribute as ever.
 void WriteFileTextIn(std::string_view bytes, std::uint8_t attr);
