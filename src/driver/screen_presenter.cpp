@@ -4,6 +4,7 @@
 
 #include "base/shown_text.h"
 #include "driver/path_elision.h"
+#include "platform/program.h"
 #include "platform/screen/key_decoder.h"
 #include "platform/report/batch_report.h"
 #include "driver/screen_layout.h"
@@ -31,6 +32,12 @@ constexpr std::size_t TabWidth = 8;
 std::size_t ProgressRowCells() {
     const int cells = ListWindow.X2 - ListWindow.X1;
     return cells >= 3 ? static_cast<std::size_t>(cells) : 75;
+}
+
+// e (or E) and F4 open the selected match in the editor.
+bool IsEditorKey(std::uint16_t key) {
+    const unsigned char c = static_cast<unsigned char>(key & 0xFF);
+    return key == KeyF4 || c == 'e' || c == 'E';
 }
 
 int ListRows() { return ListWindow.Y2 - ListWindow.Y1 + 1; }
@@ -312,6 +319,14 @@ void ScreenPresenter::WaitAtPause(ResizeAnswer& answer) {
     if (!AtLastPrompt) SelectLastInLiveView(true);
     for (;;) {
         PauseForPage(answer);
+        if (EditorProblemShown) {
+            ClearEditorProblem();
+            EditorProblemShown = false;
+        }
+        if (IsEditorKey(LastKey)) {
+            OpenSelectedInEditor(answer);
+            continue;
+        }
         if (!MoveSelection(LastKey)) break;
         Browsing = true;
         DrawBrowseView();
@@ -321,6 +336,18 @@ void ScreenPresenter::WaitAtPause(ResizeAnswer& answer) {
         DrawLiveView();
     } else {
         SelectLastInLiveView(false);
+    }
+}
+
+void ScreenPresenter::OpenSelectedInEditor(ResizeAnswer& answer) {
+    if (Kept.Count() == 0) return;
+    const KeptMatch& match = Kept.At(Selected);
+    const EditorRun run = OpenInEditor(match.Line, Kept.PathOf(match));
+    // The terminal may have another size now; the pause is drawn again either way.
+    answer.LayOutAgain();
+    if (!run.Started) {
+        ShowEditorProblem(run.Command);
+        EditorProblemShown = true;
     }
 }
 

@@ -100,6 +100,8 @@ private:
     void WaitAtPause(ResizeAnswer& answer);
     // After the picture was laid out again: the bar where it was.
     void ShowSelectionAgain();
+    // The selected match opened in the editor, the pause drawn again after it.
+    void OpenSelectedInEditor(ResizeAnswer& answer);
 
     // A resize at a page's end: the list laid out again.
     struct PageAnswer final : ResizeAnswer {
@@ -128,6 +130,7 @@ private:
     bool AtLastPrompt = false;       // the pause is the last prompt, under the summary
     bool Terminated = false;         // the summary says Esc or q stopped the search
     bool Browsing = false;           // a key moved the bar at this pause
+    bool EditorProblemShown = false; // the prompt row says the editor did not start
     std::size_t Selected = 0;        // the kept match under the bar
     std::size_t FirstShown = 0;      // the kept match at the browse view's top
     std::size_t ShownInView = 0;     // kept matches the browse view shows

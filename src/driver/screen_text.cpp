@@ -251,6 +251,27 @@ void WriteProgress(const Text& text) {
     ProgressLine.CharCount = static_cast<std::uint16_t>(ProgressLine.CharCount + text.Length());
 }
 
+namespace {
+
+// The cells left of the prompt on its row, from the outer window's first text column.
+constexpr int ProblemColumn = 3;
+int ProblemCells() { return PromptColumn() - ProblemColumn - 1; }
+
+}  // namespace
+
+void ShowEditorProblem(std::string_view command) {
+    std::string message = "Cannot start the editor: ";
+    message += command;
+    // Cut to the room left of the prompt, and shown as glyphs like every direct write.
+    Text shown(std::string_view(message).substr(0, static_cast<std::size_t>(ProblemCells())));
+    FastWrite(shown, PromptRow(), ProblemColumn, PromptAttribute);
+}
+
+void ClearEditorProblem() {
+    FastWrite(RepeatChar(' ', static_cast<std::uint8_t>(ProblemCells())), PromptRow(), ProblemColumn,
+              PromptAttribute);
+}
+
 void PauseForPage(ResizeAnswer& answer) {
     for (;;) {
         FastWrite(Text(PausePrompt), PromptRow(), PromptColumn(), PromptAttribute);

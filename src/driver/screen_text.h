@@ -69,6 +69,11 @@ void ClearProgress();
 void WriteProgress(const Text& text);
 /// Shows the prompt on row 24, waits for a key into LastKey, blanks the prompt.
 void PauseForKey();
+/// Says on the prompt row, left of the prompt, that the editor command could not be
+/// started; blank draws the row's left part blank again.
+void ShowEditorProblem(std::string_view command);
+/// Blanks what ShowEditorProblem said.
+void ClearEditorProblem();
 /// What a pause does when the terminal's size changes during it.
 class ResizeAnswer {
 public:

@@ -6,13 +6,18 @@
 #include "platform/program.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <wordexp.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/dos_services.h"
 #include "platform/report/batch_report.h"
@@ -126,6 +131,82 @@ std::string HostErrorReason(std::uint16_t code) {
         default: break;
     }
     return std::strerror(error);
+}
+
+namespace {
+
+// The editor's command: the first of VISUAL and EDITOR that is set and not empty.
+std::string EditorCommand() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "vi";
+}
+
+// The command's words as a shell splits them, without running anything it names.
+bool SplitCommand(const std::string& command, std::vector<std::string>& words) {
+    wordexp_t split{};
+    const int result = ::wordexp(command.c_str(), &split, WRDE_NOCMD);
+    if (result == 0) {
+        for (std::size_t i = 0; i < split.we_wordc; ++i) words.emplace_back(split.we_wordv[i]);
+    }
+    if (result == 0 || result == WRDE_NOSPACE) ::wordfree(&split);
+    return result == 0 && !words.empty();
+}
+
+// Runs words and waits for it to end; false when it could not be started. GX ignores
+// Ctrl-C meanwhile; the editor gets its signals as a shell would give them.
+bool RunAndWait(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved{};
+    ::sigaction(SIGINT, &ignore, &saved);
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    if (spawned == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigaction(SIGINT, &saved, nullptr);
+    return spawned == 0;
+}
+
+}  // namespace
+
+EditorRun OpenInEditor(std::int32_t line, std::string_view path) {
+    EditorRun run;
+    run.Command = EditorCommand();
+    std::vector<std::string> words;
+    if (!SplitCommand(run.Command, words)) return run;
+    words.push_back("+" + std::to_string(line));
+    std::string file(path);
+    if (!file.empty() && (file[0] == '-' || file[0] == '+')) file.insert(0, "./");
+    words.push_back(file);
+    if (ShownOn != nullptr) ShownOn->LeavePicture();
+    run.Started = RunAndWait(words);
+    if (ShownOn != nullptr) {
+        ShownOn->EnterPicture();
+        ShownOn->FlushPicture();
+    }
+    return run;
 }
 
 void EndProgram(int exitCode) {

@@ -44,6 +44,17 @@ void UpdateScreenAndCheckBreak();
 /// The host's own words for a failure of the DOS error code, as its C library says
 /// them: "Permission denied" for access denied.
 std::string HostErrorReason(std::uint16_t code);
+/// How opening a file in the editor went.
+struct EditorRun {
+    bool Started = false;  ///< the editor ran (whatever it ended with)
+    std::string Command;   ///< the editor's command, as the environment gives it
+};
+/// Opens path at line in the editor: $VISUAL, else $EDITOR, else vi, its words split
+/// as a shell splits them (no command substitution), then "+LINE" and the path ("./"
+/// before a path that starts with - or +). The terminal is given back in its normal
+/// mode while the editor runs and Ctrl-C meanwhile is the editor's alone; then the
+/// picture is taken up again and sent whole.
+EditorRun OpenInEditor(std::int32_t line, std::string_view path);
 
 /// Ends the program with exitCode after giving the terminal back.
 [[noreturn]] void EndProgram(int exitCode);

@@ -2,6 +2,9 @@
 // takes its heading row and its text row, the search pauses once a page of matches
 // is shown (Space a page, Enter one match, q or Esc stop, /N never), and a resize lays
 // the picture out again with the matches shown.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -481,6 +484,148 @@ TEST(HostScreen, TheLinesLeftAreColouredAsGrepColoursThemUnlessNoColorIsSet) {
                 EXPECT_EQ(cell.Bg, DefaultColor) << "column " << column;
             }
         }
+    }
+}
+
+// A small editor: writes its arguments, one a line, and the terminal's mode into
+// out/, says so on the terminal, then waits for Ctrl-C (noting that it came) or for
+// a moment to pass, and exits.
+void WriteEditor(TempTree& tree) {
+    tree.Write("bin/ed.sh",
+               "#!/bin/sh\n"
+               "out=\"$(dirname \"$0\")/../out\"\n"
+               "mkdir -p \"$out\"\n"
+               "printf '%s\\n' \"$@\" > \"$out/args\"\n"
+               "stty -a > \"$out/mode\"\n"
+               "trap 'echo interrupted > \"$out/int\"; exit 0' INT\n"
+               "echo EDITOR IS RUNNING\n"
+               "n=0; while [ $n -lt \"${ED_WAIT:-1}\" ]; do sleep 0.1; n=$((n+1)); done\n",
+               0755);
+}
+
+// The editor's script needs the system's commands on its PATH, after GX's own.
+std::string EditorPath(const TempTree& tree) { return "PATH=" + tree.Path("path") + ":/usr/bin:/bin"; }
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST(HostScreen, EOrF4OpensTheSelectedMatchInTheEditorAndThePauseComesBack) {
+    TempTree tree;
+    WriteMatches(tree);
+    WriteEditor(tree);
+    const TermSize size{25, 80};
+    const int page = MatchesPerPage(size);
+    const struct {
+        const char* Name;
+        std::string Visual;
+        std::string Editor;
+        const char* Key;
+        std::vector<std::string> FirstWords;
+    } cases[] = {
+        {"VISUAL, its words split as a shell splits them", "'" + tree.Path("bin/ed.sh") + "' --one 'two words'",
+         "/nonexistent", "e", {"--one", "two words"}},
+        {"EDITOR without VISUAL, F4", "", tree.Path("bin/ed.sh"), "\x1bOS", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GxSetup setup{tree};
+        setup.Env = {"VISUAL=" + c.Visual, "EDITOR=" + c.Editor, EditorPath(tree)};
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"/U", "*.txt", "needle"}, &error)) << error;
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+        run.Type("\x1b[A");  // the match before the last
+        ASSERT_TRUE(BarOn(run, tree, size, page - 1)) << run.Dump();
+        const Picture before = run.Snapshot();
+        ::unlink(tree.Path("out/args").c_str());
+        run.Type(c.Key);
+        // The editor has the normal screen and the terminal in its normal mode.
+        ASSERT_TRUE(run.WaitUntil([&] { return !run.AltScreenActive() && run.Snapshot().Dump().find("EDITOR IS RUNNING") != std::string::npos; },
+                                  ScreenWaitMs))
+            << run.Dump();
+        // Then the same pause again, the bar where it was.
+        ASSERT_TRUE(run.WaitUntil([&] { return run.AltScreenActive() && BarOn(run, tree, size, page - 1); }, ScreenWaitMs))
+            << run.Dump();
+        for (int row = 1; row <= size.Rows; ++row) EXPECT_EQ(run.Snapshot().RowText(row), before.RowText(row));
+        std::vector<std::string> want = c.FirstWords;
+        want.push_back("+" + std::to_string(page - 1));
+        want.push_back("a.txt");
+        std::string wantText;
+        for (const std::string& w : want) wantText += w + "\n";
+        EXPECT_EQ(ReadText(tree.Path("out/args")), wantText);
+        const std::string mode = ReadText(tree.Path("out/mode"));
+        EXPECT_NE(mode.find(" icanon"), std::string::npos) << mode;
+        EXPECT_NE(mode.find(" echo "), std::string::npos) << mode;
+        EXPECT_EQ(mode.find("-icanon"), std::string::npos) << mode;
+        // The search goes on from its place.
+        run.Type(" ");
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs)) << run.Dump();
+        run.Type("\x1b");
+        ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
+}
+
+TEST(HostScreen, CtrlCInTheEditorIsTheEditorsAndAnEditorThatCannotStartIsSaidOnThePromptRow) {
+    TempTree tree;
+    WriteMatches(tree);
+    WriteEditor(tree);
+    const TermSize size{25, 80};
+    const int page = MatchesPerPage(size);
+    {
+        GxSetup setup{tree};
+        setup.Env = {"VISUAL=" + tree.Path("bin/ed.sh"), "ED_WAIT=200", EditorPath(tree)};
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"/U", "*.txt", "needle"}, &error)) << error;
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+        run.Type("e");
+        ASSERT_TRUE(run.WaitUntil([&] { return run.Snapshot().Dump().find("EDITOR IS RUNNING") != std::string::npos; },
+                                  ScreenWaitMs))
+            << run.Dump();
+        run.Type("\x03");
+        ASSERT_TRUE(run.WaitUntil([&] { return run.AltScreenActive() && BarOn(run, tree, size, page); }, ScreenWaitMs))
+            << run.Dump();
+        EXPECT_EQ(ReadText(tree.Path("out/int")), "interrupted\n");
+        EXPECT_TRUE(run.Status().Running) << "GX ended on the editor's Ctrl-C";
+        run.Type("\x1b");
+        ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
+    }
+    {
+        GxSetup setup{tree};
+        setup.Env = {"VISUAL=/nonexistent/editor -x"};
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, setup, {"/U", "*.txt", "needle"}, &error)) << error;
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+        run.Type("e");
+        // Cut to the room left of the prompt.
+        const std::string message = "Cannot start the editor: /nonexistent";
+        ASSERT_TRUE(run.WaitForText(size.Rows - 1, 3, message, ScreenWaitMs)) << run.Dump();
+        EXPECT_TRUE(PausedAfter(run, size, page)) << run.Dump();
+        EXPECT_EQ(run.Snapshot().At(size.Rows - 1, 3).Attr(), 0x1E);
+        // The next key takes the message away and is a key as any other.
+        run.Type(" ");
+        ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs)) << run.Dump();
+        EXPECT_EQ(run.TextAt(size.Rows - 1, 3, static_cast<int>(message.size())), std::string(message.size(), ' '));
+        run.Type("q");
+        ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
+        run.Type("x");
+        ASSERT_TRUE(EndsWithCode(run, 0));
+        ExpectTerminalGivenBack(run);
     }
 }
 
