@@ -24,6 +24,7 @@ struct KeptMatch {
     Text Shown;                ///< what its text rows show
     std::uint8_t MarkFrom = 0;  ///< the bytes of Shown that matched: [MarkFrom, MarkTo)
     std::uint8_t MarkTo = 0;
+    bool Openable = true;        ///< its file can be opened by name (not standard input)
 };
 
 /// The last KeptMatchLimit matches shown, oldest first.
@@ -37,6 +38,8 @@ public:
     bool SameFileAsLast(std::string_view name) const {
         return HasName && Names[(NextName + KeptMatchLimit - 1) % KeptMatchLimit] == name;
     }
+    /// The match kept last cannot be opened by its name (it is of standard input).
+    void MarkLastUnopenable() { Ring[(First + Size + KeptMatchLimit - 1) % KeptMatchLimit].Openable = false; }
     /// How many are kept.
     std::size_t Count() const { return Size; }
     /// How many were let go to make room.

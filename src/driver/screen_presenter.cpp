@@ -160,8 +160,12 @@ bool ScreenPresenter::ShowMatchOnPage(const FoundFile& file, std::int32_t lineNu
     ShownNameCells = 0;
     WriteMatchText(Expanded);
     RowsSincePause += rows;
-    Kept.Add(file.Name, Kept.SameFileAsLast(file.Name) ? std::string() : ReportPathText(file.Name, file.HostPath),
+    // The path as the report writes it: standard input goes by its name, and no editor
+    // opens it.
+    const std::string_view hostPath = file.StandardInput ? file.Name : file.HostPath;
+    Kept.Add(file.Name, Kept.SameFileAsLast(file.Name) ? std::string() : ReportPathText(file.Name, hostPath),
              lineNumber, shown, mark.From, mark.To);
+    if (file.StandardInput) Kept.MarkLastUnopenable();
     WriteProgressName(file.Name, NumberText(lineNumber).Length() + 2);
     ShowNumber(lineNumber, false);
     return true;
@@ -340,7 +344,7 @@ void ScreenPresenter::WaitAtPause(ResizeAnswer& answer) {
 }
 
 void ScreenPresenter::OpenSelectedInEditor(ResizeAnswer& answer) {
-    if (Kept.Count() == 0) return;
+    if (Kept.Count() == 0 || !Kept.At(Selected).Openable) return;
     const KeptMatch& match = Kept.At(Selected);
     const EditorRun run = OpenInEditor(match.Line, Kept.PathOf(match));
     // The terminal may have another size now; the pause is drawn again either way.

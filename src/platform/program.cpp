@@ -177,8 +177,13 @@ bool RunAndWait(const std::vector<std::string>& words) {
     ::posix_spawnattr_setsigdefault(&attr, &defaults);
     ::posix_spawnattr_setsigmask(&attr, &none);
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Standard input may be the data searched; the editor reads the terminal.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (::isatty(STDIN_FILENO) != 1) ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/tty", O_RDWR, 0);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attr);
     if (spawned == 0) {
         int status = 0;

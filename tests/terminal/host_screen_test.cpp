@@ -629,5 +629,36 @@ TEST(HostScreen, CtrlCInTheEditorIsTheEditorsAndAnEditorThatCannotStartIsSaidOnT
     }
 }
 
+TEST(HostScreen, AMatchOfStandardInputIsNotOpenedInTheEditor) {
+    TempTree tree;
+    WriteEditor(tree);
+    const TermSize size{25, 80};
+    const int page = MatchesPerPage(size);
+    GxSetup setup{tree};
+    setup.Input = InputKind::Pipe;
+    setup.Env = {"VISUAL=" + tree.Path("bin/ed.sh"), EditorPath(tree)};
+    TerminalRun run;
+    std::string error;
+    ASSERT_TRUE(StartGx(run, setup, {"/U", "needle"}, &error)) << error;
+    std::string data;
+    for (int match = 1; match <= 2 * page; ++match) data += LineText(match) + "\n";
+    run.WriteInput(data);
+    run.CloseInput();
+    ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, page); }, ScreenWaitMs)) << run.Dump();
+    run.Type("e");
+    run.Pump(StandingMs);
+    EXPECT_TRUE(run.AltScreenActive());
+    EXPECT_TRUE(PausedAfter(run, size, page)) << run.Dump();
+    EXPECT_EQ(ReadText(tree.Path("out/args")), "") << "the editor was started";
+    run.Type(" ");
+    ASSERT_TRUE(run.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << run.Dump();
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+    const std::vector<std::string> lines = run.NormalScreenLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "(standard input):1:" + LineText(1)) << Joined(lines);
+}
+
 }  // namespace
 }  // namespace gxtest
