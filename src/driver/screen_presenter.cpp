@@ -4,13 +4,13 @@
 
 #include "base/shown_text.h"
 #include "driver/path_elision.h"
-#include "platform/program.h"
-#include "platform/screen/key_decoder.h"
-#include "platform/report/batch_report.h"
 #include "driver/screen_layout.h"
 #include "driver/screen_text.h"
 #include "driver/search_state.h"
 #include "driver/summary.h"
+#include "platform/program.h"
+#include "platform/report/batch_report.h"
+#include "platform/screen/key_decoder.h"
 #include "platform/screen/window_kit.h"
 #include "text/text_helpers.h"
 
@@ -199,11 +199,15 @@ void ScreenPresenter::LayOutAgainIfResized() {
     DrawLiveView();
 }
 
+namespace {
+
 // The list window cleared for a view drawn anew.
 void ClearListWindow() {
     CloseWindow(ListWindow);
     DrawWindow(ListWindow);
 }
+
+}  // namespace
 
 void ScreenPresenter::WriteKeptMatch(const KeptMatch& match) {
     ShapeShownName(Kept.NameOf(match), NumberText(match.Line).Length() + 2);
