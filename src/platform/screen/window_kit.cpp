@@ -398,7 +398,7 @@ void DrawWindow(Window& window) {
     // the caller does not check, so drawing it must be harmless.
     if (window.Status != 0 || OpenIndexOf(window) >= 0 || Kit.OpenCount >= MaxOpenWindows) return;
     const ScreenSize& size = TheScreen().Size;
-    std::copy_n(Cells().begin(), size.Rows * size.Columns, window.Beneath.begin());
+    window.Beneath.assign(Cells().begin(), Cells().begin() + size.Rows * size.Columns);
     window.Below = &OutputArea();
     if ((window.Options & WindowCleared) != 0) {
         FillRect(Rect{window.X1, window.Y1, window.X2, window.Y2}, ' ', window.Colors.TextAttr);

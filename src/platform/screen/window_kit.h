@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bounded_string.h"
 #include "platform/screen/display.h"
@@ -73,7 +74,8 @@ struct WindowSeparator {
 };
 
 /// A text window. Held in static storage by its owner for the whole run; the save
-/// area for the screen beneath is part of it, so drawing allocates nothing.
+/// area for the screen beneath is allocated when the window is first drawn, as large
+/// as the screen then, and again only for a larger screen.
 struct Window {
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  ///< the text area, screen cells
     ColorSet Colors{0x07, 0x07, 0x07};
@@ -86,7 +88,7 @@ struct Window {
     bool Drawn = false;
     int CursorRow = 0, CursorColumn = 0;  ///< the text stream's cursor, screen cells
     Window* Below = nullptr;               ///< the output area before this window was drawn
-    ScreenCells Beneath{};
+    std::vector<ScreenCell> Beneath;  ///< the screen's cells in use when it was drawn
 };
 
 /// Sets up a window whose text area is (x1,y1)-(x2,y2); 0, or WindowDoesNotFit
