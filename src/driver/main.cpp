@@ -20,6 +20,8 @@
 #include "text/match_engine.h"
 #include "text/text_helpers.h"
 
+#include <algorithm>
+
 namespace gx {
 namespace {
 
@@ -143,7 +145,8 @@ int SearchExitStatus() {
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
-    SearchSinks sinks(readers.Threads, setup, presenter);
+    // Never more readers than processors: one more would only wait for a CPU.
+    SearchSinks sinks(std::min(readers.Threads, UsableProcessors()), setup, presenter);
     FileSink& sink = sinks.Chosen();
     if (SearchSettings.HostText) {
         WalkHostMasks(standardInput, sink);

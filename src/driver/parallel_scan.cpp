@@ -82,15 +82,16 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     return true;
 }
 
-// Waits until ready() says file index has more to show: spinning a while, then
-// sleeping, and between sleeps calling idle() and keeping the screen up to date and Ctrl-Break.
+// Waits until ready() says file index has more to show: spinning a few microseconds,
+// then sleeping, and between sleeps calling idle() and keeping the screen up to date and
+// Ctrl-Break.
 template <typename Ready, typename Idle>
 void WaitForFile(ReaderQueue& queue, std::uint64_t index, Ready ready, Idle idle) {
     const ScreenWaitUntil<Ready> awaited(ready);
     while (!ready() && ReadAheadHere(queue, awaited)) {}
     for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
         if (ready()) return;
-        RelaxWhileSpinning(spin);
+        RelaxWhileSpinning();
     }
     for (;;) {
         {
@@ -162,25 +163,42 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
     return {std::min(wanted, ReaderLimit), false};
 }
 
-ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead)
-    : Here(setup, presenter), Shows(presenter) {
+ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead,
+                           unsigned startAfter)
+    : Here(setup, presenter), Shows(presenter), Wanted(threads),
+      StartAfter(std::min<unsigned>(startAfter, SlotCount)), ListAhead(listAhead) {
     if (threads <= 1) return;
     Queue = std::make_unique<ReaderQueue>(setup);
-    DosReaderThreads& host = ActiveReaderThreads();
-    IsRunning = StartReaderThreads(*Queue, host, threads);
-    if (!IsRunning) {
-        Queue.reset();
-        return;
-    }
-    const unsigned listers = listAhead ? ListersFor(static_cast<unsigned>(Queue->Readers.size())) : 0;
-    if (listers != 0) {
-        host.ListAhead(listers);
-        ListingAhead = true;
-    }
+    if (StartAfter == 0) StartReaders();
 }
 
 ReadersAhead::~ReadersAhead() {
     if (IsRunning) Stop();
+}
+
+// Starts the readers and hands them every file queued; when none can start, the files
+// queued are scanned here and the rest go straight to this thread's scan.
+void ReadersAhead::StartReaders() {
+    DosReaderThreads& host = ActiveReaderThreads();
+    IsRunning = StartReaderThreads(*Queue, host, Wanted);
+    if (!IsRunning) {
+        ShowQueuedFilesHere();
+        Queue.reset();
+        return;
+    }
+    const unsigned listers = ListAhead ? ListersFor(static_cast<unsigned>(Queue->Readers.size())) : 0;
+    if (listers != 0) {
+        host.ListAhead(listers);
+        ListingAhead = true;
+    }
+    DirectoryDone();
+}
+
+// Before the readers start: scans every file queued on this thread, in order, up to Esc
+// (after which the rest are dropped).
+void ReadersAhead::ShowQueuedFilesHere() {
+    ReaderQueue& queue = *Queue;
+    while (queue.Shown < queue.Queued && LastKey != EscKey) ShowNextFile();
 }
 
 void ReadersAhead::Stop() {
@@ -247,11 +265,7 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
         const std::uint64_t to = slot.Committed.load();
         const bool going = ShowEvents(slot, taken, to, lines, screen);
         taken = to;
-        slot.Taken.store(taken);
-        if (queue.RoomWaiters.load() != 0) {
-            std::lock_guard lock(queue.Lock);
-            queue.RoomWake.notify_all();
-        }
+        RecordTaken(slot, taken);
         UpdateScreenAndCheckBreak();
         if (!going) {
             whole = false;  // Esc: the file is not counted, its lines and matches so far are
@@ -272,12 +286,12 @@ void ReadersAhead::ShowDoneFiles() {
 }
 
 void ReadersAhead::Take(const FoundFile& file) {
-    if (!IsRunning) {
+    if (!Queue) {
         Here.Take(file);
         return;
     }
     ReaderQueue& queue = *Queue;
-    if (queue.Queued - queue.Shown == SlotCount) {
+    if (IsRunning && queue.Queued - queue.Shown == SlotCount) {
         DirectoryDone();  // which shows the files at the head that are done
         // The oldest is shown to make room only when that did not: past the queue's
         // last file lies a slot already shown, and after Esc nothing more is shown.
@@ -294,6 +308,10 @@ void ReadersAhead::Take(const FoundFile& file) {
     slot.Taken.store(0, std::memory_order_relaxed);
     slot.Counted.store(0, std::memory_order_relaxed);
     ++queue.Queued;
+    if (!IsRunning) {
+        if (queue.Queued >= StartAfter && LastKey != EscKey) StartReaders();
+        return;
+    }
     if (queue.Queued - queue.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) DirectoryDone();
 }
 
@@ -307,7 +325,11 @@ void ReadersAhead::DirectoryNotRead(std::string_view directory, std::uint16_t co
 }
 
 void ReadersAhead::DirectoryDone() {
-    if (!IsRunning) return;
+    if (!Queue) return;
+    if (!IsRunning) {
+        ShowQueuedFilesHere();  // too few for readers so far
+        return;
+    }
     ReaderQueue& queue = *Queue;
     if (queue.HandedOver.load(std::memory_order_relaxed) != queue.Queued) {
         queue.HandedOver.store(queue.Queued);
@@ -317,21 +339,26 @@ void ReadersAhead::DirectoryDone() {
 }
 
 void ReadersAhead::Finish() {
-    if (!IsRunning) return;
+    if (!Queue) return;
+    if (!IsRunning) {
+        ShowQueuedFilesHere();
+        return;
+    }
     ReaderQueue& queue = *Queue;
     if (LastKey != EscKey) DirectoryDone();  // after Esc nothing more is read
     while (queue.Shown < queue.Queued && LastKey != EscKey) ShowNextFile();
     Stop();
 }
 
-SearchSinks::SearchSinks(unsigned threads, const ScanSetup& setup, Presenter& presenter)
+SearchSinks::SearchSinks(unsigned threads, const ScanSetup& setup, Presenter& presenter, unsigned startAfter)
     : Names(presenter), Here(setup, presenter) {
-    if (!SearchSettings.MatchString.Empty()) Readers.emplace(threads, setup, presenter, SearchSettings.Subdirectories);
+    if (!SearchSettings.MatchString.Empty())
+        Readers.emplace(threads, setup, presenter, SearchSettings.Subdirectories, startAfter);
 }
 
 FileSink& SearchSinks::Chosen() {
     if (SearchSettings.MatchString.Empty()) return Names;
-    if (ReadersRunning()) return *Readers;
+    if (Readers.has_value() && Readers->Queueing()) return *Readers;
     return Here;
 }
 

@@ -33,6 +33,10 @@ struct ReaderThreadChoice {
 /// may use.
 ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned processors);
 
+/// Files the walk finds before readers start: a search of fewer is done on this thread
+/// alone, which ends it sooner than threads could be started for it.
+inline constexpr unsigned ReadersStartAfter = 8;
+
 struct ReaderQueue;
 
 /// The sink that searches the walk's files on reader threads ahead of the screen and
@@ -42,9 +46,12 @@ struct ReaderQueue;
 class ReadersAhead final : public FileSink {
 public:
     /// Starts threads readers, when threads > 1 and the host in use can read files on
-    /// other threads; Running() says whether it did. With listAhead the host lists the
-    /// walk's next directories ahead too, where that pays.
-    ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead);
+    /// other threads, once the walk has queued startAfter files (at most 64; 0: at once);
+    /// Running() says whether they run. Until then the files wait in the queue, and at the
+    /// end of each directory those queued are scanned on this thread. With listAhead the
+    /// host lists the walk's next directories ahead too, where that pays.
+    ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead,
+                 unsigned startAfter);
     /// Stops the readers if Finish did not.
     ~ReadersAhead();
     ReadersAhead(const ReadersAhead&) = delete;
@@ -52,6 +59,8 @@ public:
 
     /// True while readers run: until Finish, and only when they started.
     bool Running() const { return IsRunning; }
+    /// True while files go through the queue: readers run or may start.
+    bool Queueing() const { return Queue != nullptr; }
     /// Queues the file behind those queued before, first showing the oldest when the
     /// queue is full.
     void Take(const FoundFile& file) override;
@@ -66,6 +75,8 @@ public:
     void Finish() override;
 
 private:
+    void StartReaders();
+    void ShowQueuedFilesHere();
     void ShowNextFile();
     void ShowRecord(std::uint64_t index);
     void ShowDoneFiles();
@@ -75,6 +86,9 @@ private:
     std::unique_ptr<ReaderQueue> Queue;
     ScanHere Here;       // files read on this thread at their turn
     Presenter& Shows;
+    unsigned Wanted = 0;      // readers to start
+    unsigned StartAfter = 0;  // files queued before they start
+    bool ListAhead = false;   // the host lists ahead once they run
     bool IsRunning = false;
     bool ListingAhead = false;
 };
@@ -84,8 +98,10 @@ private:
 /// or else every file scanned here.
 class SearchSinks {
 public:
-    /// Starts threads readers when they are wanted and can run (see ReadersAhead).
-    SearchSinks(unsigned threads, const ScanSetup& setup, Presenter& presenter);
+    /// Starts threads readers when they are wanted and can run, once the walk has found
+    /// startAfter files (see ReadersAhead).
+    SearchSinks(unsigned threads, const ScanSetup& setup, Presenter& presenter,
+                unsigned startAfter = ReadersStartAfter);
     /// The sink the walk hands its files to.
     FileSink& Chosen();
     /// True while readers run.

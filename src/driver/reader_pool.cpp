@@ -1,6 +1,9 @@
-// The readers. A hand-off costs most when it puts a thread to sleep and wakes it again:
-// a thread with nothing to do spins a while before it sleeps, and whoever makes work
-// for a sleeping thread wakes it under the lock, which only sleeping threads wait on.
+// The readers. A hand-off costs most when it puts a thread to sleep and wakes it again,
+// so files go over in batches and a reader done with a file claims the next one handed
+// over without waking anyone; one with nothing to do spins a few microseconds and then
+// sleeps in the kernel, for a spinning thread on a busy machine takes the CPU from the
+// very thread it waits for. Whoever makes work for a sleeping thread wakes it under the
+// lock, which only sleeping threads wait on.
 #include "driver/reader_pool.h"
 
 
@@ -58,7 +61,7 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
             continue;
         }
         if (++spins < SpinRounds()) {
-            RelaxWhileSpinning(spins);
+            RelaxWhileSpinning();
             continue;
         }
         queue.IdleReaders.fetch_add(1);
@@ -85,6 +88,14 @@ void WakeOneReader(ReaderQueue& queue) {
     if (queue.IdleReaders.load() == 0) return;
     std::lock_guard lock(queue.Lock);
     queue.ReadersWake.notify_one();
+}
+
+void RecordTaken(FileSlot& slot, std::uint64_t taken) {
+    slot.Taken.store(taken);
+    // After the store: a reader that says it waits after this load sees the new count.
+    if (!slot.WaitsForRoom.load()) return;
+    slot.RoomSignal.fetch_add(1);
+    slot.RoomSignal.notify_one();
 }
 
 bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index) {
@@ -163,12 +174,15 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
         return false;
     }
     Commit();  // what is written can be shown, which makes the room
-    Queue.RoomWaiters.fetch_add(1);
-    {
-        std::unique_lock lock(Queue.Lock);
-        while (!Queue.Stop.load() && !fits()) Queue.RoomWake.wait_for(lock, TendInterval);
+    Slot.WaitsForRoom.store(true);
+    for (;;) {
+        // The signal is read before the room and the stop: a change to either after
+        // this moves the signal on, and the wait does not sleep past it.
+        const std::uint32_t seen = Slot.RoomSignal.load();
+        if (Queue.Stop.load() || fits()) break;
+        Slot.RoomSignal.wait(seen);
     }
-    Queue.RoomWaiters.fetch_sub(1);
+    Slot.WaitsForRoom.store(false);
     return !Queue.Stop.load();
 }
 
@@ -197,7 +211,10 @@ void StopReaderThreads(ReaderQueue& queue) {
         std::lock_guard lock(queue.Lock);
         queue.Stop.store(true);
         queue.ReadersWake.notify_all();
-        queue.RoomWake.notify_all();
+    }
+    for (FileSlot& slot : queue.Slots) {
+        slot.RoomSignal.fetch_add(1);
+        slot.RoomSignal.notify_all();
     }
     JoinThreads(queue.Threads);
 }

@@ -63,6 +63,8 @@ struct FileSlot {
     std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
     std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
+    std::atomic<bool> WaitsForRoom{false};    ///< its reader sleeps until more of the record is taken
+    std::atomic<std::uint32_t> RoomSignal{0}; ///< what that reader sleeps on: moved on when it may go on
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
 };
 
@@ -82,11 +84,9 @@ struct ReaderQueue {
     // Sleeping and waking.
     std::mutex Lock;
     std::condition_variable ReadersWake;  ///< files handed over, or stop
-    std::condition_variable RoomWake;     ///< a record taken, or stop
     std::condition_variable ScreenWake;   ///< the file the screen waits for changed
     std::atomic<unsigned> IdleReaders{0};
     std::atomic<std::uint64_t> Returned{NoFile};  ///< a file the screen's thread gave back, for the next free reader
-    std::atomic<unsigned> RoomWaiters{0};
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
     std::vector<ThreadFileReader*> Readers;       ///< the host's, one a reader
@@ -99,6 +99,9 @@ struct ReaderQueue {
 void WakeScreenFor(ReaderQueue& queue, std::uint64_t index);
 /// Wakes one sleeping reader, if one sleeps.
 void WakeOneReader(ReaderQueue& queue);
+/// Marks slot's record shown up to taken, and wakes its reader if it waits for that room
+/// (that reader alone: the others wait for records of their own).
+void RecordTaken(FileSlot& slot, std::uint64_t taken);
 /// Gives file index, which the screen's thread claimed and read ahead, back to the
 /// readers with its record emptied, when none is given back already; false when one is.
 bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index);

@@ -48,6 +48,7 @@ struct RunCase {
     std::uint16_t Block = ScanBlockSize;
     bool LineByLine = false;           // every line through the line reader
     std::size_t ReadAhead = HostReadAheadSize;
+    unsigned StartAfter = 0;           // files the walk finds before readers start; 0: at once
 };
 
 // What a person at the screen could tell of one run.
@@ -176,8 +177,10 @@ protected:
 
         ScreenPresenter screen;
         const ScanSetup setup = MakeScanSetup();
-        SearchSinks sinks(threads, setup, screen);
-        EXPECT_EQ(sinks.ReadersRunning(), threads > 1 && *c.Match != '\0');
+        SearchSinks sinks(threads, setup, screen, c.StartAfter);
+        if (c.StartAfter == 0) {
+            EXPECT_EQ(sinks.ReadersRunning(), threads > 1 && *c.Match != '\0');
+        }
         FileSink& sink = sinks.Chosen();
         if (c.HostText) {
             gx::WalkHostTree(SearchSettings.SearchPath, sink);

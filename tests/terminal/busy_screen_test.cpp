@@ -57,13 +57,15 @@ bool ReadersAhead() {
 // it while the file is still read, as it does when the screen's own thread reads it:
 // however far ahead of the screen a file is read, what the screen shows of it must not
 // wait for its end. With readers, the long file is read while the screen waits at the
-// first file's pause, so that it is a reader's, not the screen's.
+// first file's pause, so that it is a reader's, not the screen's; the files after it,
+// never reached, make the search one that readers start for.
 TEST(BusyScreen, TheMatchesAndTheProgressOfALongFileShowWhileItIsRead) {
     TempTree tree;
     tree.Write("w/a.txt", "needle\r\n");
     std::string lines;
     for (int i = 1; i <= 2000; ++i) lines += i == 1000 ? "a needle\r\n" : "x\r\n";
     tree.Write("w/long.txt", lines);
+    for (int n = 1; n <= 8; ++n) tree.Write("w/m" + std::to_string(n) + ".txt", "needle\r\n");
     const std::string path = tree.Path("w/long.txt");
     ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 38), 0);
     const std::string first = tree.DosPath("w/a.txt") + "(1)";

@@ -1,4 +1,7 @@
 // GX on a real terminal: what the command line and the ignore file put on the screen.
+#include <sched.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,9 +113,15 @@ TEST(IgnoreFile, OneTooLargeToStoreEndsWithThreeBeforeAnyWindow) {
     ExpectTerminalGivenBack(run);
 }
 
+// The processors this process may run on, as gx counts them.
+int UsableCpus() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
+// Over the most, the notice comes before the first window; the readers that run are
+// those asked for but never more than the processors, and none for a search of one file.
 TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreUsed) {
-    TempTree tree;
-    tree.Write("w/a.txt", "needle\r\n");
     struct Case {
         std::string Setting;
         int Readers;
@@ -123,23 +132,29 @@ TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreU
         {"184467440737095516160", 64, {"GX_THREADS is over 64... using 64 threads"}},
         {"00003", 3, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Setting);
-        GxSetup setup{tree};
-        setup.Env = {"GX_THREADS=" + c.Setting};
-        TerminalRun run;
-        std::string error;
-        ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
-        // At the pause after the match every reader is still there, beside the program's
-        // own thread: they stop only once every file is shown.
-        ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
-        EXPECT_EQ(ThreadCount(run.Pid()), 1 + c.Readers);
-        run.Type("x");
-        ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
-        ExpectTerminalGivenBack(run);
+    for (const int files : {1, 12}) {
+        TempTree tree;
+        for (int n = 0; n < files; ++n) tree.Write("w/f" + std::to_string(10 + n) + ".txt", n == 0 ? "needle\r\n" : "hay\r\n");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Setting + ", files " + std::to_string(files));
+            GxSetup setup{tree};
+            setup.Env = {"GX_THREADS=" + c.Setting};
+            TerminalRun run;
+            std::string error;
+            ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
+            // At the pause after the match every reader is still there, beside the
+            // program's own thread: they stop only once every file is shown.
+            ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
+            const int cpus = UsableCpus();
+            const int readers = files == 1 || cpus == 1 ? 0 : std::min(c.Readers, cpus);
+            EXPECT_EQ(ThreadCount(run.Pid()), 1 + readers);
+            run.Type("x");
+            ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
+            run.Type("x");
+            ASSERT_TRUE(EndsWithCode(run, 0));
+            EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
+            ExpectTerminalGivenBack(run);
+        }
     }
 }
 

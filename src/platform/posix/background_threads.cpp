@@ -43,16 +43,13 @@ void JoinThreads(ThreadGroup& group) {
     group.Threads.clear();
 }
 
-unsigned SpinRounds() { return 1024; }
+unsigned SpinRounds() { return 64; }
 
-void RelaxWhileSpinning(unsigned round) {
-    constexpr unsigned PausedRounds = 256;
-    if (round >= PausedRounds) {
-        sched_yield();
-        return;
-    }
+void RelaxWhileSpinning() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
 #endif
 }
 

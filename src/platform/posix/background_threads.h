@@ -23,13 +23,12 @@ unsigned UsableProcessors();
 unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<void(unsigned index)>& body);
 /// Waits until every thread of group has returned from its body.
 void JoinThreads(ThreadGroup& group);
-/// How many rounds a thread spins on a value before it sleeps on it.
+/// How many rounds a thread spins on a value before it sleeps on it: a few microseconds,
+/// which catch a hand-off that comes at once without a sleep and a wake-up, and cost
+/// little when every CPU has work (the thread then sleeps in the kernel, which gives the
+/// CPU to whoever can use it, the thread it waits for among them).
 unsigned SpinRounds();
-/// For the round-th look at a value another thread writes: the processor is told that
-/// this thread spins, and after the first rounds the CPU is offered to any other thread
-/// that waits for it, which may be the one that writes the value. (Pausing alone for
-/// long is no cheaper: under a hypervisor a processor that pauses for long is taken
-/// from the guest, which in a measured search cost more than the yields.)
-void RelaxWhileSpinning(unsigned round);
+/// Tells the processor that this thread spins on a value another thread writes.
+void RelaxWhileSpinning();
 
 }  // namespace gx

@@ -77,7 +77,7 @@ void ListingAhead::ListerBody(unsigned number) {
             // Spins a while for the next directory, then sleeps until one is asked for.
             lock.unlock();
             for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds && Unbegun.load() == 0; ++spin)
-                RelaxWhileSpinning(spin);
+                RelaxWhileSpinning();
             lock.lock();
             if (Unbegun.load() != 0 || Stopping) continue;
             ++SleepingListers;
@@ -133,7 +133,7 @@ void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std
 void ListingAhead::WaitUntilListed(AheadListing& listing) {
     for (unsigned spin = 0; listing.State.load() == AheadBusy; ++spin) {
         if (spin < SpinRounds()) {
-            RelaxWhileSpinning(spin);
+            RelaxWhileSpinning();
             continue;
         }
         std::unique_lock lock(Lock);
