@@ -3,6 +3,7 @@
 #include "driver/parallel_scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 #include "base/dos_services.h"
@@ -15,6 +16,8 @@ namespace gx {
 namespace {
 
 constexpr std::uint64_t QueueBatch = 16;  // files handed to the readers at once
+constexpr std::uint64_t WakeBatch = 8;    // files waiting that wake a reader when none is awake
+constexpr auto WakeInterval = std::chrono::milliseconds(1);  // after which fewer do
 constexpr unsigned ReaderLimit = 64;
 
 // The file a slot holds, as the walk found it.
@@ -94,12 +97,12 @@ void WaitForFile(ReaderQueue& queue, std::uint64_t index, Ready ready, Idle idle
         RelaxWhileSpinning();
     }
     for (;;) {
-        {
-            std::unique_lock lock(queue.Lock);
-            queue.ScreenWaitsFor.store(index);
-            if (!ready()) queue.ScreenWake.wait_for(lock, TendInterval);
-            queue.ScreenWaitsFor.store(NoFile);
-        }
+        // Said before the signal is read, and the signal read before ready() looks: a
+        // reader's change after that moves the signal on, and the sleep ends with it.
+        queue.ScreenWaitsFor.store(index);
+        const std::uint32_t seen = queue.ScreenWake.Value();
+        if (!ready()) queue.ScreenWake.WaitFor(seen, TendInterval);
+        queue.ScreenWaitsFor.store(NoFile);
         if (ready()) return;
         idle();
         UpdateScreenAndCheckBreak();
@@ -330,12 +333,21 @@ void ReadersAhead::DirectoryDone() {
         ShowQueuedFilesHere();  // too few for readers so far
         return;
     }
-    ReaderQueue& queue = *Queue;
-    if (queue.HandedOver.load(std::memory_order_relaxed) != queue.Queued) {
-        queue.HandedOver.store(queue.Queued);
-        WakeOneReader(queue);
-    }
+    HandOver(false);
     ShowDoneFiles();
+}
+
+// Lets the readers take every file queued. A reader is woken for them when none is
+// awake only once a batch waits, or when none was woken for a while (a slow walk), or
+// at the walk's end: each wake-up costs this thread, which limits a search of many small
+// files, and a batch of small files is read by one reader sooner than the walk lists
+// the next directory.
+void ReadersAhead::HandOver(bool walkEnded) {
+    ReaderQueue& queue = *Queue;
+    if (queue.HandedOver.load(std::memory_order_relaxed) != queue.Queued) queue.HandedOver.store(queue.Queued);
+    const auto now = std::chrono::steady_clock::now();
+    const bool overdue = walkEnded || now - LastWake >= WakeInterval;
+    if (WakeReadersForWork(queue, overdue ? 1 : WakeBatch)) LastWake = now;
 }
 
 void ReadersAhead::Finish() {
@@ -345,7 +357,10 @@ void ReadersAhead::Finish() {
         return;
     }
     ReaderQueue& queue = *Queue;
-    if (LastKey != EscKey) DirectoryDone();  // after Esc nothing more is read
+    if (LastKey != EscKey) {  // after Esc nothing more is read
+        HandOver(true);
+        ShowDoneFiles();
+    }
     while (queue.Shown < queue.Queued && LastKey != EscKey) ShowNextFile();
     Stop();
 }

@@ -10,6 +10,7 @@
 // nothing; what they hold is dropped at Esc, and Ctrl-Break ends the program at once as
 // ever.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -76,6 +77,7 @@ public:
 
 private:
     void StartReaders();
+    void HandOver(bool walkEnded);
     void ShowQueuedFilesHere();
     void ShowNextFile();
     void ShowRecord(std::uint64_t index);
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<ReaderQueue> Queue;
     ScanHere Here;       // files read on this thread at their turn
     Presenter& Shows;
+    std::chrono::steady_clock::time_point LastWake{};  // when this thread last woke a reader
     unsigned Wanted = 0;      // readers to start
     unsigned StartAfter = 0;  // files queued before they start
     bool ListAhead = false;   // the host lists ahead once they run

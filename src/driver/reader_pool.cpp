@@ -2,9 +2,11 @@
 // so files go over in batches and a reader done with a file claims the next one handed
 // over without waking anyone; one with nothing to do spins a few microseconds and then
 // sleeps in the kernel, for a spinning thread on a busy machine takes the CPU from the
-// very thread it waits for. Whoever makes work for a sleeping thread wakes it under the
-// lock, which only sleeping threads wait on.
+// very thread it waits for. Whoever makes work for a sleeping thread moves on the signal
+// it sleeps on.
 #include "driver/reader_pool.h"
+
+#include <algorithm>
 
 
 namespace gx {
@@ -52,9 +54,9 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
         const std::uint64_t handedOver = queue.HandedOver.load();
         if (index < handedOver) {
             if (queue.Claimed.compare_exchange_weak(index, index + 1)) {
-                // More files than this one: a sleeping reader is woken for them, who
-                // wakes the next in turn, so that the walk's thread wakes one at most.
-                if (index + 1 < handedOver) WakeOneReader(queue);
+                // More files than this one: a sleeping reader may be woken for them, who
+                // may wake the next in turn, so that the walk's thread wakes one at most.
+                if (index + 1 < handedOver) WakeReadersForWork(queue, 1);
                 ReadQueuedFile(queue, buffers, reader, index);
                 spins = 0;
             }
@@ -65,11 +67,14 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
             continue;
         }
         queue.IdleReaders.fetch_add(1);
-        {
-            std::unique_lock lock(queue.Lock);
-            while (!queue.Stop.load() && queue.Claimed.load() >= queue.HandedOver.load() &&
-                   queue.Returned.load() == NoFile)
-                queue.ReadersWake.wait(lock);
+        for (;;) {
+            // The signal is read before the queue: work handed over after this moves it
+            // on, and the wait does not sleep past it.
+            const std::uint32_t seen = queue.ReadersWake.Value();
+            if (queue.Stop.load() || queue.Claimed.load() < queue.HandedOver.load() ||
+                queue.Returned.load() != NoFile)
+                break;
+            queue.ReadersWake.Wait(seen);
         }
         queue.IdleReaders.fetch_sub(1);
         spins = 0;
@@ -79,23 +84,31 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
 }  // namespace
 
 void WakeScreenFor(ReaderQueue& queue, std::uint64_t index) {
-    if (queue.ScreenWaitsFor.load() != index) return;
-    std::lock_guard lock(queue.Lock);
-    queue.ScreenWake.notify_one();
+    if (queue.ScreenWaitsFor.load() == index) queue.ScreenWake.WakeOne();
 }
 
 void WakeOneReader(ReaderQueue& queue) {
-    if (queue.IdleReaders.load() == 0) return;
-    std::lock_guard lock(queue.Lock);
-    queue.ReadersWake.notify_one();
+    // After the store of what there is to do: a reader that says it is idle after this
+    // load sees that work.
+    if (queue.IdleReaders.load() != 0) queue.ReadersWake.WakeOne();
 }
 
 void RecordTaken(FileSlot& slot, std::uint64_t taken) {
     slot.Taken.store(taken);
-    // After the store: a reader that says it waits after this load sees the new count.
-    if (!slot.WaitsForRoom.load()) return;
-    slot.RoomSignal.fetch_add(1);
-    slot.RoomSignal.notify_one();
+    slot.Room.WakeOne();
+}
+
+bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least) {
+    constexpr std::uint64_t WaitingPerReader = 4;
+    const unsigned idle = queue.IdleReaders.load();
+    if (idle == 0) return false;
+    const std::uint64_t awake = queue.Readers.size() - std::min<std::size_t>(idle, queue.Readers.size());
+    const std::uint64_t claimed = queue.Claimed.load();
+    const std::uint64_t handedOver = queue.HandedOver.load();
+    const std::uint64_t waiting = handedOver > claimed ? handedOver - claimed : 0;
+    if (awake == 0 ? waiting < std::max<std::uint64_t>(least, 1) : waiting <= awake * WaitingPerReader) return false;
+    queue.ReadersWake.WakeOne();
+    return true;
 }
 
 bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index) {
@@ -174,15 +187,13 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
         return false;
     }
     Commit();  // what is written can be shown, which makes the room
-    Slot.WaitsForRoom.store(true);
     for (;;) {
         // The signal is read before the room and the stop: a change to either after
         // this moves the signal on, and the wait does not sleep past it.
-        const std::uint32_t seen = Slot.RoomSignal.load();
+        const std::uint32_t seen = Slot.Room.Value();
         if (Queue.Stop.load() || fits()) break;
-        Slot.RoomSignal.wait(seen);
+        Slot.Room.Wait(seen);
     }
-    Slot.WaitsForRoom.store(false);
     return !Queue.Stop.load();
 }
 
@@ -207,15 +218,9 @@ bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned thr
 }
 
 void StopReaderThreads(ReaderQueue& queue) {
-    {
-        std::lock_guard lock(queue.Lock);
-        queue.Stop.store(true);
-        queue.ReadersWake.notify_all();
-    }
-    for (FileSlot& slot : queue.Slots) {
-        slot.RoomSignal.fetch_add(1);
-        slot.RoomSignal.notify_all();
-    }
+    queue.Stop.store(true);
+    queue.ReadersWake.WakeAll();
+    for (FileSlot& slot : queue.Slots) slot.Room.WakeAll();
     JoinThreads(queue.Threads);
 }
 

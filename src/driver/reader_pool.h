@@ -18,10 +18,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/dos_services.h"
@@ -35,8 +33,8 @@ namespace gx {
 inline constexpr std::size_t SlotCount = 64;
 /// No file: the screen's thread waits for none.
 inline constexpr std::uint64_t NoFile = ~std::uint64_t{0};
-/// How long a sleeping thread sleeps at most: the screen's thread then keeps the screen up to date
-/// and looks for Ctrl-Break, as it would at a block read of its own.
+/// How long the screen's thread sleeps at most: it then keeps the screen up to date and
+/// looks for Ctrl-Break, as it would at a block read of its own.
 inline constexpr auto TendInterval = std::chrono::milliseconds(20);
 
 /// Where a queued file stands.
@@ -63,8 +61,7 @@ struct FileSlot {
     std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
     std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
-    std::atomic<bool> WaitsForRoom{false};    ///< its reader sleeps until more of the record is taken
-    std::atomic<std::uint32_t> RoomSignal{0}; ///< what that reader sleeps on: moved on when it may go on
+    WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
 };
 
@@ -81,10 +78,9 @@ struct ReaderQueue {
     std::atomic<std::uint64_t> HandedOver{0};  ///< files the readers may claim
     std::atomic<std::uint64_t> Claimed{0};     ///< the next file to be claimed
     std::atomic<bool> Stop{false};
-    // Sleeping and waking.
-    std::mutex Lock;
-    std::condition_variable ReadersWake;  ///< files handed over, or stop
-    std::condition_variable ScreenWake;   ///< the file the screen waits for changed
+    // Sleeping and waking, without a lock: a thread woken never waits for another.
+    WakeSignal ScreenWake;                ///< the file the screen waits for changed
+    WakeSignal ReadersWake;               ///< files handed over, or stop
     std::atomic<unsigned> IdleReaders{0};
     std::atomic<std::uint64_t> Returned{NoFile};  ///< a file the screen's thread gave back, for the next free reader
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
@@ -99,6 +95,12 @@ struct ReaderQueue {
 void WakeScreenFor(ReaderQueue& queue, std::uint64_t index);
 /// Wakes one sleeping reader, if one sleeps.
 void WakeOneReader(ReaderQueue& queue);
+/// Wakes one sleeping reader when the readers awake are too few for the files handed
+/// over and not yet claimed: none is awake and least such files wait, or more than four
+/// wait for each one awake; true when it woke one. A wake-up costs the waker dearly (on
+/// a virtual machine most of all), so the readers awake take a batch of small files
+/// among them, and more wake as work piles up.
+bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least);
 /// Marks slot's record shown up to taken, and wakes its reader if it waits for that room
 /// (that reader alone: the others wait for records of their own).
 void RecordTaken(FileSlot& slot, std::uint64_t taken);

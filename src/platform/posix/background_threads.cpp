@@ -1,9 +1,14 @@
 #include "platform/posix/background_threads.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <system_error>
 
 namespace gx {
@@ -41,6 +46,36 @@ unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<vo
 void JoinThreads(ThreadGroup& group) {
     for (std::thread& thread : group.Threads) thread.join();
     group.Threads.clear();
+}
+
+void WakeSignal::Sleep(std::uint32_t seen, const std::chrono::milliseconds* bound) {
+    timespec limit{};
+    if (bound != nullptr) {
+        limit.tv_sec = static_cast<time_t>(bound->count() / 1000);
+        limit.tv_nsec = static_cast<long>(bound->count() % 1000) * 1000000L;
+    }
+    Sleepers.fetch_add(1);
+    // The kernel sleeps only while the number is still seen: a move after the read
+    // ends the sleep at once. An interruption or the bound ends it too; the caller looks
+    // again either way.
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Number), FUTEX_WAIT_PRIVATE, seen,
+            bound != nullptr ? &limit : nullptr, nullptr, 0);
+    Sleepers.fetch_sub(1);
+}
+
+void WakeSignal::Wait(std::uint32_t seen) { Sleep(seen, nullptr); }
+
+void WakeSignal::WaitFor(std::uint32_t seen, std::chrono::milliseconds bound) { Sleep(seen, &bound); }
+
+void WakeSignal::WakeOne() {
+    Number.fetch_add(1);
+    if (Sleepers.load() != 0) syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Number), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void WakeSignal::WakeAll() {
+    Number.fetch_add(1);
+    if (Sleepers.load() != 0)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Number), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 unsigned SpinRounds() { return 64; }

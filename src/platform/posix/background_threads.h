@@ -2,6 +2,9 @@
 // Threads that work beside the program's own: they take no signals, which stay with the
 // program's thread, whose key wait and screen look for them.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -23,6 +26,30 @@ unsigned UsableProcessors();
 unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<void(unsigned index)>& body);
 /// Waits until every thread of group has returned from its body.
 void JoinThreads(ThreadGroup& group);
+/// A number that threads sleep on in the kernel until another thread moves it on: no
+/// spin and no yield, so a sleeping thread leaves the CPU to whoever can use it. A sleeper
+/// reads Value, then looks at what it waits for, and sleeps with what it read: whatever
+/// comes after the read moves the number on, and the sleep does not outlast it.
+class WakeSignal {
+public:
+    /// The number now.
+    std::uint32_t Value() const { return Number.load(); }
+    /// Sleeps while the number is seen; may return sooner.
+    void Wait(std::uint32_t seen);
+    /// Sleeps while the number is seen, at most bound; may return sooner.
+    void WaitFor(std::uint32_t seen, std::chrono::milliseconds bound);
+    /// Moves the number on and wakes one sleeper, if one sleeps.
+    void WakeOne();
+    /// Moves the number on and wakes every sleeper.
+    void WakeAll();
+
+private:
+    void Sleep(std::uint32_t seen, const std::chrono::milliseconds* bound);
+
+    std::atomic<std::uint32_t> Number{0};
+    std::atomic<std::uint32_t> Sleepers{0};
+};
+
 /// How many rounds a thread spins on a value before it sleeps on it: a few microseconds,
 /// which catch a hand-off that comes at once without a sleep and a wake-up, and cost
 /// little when every CPU has work (the thread then sleeps in the kernel, which gives the

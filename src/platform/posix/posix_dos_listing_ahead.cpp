@@ -126,7 +126,9 @@ void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std
         Unbegun.fetch_add(1);
         asked = true;
     }
-    if (asked && SleepingListers != 0) ListersWake.notify_one();
+    // A lister awake takes these when it is done; one is woken only when all sleep, for
+    // a wake-up costs this thread more than listing a small directory.
+    if (asked && SleepingListers == Threads.Threads.size()) ListersWake.notify_one();
 }
 
 // Waits until listing, which a lister has, is listed or could not be.
