@@ -16,8 +16,8 @@ namespace gx {
 namespace {
 
 constexpr std::uint64_t QueueBatch = 16;  // files handed to the readers at once
-constexpr std::uint64_t WakeBatch = 8;    // files waiting that wake a reader when none is awake
-constexpr auto WakeInterval = std::chrono::milliseconds(1);  // after which fewer do
+constexpr std::uint64_t WakeBatch = 16;   // files waiting that wake a reader when none is awake
+constexpr auto WakeInterval = std::chrono::milliseconds(2);  // after which fewer do
 constexpr unsigned ReaderLimit = 64;
 
 // The file a slot holds, as the walk found it.
@@ -38,28 +38,6 @@ private:
     const Ready& IsReady;
 };
 
-// The host's reads of a file read ahead on the screen's thread, which end as a read
-// error once that read is given up.
-class ReadAheadReads final : public DosFileReader {
-public:
-    ReadAheadReads(DosFileReader& host, RecordedEvents& events) : Host(host), Events(events) {}
-    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                            std::uint16_t& delivered) override {
-        delivered = 0;
-        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlock(handle, buffer, size, delivered);
-    }
-    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
-                                   const unsigned char*& data, std::uint16_t& delivered) override {
-        delivered = 0;
-        return Events.GiveUpNow() ? DosReadFault : Host.ReadBlockInPlace(handle, buffer, size, data, delivered);
-    }
-    std::uint16_t CloseFile(FileHandle handle) override { return Host.CloseFile(handle); }
-
-private:
-    DosFileReader& Host;
-    RecordedEvents& Events;
-};
-
 // The screen's thread, waiting for the reader of the file awaited, reads the next file
 // no reader has claimed as a reader would, but through the host, whose block reads
 // keep the screen up to date and Ctrl-Break; false when there is none.
@@ -75,8 +53,6 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     }
     slot.State.store(SlotState::Reading);
     RecordedEvents events(queue, index, awaited);
-    ReadAheadReads reads(*buffers.Input.Reader, events);
-    buffers.Input.Reader = &reads;
     RecordOpenFile(queue, buffers, events);
     slot.ReadFailure = buffers.Input.Failure;
     // Given up, it goes back to the readers, who read it to its end at once where one
@@ -85,17 +61,15 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     return true;
 }
 
-// Waits until ready() says file index has more to show: spinning a few microseconds,
-// then sleeping, and between sleeps calling idle() and keeping the screen up to date and
-// Ctrl-Break.
+// Waits until ready() says file index has more to show: spinning a few microseconds
+// (some more with busy: its reader is seen writing the record), then without busy
+// reading ahead the files no reader has claimed, then sleeping, and between sleeps
+// calling idle() and keeping the screen up to date and Ctrl-Break.
 template <typename Ready, typename Idle>
-void WaitForFile(ReaderQueue& queue, std::uint64_t index, Ready ready, Idle idle) {
+void WaitForFile(ReaderQueue& queue, std::uint64_t index, bool busy, Ready ready, Idle idle) {
+    if (busy ? SpinOnBusyPeer(ready) : SpinBriefly(ready)) return;
     const ScreenWaitUntil<Ready> awaited(ready);
-    while (!ready() && ReadAheadHere(queue, awaited)) {}
-    for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
-        if (ready()) return;
-        RelaxWhileSpinning();
-    }
+    while (!busy && !ready() && ReadAheadHere(queue, awaited)) {}
     for (;;) {
         // Said before the signal is read, and the signal read before ready() looks: a
         // reader's change after that moves the signal on, and the sleep ends with it.
@@ -126,14 +100,22 @@ void ShowLinesUpTo(std::uint64_t total, ShownLines& lines, ShownFile& screen) {
 }
 
 // Shows the events of slot's record from..to; false when Esc at a pause ended the file.
-bool ShowEvents(const FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines,
-                ShownFile& screen) {
+// The room of the events shown goes back to the reader every few KB, so that it writes
+// on while the rest is shown rather than wait for all of it.
+bool ShowEvents(FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines, ShownFile& screen) {
+    constexpr std::uint64_t RoomGivenBack = RecordCapacity / 8;
     RecordEvent event;
+    std::uint64_t given = from;
     while (ReadRecordEvent(slot.Events, from, to, event)) {
         lines.InEvents += event.Lines;
         ShowLinesUpTo(lines.InEvents, lines, screen);
         if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Mark, event.Reported)) return false;
         if (event.IsNotSearched) screen.NotSearched(event.LineNumber);
+        // Only once the event is shown: what it shows lies in the room given back.
+        if (from - given >= RoomGivenBack && from < to) {
+            RecordTaken(slot, from);
+            given = from;
+        }
     }
     return true;
 }
@@ -230,7 +212,7 @@ void ReadersAhead::ShowNextFile() {
     } else {
         // Even a file not for a reader waits for its reader to pass it, so that no
         // reader looks at the slot once it is used again.
-        WaitForFile(queue, index, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
+        WaitForFile(queue, index, false, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
         const SlotState begun = slot.State.load();
         // A file its reader could not open is tried again here, where what stops it is
         // said at its turn.
@@ -259,8 +241,10 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
     };
     bool whole = true;
     for (;;) {
+        // Once the record has begun, its reader is found writing more soon: a file read
+        // ahead here then would be given up for it.
         WaitForFile(
-            queue, index,
+            queue, index, taken != 0,
             [&slot, taken] { return IsSettled(slot.State.load()) || slot.Committed.load() > taken; },
             showCountedLines);
         // Settled first: once it is, what is committed is the whole record.

@@ -14,6 +14,7 @@ namespace gx {
 namespace {
 
 constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
+constexpr std::uint64_t MatchBytesPerCommit = 2048;  // matches written that are committed at once
 // A read ahead on the screen's thread that is given up once the screen could go on.
 constexpr auto LongReadAhead = std::chrono::milliseconds(20);
 
@@ -145,7 +146,9 @@ bool RecordedEvents::Lines(std::uint32_t count) {
     if (GiveUpNow()) return false;
     CountLines(count);
     CountedLines += count;
-    Slot.Counted.store(CountedLines, std::memory_order_release);
+    // The count the screen may show beyond the record passes no match it has not been
+    // given: with matches written and not committed it waits for their commit.
+    if (Written() == CommittedBytes) Slot.Counted.store(CountedLines, std::memory_order_release);
     if (++Counts == CountsPerCommit) {
         Counts = 0;
         if (!WriteCountedLines()) return false;
@@ -156,7 +159,13 @@ bool RecordedEvents::Lines(std::uint32_t count) {
 
 bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) {
     if (!WriteMatch(lineNumber, shown, mark, reported)) return false;
-    Commit();
+    // Matches line after line are committed a few at a time: a commit for each would
+    // wake the screen's thread for each.
+    if (Written() - CommittedBytes >= MatchBytesPerCommit) {
+        // The screen's thread is woken for the record only once half of it waits to be
+        // shown: woken for every few matches, it would sleep again after each few.
+        Commit(Written() - Slot.Taken.load() >= RecordCapacity / 2);
+    }
     return !Queue.Stop.load(std::memory_order_relaxed);
 }
 
@@ -174,9 +183,12 @@ bool RecordedEvents::Finish() {
     return true;
 }
 
-void RecordedEvents::Commit() {
-    Slot.Committed.store(Written());
-    WakeScreenFor(Queue, Index);
+void RecordedEvents::Commit(bool wakeScreen) {
+    CommittedBytes = Written();
+    Slot.Committed.store(CommittedBytes);
+    if (Slot.Counted.load(std::memory_order_relaxed) != CountedLines)
+        Slot.Counted.store(CountedLines, std::memory_order_release);
+    if (wakeScreen) WakeScreenFor(Queue, Index);
 }
 
 bool RecordedEvents::RoomUpTo(std::uint64_t end) {
@@ -187,6 +199,8 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
         return false;
     }
     Commit();  // what is written can be shown, which makes the room
+    // The screen's thread is showing this record: it makes room within microseconds.
+    if (SpinOnBusyPeer(fits)) return !Queue.Stop.load();
     for (;;) {
         // The signal is read before the room and the stop: a change to either after
         // this moves the signal on, and the wait does not sleep past it.
@@ -197,7 +211,42 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
     return !Queue.Stop.load();
 }
 
+namespace {
+
+// The reads of a file whose scan is recorded: before each block the matches written are
+// committed, so that a match shows while the read goes on however long its next line;
+// on the screen's thread a read given up ends as a read error.
+class RecordedReads final : public DosFileReader {
+public:
+    RecordedReads(DosFileReader& host, RecordedEvents& events) : Host(host), Events(events) {}
+    std::uint16_t ReadBlock(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                            std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.BeforeBlockRead() ? Host.ReadBlock(handle, buffer, size, delivered) : DosReadFault;
+    }
+    std::uint16_t ReadBlockInPlace(FileHandle handle, unsigned char* buffer, std::uint16_t size,
+                                   const unsigned char*& data, std::uint16_t& delivered) override {
+        delivered = 0;
+        return Events.BeforeBlockRead() ? Host.ReadBlockInPlace(handle, buffer, size, data, delivered) : DosReadFault;
+    }
+    std::uint16_t CloseFile(FileHandle handle) override { return Host.CloseFile(handle); }
+
+private:
+    DosFileReader& Host;
+    RecordedEvents& Events;
+};
+
+}  // namespace
+
+bool RecordedEvents::BeforeBlockRead() {
+    if (GiveUpNow()) return false;
+    if (Written() != CommittedBytes) Commit();
+    return true;
+}
+
 void RecordOpenFile(const ReaderQueue& queue, ScanBuffers& buffers, RecordedEvents& events) {
+    RecordedReads reads(*buffers.Input.Reader, events);
+    buffers.Input.Reader = &reads;
     SetTextBuffer(buffers.Input, buffers.Block, queue.Setup.BlockBytes);
     ScanLines(buffers, queue.Setup, events);
     CloseTextInput(buffers.Input);

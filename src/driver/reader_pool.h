@@ -7,10 +7,12 @@
 // writes events ahead of what it committed and commits them with one store; the
 // screen's thread shows what is committed and marks it taken with another, so neither
 // waits for the other while there is room and something to show. A reader whose file
-// holds 16 KB not yet shown waits. A match is committed as it is found, for the screen
-// shows it and may pause there; lines are committed every 128 counts of them. Beside the
-// record the reader keeps the count of the lines it has passed, committed or not, so
-// that a long file's number still grows on the screen while it is read.
+// holds 16 KB not yet shown waits. Matches are committed 2 KB at a time (a commit for
+// each would wake the screen's thread for each), and every match written is committed
+// before the next block is read, for the screen shows it and may pause there; lines
+// are committed every 128 counts of them. Beside the record the reader keeps the count
+// of the lines it has passed, committed or not, so that a long file's number still grows
+// on the screen while it is read.
 //
 // Each reader is handed the queue it serves, its buffers, the host's reader of its own and
 // the run's scan setup, and reads nothing else.
@@ -57,9 +59,10 @@ struct FileSlot {
     bool LongName = false;
     bool StandardInput = false;  ///< the run's standard input, read at its turn
     std::atomic<SlotState> State{SlotState::Waiting};  ///< set by whoever claimed it
-    std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
-    std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
-    std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
+    // Each count on a cache line of its own: one thread writes it, line after line.
+    alignas(64) std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
+    alignas(64) std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
+    alignas(64) std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
     std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
     WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
@@ -136,6 +139,9 @@ public:
     /// and the screen could go on. Asked at every line count and every block read, so
     /// that a line without end cannot hold the screen either.
     bool GiveUpNow();
+    /// Before each block read: false, and the record given up, as GiveUpNow; otherwise
+    /// the matches written are committed first.
+    bool BeforeBlockRead();
     bool Lines(std::uint32_t count) override;
     bool Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) override;
     bool NotSearched(std::int32_t lineNumber) override;
@@ -145,7 +151,8 @@ public:
     [[nodiscard]] bool Finish();
 
 private:
-    void Commit();
+    // Makes what is written showable; wakeScreen: and wakes the screen's thread if it waits for it.
+    void Commit(bool wakeScreen = true);
     // Waits until the record's bytes up to end fit beside those not yet shown; false
     // at a stop, and at once on the screen's thread, which would wait for itself.
     bool RoomUpTo(std::uint64_t end) override;
@@ -155,6 +162,7 @@ private:
     FileSlot& Slot;
     std::uint32_t Counts = 0;         // line counts since the last commit
     std::uint64_t CountedLines = 0;   // lines passed, as Slot.Counted tells them
+    std::uint64_t CommittedBytes = 0; // of the record, as Slot.Committed tells them
     const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
     std::chrono::steady_clock::time_point Began;
     bool GaveUp = false;

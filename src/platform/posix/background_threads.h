@@ -57,5 +57,28 @@ private:
 unsigned SpinRounds();
 /// Tells the processor that this thread spins on a value another thread writes.
 void RelaxWhileSpinning();
+/// Spins until ready() holds, for SpinRounds rounds; true once it holds.
+template <typename Ready>
+bool SpinBriefly(const Ready& ready) {
+    for (unsigned spin = 0, rounds = SpinRounds(); spin < rounds; ++spin) {
+        if (ready()) return true;
+        RelaxWhileSpinning();
+    }
+    return ready();
+}
+/// How long a thread spins at most on a peer seen at work, which hands over again within
+/// microseconds: in such a hand-off a sleep and a wake-up cost more than the work between
+/// them, and a peer that stops (taken from its CPU) costs the spinner no more than this.
+inline constexpr auto BusyPeerSpin = std::chrono::microseconds(50);
+/// Spins until ready() holds, for at most BusyPeerSpin; true once it holds.
+template <typename Ready>
+bool SpinOnBusyPeer(const Ready& ready) {
+    const auto until = std::chrono::steady_clock::now() + BusyPeerSpin;
+    for (unsigned spin = 0;; ++spin) {
+        if (ready()) return true;
+        if (spin % 16 == 15 && std::chrono::steady_clock::now() > until) return ready();
+        RelaxWhileSpinning();
+    }
+}
 
 }  // namespace gx

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t AheadLimit = 64;  // directories asked for in one go
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
+constexpr int WakingDirectories = 4;  // directories asked for that wake a lister when all sleep
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
 
@@ -126,9 +127,11 @@ void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std
         Unbegun.fetch_add(1);
         asked = true;
     }
-    // A lister awake takes these when it is done; one is woken only when all sleep, for
-    // a wake-up costs this thread more than listing a small directory.
-    if (asked && SleepingListers == Threads.Threads.size()) ListersWake.notify_one();
+    // A lister awake takes these when it is done; one is woken only when all sleep and a
+    // few directories wait, for a wake-up costs this thread more than listing a small
+    // directory, and the walk lists one itself that no lister has begun.
+    if (asked && SleepingListers == Threads.Threads.size() && Unbegun.load() >= WakingDirectories)
+        ListersWake.notify_one();
 }
 
 // Waits until listing, which a lister has, is listed or could not be.
