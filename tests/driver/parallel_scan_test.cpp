@@ -60,6 +60,8 @@ struct Outcome {
     std::int32_t Matches = 0;
     std::uint16_t LastKey = 0;
     int KeysRead = 0;
+    bool ReadersAtStart = false;    // readers ran before the walk began
+    bool ReadersAtWalkEnd = false;  // readers ran when the walk was over
 };
 
 // Where two streams part, with a little of each there; empty when they are the same.
@@ -181,16 +183,18 @@ protected:
         if (c.StartAfter == 0) {
             EXPECT_EQ(sinks.ReadersRunning(), threads > 1 && *c.Match != '\0');
         }
+        Outcome outcome;
+        outcome.ReadersAtStart = sinks.ReadersRunning();
         FileSink& sink = sinks.Chosen();
         if (c.HostText) {
             gx::WalkHostTree(SearchSettings.SearchPath, sink);
         } else {
             gx::WalkDirectory(Text(SearchSettings.SearchPath), sink);
         }
+        outcome.ReadersAtWalkEnd = sinks.ReadersRunning();
         sink.Finish();
         EXPECT_FALSE(sinks.ReadersRunning()) << "the readers were not stopped";
 
-        Outcome outcome;
         outcome.Stream = tap;
         for (int row = 1; row <= 25; ++row) outcome.Picture.push_back(RowText(row));
         outcome.Files = SearchTotals.FilesSearched;
@@ -404,6 +408,73 @@ TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtIts
             SCOPED_TRACE(::testing::Message() << threads << " readers");
             host.Reset();
             ExpectSame(alone, Run(c, threads));
+        }
+    }
+}
+
+// With the readers' start as the program has it, the first directories' few files are
+// scanned on this thread and the readers start once the walk has found enough; the
+// screen, the keys and the counts stay those of one thread, Esc before the start and
+// after it included. A search of fewer files starts no reader at all.
+TEST_F(ParallelScanTest, ReadersThatStartInTheMiddleOfTheWalkGiveTheOneThreadSearch) {
+    Put("a/one.txt", "one hello\r\n");
+    Put("b/two.txt", "hay\r\ntwo hello\r\n");
+    Put("b/three.txt", "three\r\n");
+    for (int n = 0; n < 30; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c/f%02d.txt", n);
+        Put(name, n % 7 == 3 ? MatchingLines(300) : n % 2 == 0 ? "file hello\r\n" : "file\r\n");
+    }
+    Put("d/last.txt", "last hello\r\n");
+    const RunCase cases[] = {
+        {.Label = "/S /N", .StartAfter = ReadersStartAfter},
+        {.Label = "with pauses", .NoPause = false, .StartAfter = ReadersStartAfter},
+        {.Label = "Esc before the readers start", .NoPause = false, .EscAfter = 1, .StartAfter = ReadersStartAfter},
+        {.Label = "Esc after they start", .NoPause = false, .EscAfter = 40, .StartAfter = ReadersStartAfter},
+        {.Label = "/U", .HostText = true, .StartAfter = ReadersStartAfter},
+        {.Label = "three files", .Start = "B", .StartAfter = ReadersStartAfter},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const Outcome alone = Run(c, 1);
+        for (unsigned threads : ReaderCounts) {
+            SCOPED_TRACE(::testing::Message() << threads << " readers");
+            const Outcome readers = Run(c, threads);
+            ExpectSame(alone, readers);
+            EXPECT_FALSE(readers.ReadersAtStart) << "readers ran before the walk found a file";
+            if (c.EscAfter < 0) {
+                EXPECT_EQ(readers.ReadersAtWalkEnd, *c.Start == '\0') << "readers ran for a handful of files, or never";
+            }
+        }
+    }
+}
+
+// The readers read every file they were given and sleep while the walk goes on; the
+// walk's last files, fewer than a batch, are handed over as it ends, and shown as one
+// thread shows them.
+TEST_F(ParallelScanTest, ABatchHandedOverAsTheWalkEndsIsShownInOrder) {
+    for (int n = 0; n < 20; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "a/f%02d.txt", n);
+        Put(name, n % 3 == 0 ? "file hello\r\n" : "file\r\n");
+    }
+    Put("b/x.txt", MatchingLines(200));
+    Put("b/y.txt", "y hello\r\n");
+    Put("b/z.txt", "z\r\nz hello\r\n");
+    HookedHost& host = Hooked();
+    // Time for the readers to finish the first directory and fall asleep.
+    host.AfterEntry = [](const SearchRecord& record) {
+        if (record.Name.View() == "b") std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    };
+    const RunCase cases[] = {
+        {.Label = "/S /N", .StartAfter = ReadersStartAfter},
+        {.Label = "with pauses", .NoPause = false, .StartAfter = ReadersStartAfter},
+        {.Label = "Esc in the last batch", .NoPause = false, .EscAfter = 12, .StartAfter = ReadersStartAfter},
+    };
+    for (const RunCase& c : cases) {
+        const Outcome alone = ExpectSameAtEveryReaderCount(c);
+        if (c.EscAfter < 0) {
+            EXPECT_EQ(alone.Matches, 7 + 200 + 2) << c.Label;
         }
     }
 }

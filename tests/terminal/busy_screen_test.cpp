@@ -100,5 +100,51 @@ TEST(BusyScreen, TheMatchesAndTheProgressOfALongFileShowWhileItIsRead) {
     EXPECT_TRUE(HoldsOpen(run.Pid(), path)) << "the read ended: the picture came after it";
 }
 
+// A match in the first file and a dozen files after it without one: with readers, they
+// have read every file and sleep while the screen waits at the pause after the match.
+// Esc there ends the search as with one thread (the first file not counted), and
+// Ctrl-C ends the program with 255; either way the sleeping readers are woken and the
+// terminal is given back.
+TEST(BusyScreen, EscAndCtrlCAtAPauseWhileTheReadersSleep) {
+    TempTree tree;
+    tree.Write("w/a.txt", "hay\r\nneedle\r\n");
+    for (int n = 10; n < 22; ++n) tree.Write("w/b" + std::to_string(n) + ".txt", "hay\r\n");
+    const std::vector<std::string> rows = {tree.DosPath("w/a.txt") + "(2)", "needle"};
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(*key == 0x1b ? "Esc" : "Ctrl-C");
+        TerminalRun run;
+        std::string error;
+        ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"needle"}, &error)) << error;
+        ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+            DrawOuterLayout(e, "NEEDLE", now);
+            DrawListRows(e, rows);
+            DrawPrompt(e);
+        }));
+        if (ReadersAhead()) {
+            EXPECT_GT(ThreadCount(run.Pid()), 1) << "no reader started for a dozen files";
+            ASSERT_TRUE(run.WaitUntil([&] { return EveryThreadSleeps(run.Pid()); }, ScreenWaitMs))
+                << "the readers do not sleep while the screen waits";
+        }
+        run.Type(key);
+        if (*key == 0x1b) {
+            const SummaryTotals stopped{0, 2, 1, true};
+            ASSERT_TRUE(ScreenBecomes(run, [&](ExpectedScreen& e, const Picture& now) {
+                DrawOuterLayout(e, "NEEDLE", now);
+                DrawListRows(e, rows);
+                DrawSummary(e, "NEEDLE", stopped);
+                DrawPrompt(e);
+            }));
+            run.Type("x");
+            ASSERT_TRUE(EndsWithCode(run, 0));
+        } else {
+            ASSERT_TRUE(EndsWithCode(run, 255));
+            const std::vector<std::string> lines = run.NormalScreenLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "^C");
+        }
+        ExpectTerminalGivenBack(run);
+    }
+}
+
 }  // namespace
 }  // namespace gxtest

@@ -1,6 +1,4 @@
 // GX on a real terminal: what the command line and the ignore file put on the screen.
-#include <sched.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -113,14 +111,9 @@ TEST(IgnoreFile, OneTooLargeToStoreEndsWithThreeBeforeAnyWindow) {
     ExpectTerminalGivenBack(run);
 }
 
-// The processors this process may run on, as gx counts them.
-int UsableCpus() {
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-}
-
 // Over the most, the notice comes before the first window; the readers that run are
-// those asked for but never more than the processors, and none for a search of one file.
+// those asked for but never more than the processors (also when held to two and to
+// one), and none for a search of one file.
 TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreUsed) {
     struct Case {
         std::string Setting;
@@ -132,28 +125,33 @@ TEST(ReaderThreadsSetting, OverTheMostItIsSaidBeforeTheFirstWindowAndTheMostAreU
         {"184467440737095516160", 64, {"GX_THREADS is over 64... using 64 threads"}},
         {"00003", 3, {}},
     };
-    for (const int files : {1, 12}) {
-        TempTree tree;
-        for (int n = 0; n < files; ++n) tree.Write("w/f" + std::to_string(10 + n) + ".txt", n == 0 ? "needle\r\n" : "hay\r\n");
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.Setting + ", files " + std::to_string(files));
-            GxSetup setup{tree};
-            setup.Env = {"GX_THREADS=" + c.Setting};
-            TerminalRun run;
-            std::string error;
-            ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
-            // At the pause after the match every reader is still there, beside the
-            // program's own thread: they stop only once every file is shown.
-            ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
-            const int cpus = UsableCpus();
-            const int readers = files == 1 || cpus == 1 ? 0 : std::min(c.Readers, cpus);
-            EXPECT_EQ(ThreadCount(run.Pid()), 1 + readers);
-            run.Type("x");
-            ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
-            run.Type("x");
-            ASSERT_TRUE(EndsWithCode(run, 0));
-            EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
-            ExpectTerminalGivenBack(run);
+    for (const int held : {0, 2, 1}) {  // 0: on every CPU the tests may use
+        const HeldToCpus hold(held);
+        if (held != 0 && !hold.Held()) continue;
+        const int cpus = UsableCpus();
+        for (const int files : {1, 12}) {
+            TempTree tree;
+            for (int n = 0; n < files; ++n)
+                tree.Write("w/f" + std::to_string(10 + n) + ".txt", n == 0 ? "needle\r\n" : "hay\r\n");
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.Setting + ", " + std::to_string(files) + " files, " + std::to_string(cpus) + " CPUs");
+                GxSetup setup{tree};
+                setup.Env = {"GX_THREADS=" + c.Setting};
+                TerminalRun run;
+                std::string error;
+                ASSERT_TRUE(StartGx(run, setup, {"needle"}, &error)) << error;
+                // At the pause after the match every reader is still there, beside the
+                // program's own thread: they stop only once every file is shown.
+                ASSERT_TRUE(run.WaitForText(24, 41, PromptText, ScreenWaitMs)) << run.Dump();
+                const int readers = files == 1 || cpus == 1 ? 0 : std::min(c.Readers, cpus);
+                EXPECT_EQ(ThreadCount(run.Pid()), 1 + readers);
+                run.Type("x");
+                ASSERT_TRUE(run.WaitForTextAnywhere("Files searched", ScreenWaitMs)) << run.Dump();
+                run.Type("x");
+                ASSERT_TRUE(EndsWithCode(run, 0));
+                EXPECT_EQ(Joined(run.NormalScreenLines()), Joined(c.Notice));
+                ExpectTerminalGivenBack(run);
+            }
         }
     }
 }

@@ -78,6 +78,43 @@ int ThreadCount(pid_t pid) {
     return count;
 }
 
+bool EveryThreadSleeps(pid_t pid) {
+    std::error_code ec;
+    int threads = 0;
+    for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && task != end;
+         task.increment(ec)) {
+        std::ifstream stat(task->path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The state follows the name, which is in parentheses and may hold any byte.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S') return false;
+        ++threads;
+    }
+    return threads != 0;
+}
+
+int UsableCpus() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
+HeldToCpus::HeldToCpus(int count) {
+    if (sched_getaffinity(0, sizeof Before, &Before) != 0 || CPU_COUNT(&Before) < count) return;
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (!CPU_ISSET(cpu, &Before)) continue;
+        CPU_SET(cpu, &held);
+        ++taken;
+    }
+    IsHeld = sched_setaffinity(0, sizeof held, &held) == 0;
+}
+
+HeldToCpus::~HeldToCpus() {
+    if (IsHeld) sched_setaffinity(0, sizeof Before, &Before);
+}
+
 bool PrepareGx(const GxSetup& setup, const std::vector<std::string>& args, RunSpec& spec, std::string* error) {
     const TempTree& tree = setup.Tree;
     tree.MakeDir("w");

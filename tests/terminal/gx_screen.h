@@ -3,6 +3,7 @@
 // real binary on the emulated terminal, and the picture GX's screen should show,
 // cell by cell, to compare with what the terminal shows.
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,27 @@ std::vector<std::string> GxEnvironment(const std::string& path);
 bool HoldsOpen(pid_t pid, const std::string& path);
 /// How many threads the process pid has now (its entries in /proc/PID/task).
 int ThreadCount(pid_t pid);
+/// True when every thread of the process pid sleeps (state S in /proc/PID/task/*/stat).
+bool EveryThreadSleeps(pid_t pid);
+/// How many CPUs the calling thread may run on.
+int UsableCpus();
+
+/// Holds the calling thread, and the programs it starts from then on, to the first
+/// count of the CPUs it may run on, as taskset would, until destroyed; Held() is false
+/// (and nothing changed) when it may run on fewer.
+class HeldToCpus {
+public:
+    explicit HeldToCpus(int count);
+    ~HeldToCpus();
+    HeldToCpus(const HeldToCpus&) = delete;
+    HeldToCpus& operator=(const HeldToCpus&) = delete;
+    /// True when the thread is held to count CPUs.
+    bool Held() const { return IsHeld; }
+
+private:
+    cpu_set_t Before;
+    bool IsHeld = false;
+};
 
 /// Where GXIGNORE.DAT is put for a run.
 enum class IgnoreFile { Nowhere, OnPath, InWorkDir, BesideProgram };

@@ -148,6 +148,42 @@ TEST(ThreadCounts, RecordsThatFillTheirRoomExactlyEndAsWithOneThread) {
     }
 }
 
+// Held to one and to two CPUs, as taskset holds it, every thread count from 1 to 64
+// ends and writes what one thread writes: over directories of few files and of many
+// (readers start in the middle of the walk), with a file where every line matches.
+TEST(ThreadCounts, HeldToOneAndTwoCpusEveryCountWritesWhatOneThreadWrites) {
+    TempTree tree;
+    tree.Write("w/a/one.txt", "a needle\r\n");
+    tree.Write("w/b/two.txt", "hay\r\nneedle two\r\n");
+    for (int n = 0; n < 40; ++n) {
+        std::string text;
+        for (int line = 0; line < 50 + n * 13; ++line) text += line % (n + 3) == 0 ? "needle " + std::to_string(line) + "\r\n" : "hay\r\n";
+        tree.Write("w/c/f" + std::to_string(10 + n) + ".txt", text);
+    }
+    std::string dense;
+    for (int line = 0; line < 3000; ++line) dense += "every needle " + std::to_string(line) + "\r\n";
+    tree.Write("w/d/dense.txt", dense);
+    tree.Write("w/e/last.txt", "the last needle\r\n");
+    const std::vector<std::string> args = {"/s", "*.*", "needle"};
+    const Finished alone = RunBatchIn({.Tree = tree, .Env = {"GX_THREADS=1"}}, args);
+    ASSERT_TRUE(alone.Ended);
+    ASSERT_EQ(alone.Code, 0);
+    ASSERT_GT(SummaryCount(alone.Err, "Matches found"), 3000);
+    for (const int held : {1, 2}) {
+        const HeldToCpus hold(held);
+        if (!hold.Held()) continue;
+        for (unsigned threads : {1u, 2u, 3u, 4u, 8u, 16u, 33u, 64u}) {
+            SCOPED_TRACE(::testing::Message() << held << " CPUs, GX_THREADS=" << threads);
+            const Finished run = RunBatchIn({.Tree = tree, .Env = {"GX_THREADS=" + std::to_string(threads)}}, args);
+            ASSERT_TRUE(run.Ended) << "still running at the bound";
+            EXPECT_EQ(run.Code, 0);
+            EXPECT_EQ(run.Out, alone.Out);
+            for (const char* label : {"Files searched", "Lines searched", "Matches found"})
+                EXPECT_EQ(SummaryCount(run.Err, label), SummaryCount(alone.Err, label)) << label;
+        }
+    }
+}
+
 // Files rewritten, cut short, grown, replaced and removed all through the search, at
 // every thread count: each run ends, every reported line holds the match string, and
 // the summary counts the lines reported.
