@@ -294,6 +294,7 @@ void ReadersAhead::Take(const FoundFile& file) {
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);
     slot.Counted.store(0, std::memory_order_relaxed);
+    slot.RoomWanted.store(0, std::memory_order_relaxed);
     ++queue.Queued;
     if (!IsRunning) {
         if (queue.Queued >= StartAfter && LastKey != EscKey) StartReaders();

@@ -96,7 +96,8 @@ void WakeOneReader(ReaderQueue& queue) {
 
 void RecordTaken(FileSlot& slot, std::uint64_t taken) {
     slot.Taken.store(taken);
-    slot.Room.WakeOne();
+    // After the store: a reader that says what it waits for after this load sees it.
+    if (taken >= slot.RoomWanted.load()) slot.Room.WakeOne();
 }
 
 bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least) {
@@ -118,6 +119,7 @@ bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index) {
     slot.Committed.store(0);
     slot.Taken.store(0);
     slot.Counted.store(0);
+    slot.RoomWanted.store(0);
     slot.State.store(SlotState::Waiting);
     queue.Returned.store(index);  // only this thread gives back, so none came between
     WakeOneReader(queue);
@@ -201,11 +203,15 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
     Commit();  // what is written can be shown, which makes the room
     // The screen's thread is showing this record: it makes room within microseconds.
     if (SpinOnBusyPeer(fits)) return !Queue.Stop.load();
+    // Asleep, it is woken once half the record is free, not for every piece the screen
+    // takes: each wake-up costs the screen's thread.
+    const std::uint64_t wanted = std::max(end - RecordCapacity, Written() - RecordCapacity / 2);
+    Slot.RoomWanted.store(wanted);
     for (;;) {
         // The signal is read before the room and the stop: a change to either after
         // this moves the signal on, and the wait does not sleep past it.
         const std::uint32_t seen = Slot.Room.Value();
-        if (Queue.Stop.load() || fits()) break;
+        if (Queue.Stop.load() || Slot.Taken.load() >= wanted) break;
         Slot.Room.Wait(seen);
     }
     return !Queue.Stop.load();

@@ -65,6 +65,7 @@ struct FileSlot {
     alignas(64) std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
     std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
     WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
+    std::atomic<std::uint64_t> RoomWanted{0}; ///< the bytes taken that wake that reader
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
 };
 
