@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-
 namespace gx {
 
 namespace {
@@ -108,7 +107,8 @@ bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least) {
     const std::uint64_t claimed = queue.Claimed.load();
     const std::uint64_t handedOver = queue.HandedOver.load();
     const std::uint64_t waiting = handedOver > claimed ? handedOver - claimed : 0;
-    if (awake == 0 ? waiting < std::max<std::uint64_t>(least, 1) : waiting <= awake * WaitingPerReader) return false;
+    const bool enough = awake == 0 ? waiting >= std::max<std::uint64_t>(least, 1) : waiting > awake * WaitingPerReader;
+    if (!enough) return false;
     queue.ReadersWake.WakeOne();
     return true;
 }
@@ -205,7 +205,8 @@ bool RecordedEvents::RoomUpTo(std::uint64_t end) {
     if (SpinOnBusyPeer(fits)) return !Queue.Stop.load();
     // Asleep, it is woken once half the record is free, not for every piece the screen
     // takes: each wake-up costs the screen's thread.
-    const std::uint64_t wanted = std::max(end - RecordCapacity, Written() - RecordCapacity / 2);
+    const std::uint64_t half = Written() > RecordCapacity / 2 ? Written() - RecordCapacity / 2 : 0;
+    const std::uint64_t wanted = std::max(end - RecordCapacity, half);
     Slot.RoomWanted.store(wanted);
     for (;;) {
         // The signal is read before the room and the stop: a change to either after

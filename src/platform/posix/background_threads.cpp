@@ -69,7 +69,8 @@ void WakeSignal::WaitFor(std::uint32_t seen, std::chrono::milliseconds bound) { 
 
 void WakeSignal::WakeOne() {
     Number.fetch_add(1);
-    if (Sleepers.load() != 0) syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Number), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    if (Sleepers.load() != 0)
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&Number), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void WakeSignal::WakeAll() {
