@@ -142,8 +142,9 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
         return {wanted, false};
     }
     // Beside the walk's thread, as many readers as processors up to four; above that
-    // three for every four: idle readers spin for the next file, and with every
-    // processor spinning the walk, which feeds them all, was slowed by half.
+    // three for every four: the walk's thread feeds them all and limits a tree of
+    // small files, so that more readers find no more to do, and where every line
+    // matches more of them only fill records ahead of the screen.
     const unsigned wanted = processors <= 4 ? processors : std::max(4u, processors * 3 / 4);
     return {std::min(wanted, ReaderLimit), false};
 }
