@@ -4,6 +4,9 @@
 //   g++ -O2 -std=c++20 bench/make_corpus.cpp -o make_corpus
 //   make_corpus big  DIR [--seed N] [--match TEXT] [--plant N] [--mb N] [--files N]
 //   make_corpus tree DIR [--seed N] [--match TEXT] [--plant N] [--mb N] [--files N] [--dirs N]
+//   make_corpus dense DIR [--seed N] [--match TEXT] [--mb N]
+// dense is one file, DIR/dense.txt, of 20 MB unless --mb says otherwise, with the match
+// string in every line (--plant is not used).
 // The manifest (DIR.manifest, beside the corpus) holds key=value lines: files, bytes, lines,
 // matching_lines_nocase, matching_lines_case, match.
 
@@ -109,7 +112,7 @@ public:
         const std::string lowerMatch = Lower(options_.match);
         while (content.size() < size || next < plants.size()) {
             std::string line = MakeLine();
-            if (next < plants.size() && plants[next] <= lineNumber) {
+            if (plantEvery_ || (next < plants.size() && plants[next] <= lineNumber)) {
                 const bool exact = (plantCount_++ % 2) == 0;
                 const std::string form = PlantedForm(exact);
                 const std::size_t at = line.empty() ? 0 : static_cast<std::size_t>(rng_() % (line.size() + 1));
@@ -134,6 +137,9 @@ public:
         totals_.lines += lineNumber;
     }
 
+    // Plants the match string in every line of the files written from now on.
+    void PlantEveryLine() { plantEvery_ = true; }
+
     std::mt19937_64& Rng() { return rng_; }
     const Totals& Result() const { return totals_; }
 
@@ -142,6 +148,7 @@ private:
     std::mt19937_64 rng_;
     Totals totals_;
     std::uint64_t plantCount_ = 0;
+    bool plantEvery_ = false;  // every line gets the match string (dense)
 };
 
 // Chooses which files get how many planted lines: plant lines spread over the files.
@@ -199,12 +206,18 @@ void MakeTree(const Options& o, Writer& w) {
     }
 }
 
+// One file where every line holds the match, half of them in its exact case.
+void MakeDense(const Options& o, Writer& w) {
+    w.PlantEveryLine();
+    w.WriteFile(fs::path(o.dir) / "dense.txt", (o.megabytes ? o.megabytes : 20) * 1000 * 1000, {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: make_corpus big|tree DIR [--seed N] [--match TEXT] [--plant N] [--mb N] [--files N] [--dirs N]\n");
+        std::fprintf(stderr, "usage: make_corpus big|tree|dense DIR [--seed N] [--match TEXT] [--plant N] [--mb N] [--files N] [--dirs N]\n");
         return 2;
     }
     o.kind = argv[1];
@@ -227,8 +240,9 @@ int main(int argc, char** argv) {
     Writer w(o);
     if (o.kind == "big") MakeBig(o, w);
     else if (o.kind == "tree") MakeTree(o, w);
+    else if (o.kind == "dense") MakeDense(o, w);
     else {
-        std::fprintf(stderr, "kind must be big or tree\n");
+        std::fprintf(stderr, "kind must be big, tree or dense\n");
         return 2;
     }
     const Totals& t = w.Result();
