@@ -333,7 +333,7 @@ void ReadersAhead::HandOver(bool walkEnded) {
     if (queue.HandedOver.load(std::memory_order_relaxed) != queue.Queued) queue.HandedOver.store(queue.Queued);
     const auto now = std::chrono::steady_clock::now();
     const bool overdue = walkEnded || now - LastWake >= WakeInterval;
-    if (WakeReadersForWork(queue, overdue ? 1 : WakeBatch)) LastWake = now;
+    if (WakeReadersForWork(queue, overdue ? 1 : WakeBatch, !overdue)) LastWake = now;
 }
 
 void ReadersAhead::Finish() {

@@ -12,6 +12,10 @@ namespace gx {
 
 namespace {
 
+// How long after a wake-up the reader woken is counted awake before it runs: on an idle
+// machine it runs within tens of microseconds.
+constexpr std::int64_t WakeTrusted =
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(200)).count();
 constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
 constexpr std::uint64_t MatchBytesPerCommit = 2048;  // matches written that are committed at once
 // A read ahead on the screen's thread that is given up once the screen could go on.
@@ -34,6 +38,13 @@ void ReadQueuedFile(ReaderQueue& queue, ScanBuffers& buffers, ThreadFileReader& 
     slot.ReadFailure = buffers.Input.Failure;
     // A reader's record is given up only at a stop, when no one waits for it.
     (void)events.Finish();
+}
+
+// A reader leaving its sleep is awake in the count again: the wake-up that was on its
+// way for it, if any, has come.
+void NoteReaderWoken(ReaderQueue& queue) {
+    std::uint32_t waking = queue.WakingReaders.load();
+    while (waking != 0 && !queue.WakingReaders.compare_exchange_weak(waking, waking - 1)) {}
 }
 
 // The loop of reader number: claims the next file handed over, reads it, and so on;
@@ -77,6 +88,7 @@ void ReaderBody(ReaderQueue& queue, unsigned number) {
             queue.ReadersWake.Wait(seen);
         }
         queue.IdleReaders.fetch_sub(1);
+        NoteReaderWoken(queue);
         spins = 0;
     }
 }
@@ -99,16 +111,26 @@ void RecordTaken(FileSlot& slot, std::uint64_t taken) {
     if (taken >= slot.RoomWanted.load()) slot.Room.WakeOne();
 }
 
-bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least) {
+bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least, bool trustWaking) {
     constexpr std::uint64_t WaitingPerReader = 4;
     const unsigned idle = queue.IdleReaders.load();
     if (idle == 0) return false;
-    const std::uint64_t awake = queue.Readers.size() - std::min<std::size_t>(idle, queue.Readers.size());
+    // A reader woken is counted awake from then on, before it runs: else every reader
+    // that claims a file in the meantime sees too few awake and wakes one more. On a
+    // busy machine a reader woken may wait long for a CPU, so that count is trusted only
+    // shortly after the last wake-up, and not where the files have waited long.
+    const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const bool comingSoon = trustWaking && now - queue.LastReaderWake.load(std::memory_order_relaxed) < WakeTrusted;
+    const std::size_t asleep = comingSoon ? idle - std::min(idle, queue.WakingReaders.load()) : idle;
+    if (asleep == 0) return false;
+    const std::uint64_t awake = queue.Readers.size() - std::min<std::size_t>(asleep, queue.Readers.size());
     const std::uint64_t claimed = queue.Claimed.load();
     const std::uint64_t handedOver = queue.HandedOver.load();
     const std::uint64_t waiting = handedOver > claimed ? handedOver - claimed : 0;
     const bool enough = awake == 0 ? waiting >= std::max<std::uint64_t>(least, 1) : waiting > awake * WaitingPerReader;
     if (!enough) return false;
+    queue.WakingReaders.fetch_add(1);
+    queue.LastReaderWake.store(now, std::memory_order_relaxed);
     queue.ReadersWake.WakeOne();
     return true;
 }

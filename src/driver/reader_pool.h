@@ -85,7 +85,9 @@ struct ReaderQueue {
     // Sleeping and waking, without a lock: a thread woken never waits for another.
     WakeSignal ScreenWake;                ///< the file the screen waits for changed
     WakeSignal ReadersWake;               ///< files handed over, or stop
-    std::atomic<unsigned> IdleReaders{0};
+    std::atomic<unsigned> IdleReaders{0};    ///< readers asleep or about to sleep
+    std::atomic<unsigned> WakingReaders{0};  ///< of those, the ones a wake-up is on its way to
+    std::atomic<std::int64_t> LastReaderWake{0};  ///< when a reader was last woken, in steady clock ticks
     std::atomic<std::uint64_t> Returned{NoFile};  ///< a file the screen's thread gave back, for the next free reader
     std::atomic<std::uint64_t> ScreenWaitsFor{NoFile};
     // The readers.
@@ -104,7 +106,8 @@ void WakeOneReader(ReaderQueue& queue);
 /// wait for each one awake; true when it woke one. A wake-up costs the waker dearly (on
 /// a virtual machine most of all), so the readers awake take a batch of small files
 /// among them, and more wake as work piles up.
-bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least);
+/// trustWaking: the readers a wake-up is on its way to count as awake.
+bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least, bool trustWaking = true);
 /// Marks slot's record shown up to taken, and wakes its reader if it waits for that room
 /// (that reader alone: the others wait for records of their own).
 void RecordTaken(FileSlot& slot, std::uint64_t taken);
