@@ -122,11 +122,9 @@ bool ShowEvents(FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines
 
 // The threads that list directories ahead of the walk beside the given number of
 // readers: the walk's own listing limits a search of many small files once four or
-// more read them.
-unsigned ListersFor(unsigned readers) {
-    if (readers < 4) return 0;
-    return readers < 8 ? 1 : 2;
-}
+// more read them. One keeps ahead of the walk of a tree of small directories; with a
+// second that walk ran slower, for the two take turns at the same few directories.
+unsigned ListersFor(unsigned readers) { return readers < 4 ? 0 : 1; }
 
 }  // namespace
 
