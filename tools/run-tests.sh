@@ -37,7 +37,7 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cmake -S . -B build-tsan -DGX_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGX_REQUIRE_TESTS=ON
 cmake --build build-tsan -j "$jobs" --target gx platform_tests driver_tests terminal_tests
 build-tsan/tests/platform_tests
-build-tsan/tests/driver_tests --gtest_filter='ParallelScan*:*Walk*:ReaderThreads*:FileRecord*'
+build-tsan/tests/driver_tests --gtest_filter='ParallelScan*:*Walk*:ReaderThreads*:ReaderWakes*:FileRecord*'
 ctest --test-dir build-tsan -R '^all_threads[.]' -E 'ReaderThreadsSetting' --output-on-failure -j "$jobs" --timeout 600
 
 # Every fuzz target for a bounded time with a fixed seed (about a minute each).
