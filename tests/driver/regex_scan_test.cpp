@@ -23,6 +23,16 @@ protected:
         SetCommandTail(" " + typed);
         return std::string(CommandLineErrorText(ParseCommandLine()).View());
     }
+
+    // A command line typed, and what the scan of a file tells with it.
+    struct ToldCase {
+        std::string typed;
+        std::vector<std::string> told;
+    };
+    // Reads each case's command line and scans the file name at every block size given,
+    // with the bulk path and without: every scan must tell what the case says.
+    static void ExpectToldAtEveryBlock(std::string_view name, const std::vector<ToldCase>& cases,
+                                       const std::vector<std::uint16_t>& blocks);
 };
 
 // What a scan tells, as text: "n:reported" for a match, "n not searched", and the
@@ -56,6 +66,22 @@ std::vector<std::string> ScanTold(std::string_view name, bool longName) {
     CloseTextInput(room->Input);
     told.Told.push_back("lines " + std::to_string(told.LinesCounted));
     return told.Told;
+}
+
+void RegexTest::ExpectToldAtEveryBlock(std::string_view name, const std::vector<ToldCase>& cases,
+                                       const std::vector<std::uint16_t>& blocks) {
+    for (const ToldCase& c : cases) {
+        for (const std::uint16_t block : blocks) {
+            for (const bool bulk : {true, false}) {
+                SCOPED_TRACE(c.typed + " block " + std::to_string(block) + (bulk ? " bulk" : ""));
+                ResetRunRecords();
+                ASSERT_EQ(Parse(c.typed), "");
+                ScopedScanBlock blockSize(block);
+                ScopedBlockScan bulkPath(bulk);
+                EXPECT_EQ(ScanTold(name, false), c.told);
+            }
+        }
+    }
 }
 
 TEST_F(RegexTest, TheCommandLineKeepsAPatternAsTypedAndTakesDottedValuesAfterTheMask) {
@@ -100,28 +126,14 @@ TEST_F(RegexTest, DefaultModeLinesMatchAcrossSeamsUpToTheLineLimitWithOrWithoutT
     const std::string hostile = std::string(1023, 'a') + "b\r\n";
     dos.AddFile("C:\\WORK\\A.TXT", "one\r\nthe Quick fox\r\n" + at1024 + at1025 + hostile + "aaa\r\nno\r\n" +
                                        "caf\x82 q\r\n");
-    struct Case {
-        std::string typed;
-        std::vector<std::string> told;
-    };
-    const Case cases[] = {
-        {"/R *.txt q$", {"3:" + std::string(1023, 'x') + "Q", "8:caf\x82 q", "lines 8"}},
-        {"/R /C *.txt Q\\w+", {"2:the Quick fox", "lines 8"}},
-        {"/R *.txt (a+)+$", {"5 not searched", "6:aaa", "lines 8"}},
-        {"/R *.txt ^CAFE\\b", {"8:caf\x82 q", "lines 8"}},
-    };
-    for (const Case& c : cases) {
-        for (const std::uint16_t block : {std::uint16_t{1}, std::uint16_t{7}, std::uint16_t{64}, ScanBlockSize}) {
-            for (const bool bulk : {true, false}) {
-                SCOPED_TRACE(c.typed + " block " + std::to_string(block) + (bulk ? " bulk" : ""));
-                ResetRunRecords();
-                ASSERT_EQ(Parse(c.typed), "");
-                ScopedScanBlock blockSize(block);
-                ScopedBlockScan bulkPath(bulk);
-                EXPECT_EQ(ScanTold("C:\\WORK\\A.TXT", false), c.told);
-            }
-        }
-    }
+    ExpectToldAtEveryBlock("C:\\WORK\\A.TXT",
+                           {
+                               {"/R *.txt q$", {"3:" + std::string(1023, 'x') + "Q", "8:caf\x82 q", "lines 8"}},
+                               {"/R /C *.txt Q\\w+", {"2:the Quick fox", "lines 8"}},
+                               {"/R *.txt (a+)+$", {"5 not searched", "6:aaa", "lines 8"}},
+                               {"/R *.txt ^CAFE\\b", {"8:caf\x82 q", "lines 8"}},
+                           },
+                           {1, 7, 64, ScanBlockSize});
 }
 
 // The literals a pattern needs let the bulk path pass lines without them; a line that
@@ -133,12 +145,8 @@ TEST_F(RegexTest, DefaultModeLiteralsOfAPatternPassLinesWithoutThemAndNoLineMatc
     dos.AddFile("C:\\WORK\\L.TXT", "a BIOS\r\nWriteLn b\r\n" + pastLimit + atLimit +
                                        "research\r\nthe Testing\r\nBIOS\nWriteLn\r\nsearch\x1a\r\nWriteLn\r\n"
                                        "\x1a" "BIOS\r\n");
-    struct Case {
-        std::string typed;
-        std::vector<std::string> told;
-    };
     const std::string cut = std::string(1017, 'x') + " search";
-    const Case cases[] = {
+    const std::vector<ToldCase> cases = {
         {"/R /C *.txt BIOS|WriteLn", {"1:a BIOS", "2:WriteLn b", "7:BIOS\nWriteLn", "9:WriteLn", "lines 9"}},
         {"/R /C *.txt BIOS\\s+WriteLn", {"7:BIOS\nWriteLn", "lines 9"}},  // never across a CR
         {"/R /C *.txt S$", {"1:a BIOS", "lines 9"}},
@@ -147,19 +155,7 @@ TEST_F(RegexTest, DefaultModeLiteralsOfAPatternPassLinesWithoutThemAndNoLineMatc
         {"/R *.txt [A-Z][a-z]+ing\\b", {"6:the Testing", "lines 9"}},
         {"/R *.txt (?:Q|T)est|zzz", {"6:the Testing", "lines 9"}},
     };
-    for (const Case& c : cases) {
-        for (const std::uint16_t block : {std::uint16_t{1}, std::uint16_t{7}, std::uint16_t{64}, std::uint16_t{1030},
-                                          ScanBlockSize}) {
-            for (const bool bulk : {true, false}) {
-                SCOPED_TRACE(c.typed + " block " + std::to_string(block) + (bulk ? " bulk" : ""));
-                ResetRunRecords();
-                ASSERT_EQ(Parse(c.typed), "");
-                ScopedScanBlock blockSize(block);
-                ScopedBlockScan bulkPath(bulk);
-                EXPECT_EQ(ScanTold("C:\\WORK\\L.TXT", false), c.told);
-            }
-        }
-    }
+    ExpectToldAtEveryBlock("C:\\WORK\\L.TXT", cases, {1, 7, 64, 1030, ScanBlockSize});
 }
 
 // Lines of the host's own text: held whole however long, their ends LF, CR or CR LF
