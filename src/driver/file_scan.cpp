@@ -136,24 +136,9 @@ struct PreparedRegexFilter {
     std::array<BlockPattern, RequiredLiterals::Most> Patterns;  // their bytes are Literals'
 } RegexFilter;
 
-// How many filters CurrentRegexFilter made in RegexFilter.Patterns: 0 when every line
-// goes to the engine.
-std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
-    const RequiredLiterals& literals = pattern.Literals();
-    for (std::uint8_t i = 0; i < literals.Count; ++i) {
-        RegexFilter.Literals[i].Assign(literals.Bytes[i].data(), literals.Lengths[i]);
-        RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], literals.ByUpperCase);
-    }
-    if (literals.Count != 0) return literals.Count;
-    const RequiredBytes& needed = pattern.Required();
-    if (needed.Count != 1) return 0;
-    RegexFilter.Literals[0].Assign(needed.Bytes.data(), 1);
-    RegexFilter.Patterns[0] = PrepareBlockPattern(RegexFilter.Literals[0], needed.ByUpperCase);
-    return 1;
-}
-
-// The host's own text: the literals alone, since its lines pass the bytes every match
-// needs to the whole-line scan as they are.
+// The host's own text: the filters made in RegexFilter.Patterns from the literals
+// alone, since its lines pass the bytes every match needs to the whole-line scan as they
+// are; how many (0 when every line goes to the engine).
 std::uint8_t CurrentHostRegexFilter(const LinePattern& pattern) {
     const RequiredLiterals& literals = pattern.Literals();
     for (std::uint8_t i = 0; i < literals.Count; ++i) {
@@ -161,6 +146,17 @@ std::uint8_t CurrentHostRegexFilter(const LinePattern& pattern) {
         RegexFilter.Patterns[i] = PrepareBlockPattern(RegexFilter.Literals[i], literals.ByUpperCase);
     }
     return literals.Count;
+}
+
+// DOS text: the filters of the literals, or else of the one byte every matching line
+// holds; how many.
+std::uint8_t CurrentRegexFilter(const LinePattern& pattern) {
+    if (const std::uint8_t literals = CurrentHostRegexFilter(pattern); literals != 0) return literals;
+    const RequiredBytes& needed = pattern.Required();
+    if (needed.Count != 1) return 0;
+    RegexFilter.Literals[0].Assign(needed.Bytes.data(), 1);
+    RegexFilter.Patterns[0] = PrepareBlockPattern(RegexFilter.Literals[0], needed.ByUpperCase);
+    return 1;
 }
 
 // Passes the whole lines of the unread block that end before the first occurrence of

@@ -46,9 +46,13 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);
     ScanBuffers& buffers = *queue.Buffers.back();
-    if (slot.HostPath.Empty() || !OpenNamedInput(buffers.Input, slot.Name.View(), slot.LongName)) {
-        // Not for a reader, or not opened: it is left to its turn, as it would be.
-        slot.State.store(SlotState::ReadAgain);
+    if (slot.HostPath.Empty()) {
+        slot.State.store(SlotState::ReadAgain);  // not for a reader: left to its turn
+        return true;
+    }
+    if (!OpenNamedInput(buffers.Input, slot.Name.View(), slot.LongName)) {
+        slot.ReadFailure = buffers.Input.Failure;  // said at its turn
+        slot.State.store(SlotState::NotOpened);
         return true;
     }
     slot.State.store(SlotState::Reading);
@@ -213,10 +217,10 @@ void ReadersAhead::ShowNextFile() {
         // reader looks at the slot once it is used again.
         WaitForFile(queue, index, false, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
         const SlotState begun = slot.State.load();
-        // A file its reader could not open is tried again here, where what stops it is
-        // said at its turn.
-        if (begun == SlotState::ReadAgain || begun == SlotState::NotOpened) {
+        if (begun == SlotState::ReadAgain) {
             Here.Take(FoundOf(slot));
+        } else if (begun == SlotState::NotOpened) {
+            TellFileNotRead(Shows, FoundOf(slot), slot.ReadFailure);  // at its turn, as one thread says it
         } else {
             ShowRecord(index);
         }

@@ -30,6 +30,7 @@ void ReadQueuedFile(ReaderQueue& queue, ScanBuffers& buffers, ThreadFileReader& 
         return;
     }
     const bool opened = OpenReadyTextInput(buffers.Input, reader, slot.HostPath.View());
+    if (!opened) slot.ReadFailure = buffers.Input.Failure;  // stored first: the state publishes it
     slot.State.store(opened ? SlotState::Reading : SlotState::NotOpened);
     WakeScreenFor(queue, index);
     if (!opened) return;

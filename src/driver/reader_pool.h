@@ -44,7 +44,7 @@ enum class SlotState : std::uint8_t {
     Waiting,    ///< no reader has begun it
     Reading,    ///< opened by its reader: its record grows
     Whole,      ///< read to its end or stopped by its scan: the record is complete
-    NotOpened,  ///< its reader could not open it: nothing to show
+    NotOpened,  ///< its reader could not open it: nothing to show, ReadFailure says why
     ReadAgain,  ///< not for a reader, or its record given up: read on the screen's thread at its turn
 };
 
@@ -63,7 +63,7 @@ struct FileSlot {
     alignas(64) std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
     alignas(64) std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     alignas(64) std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
-    std::uint16_t ReadFailure = 0;  ///< the DOS code of a block read that failed, set before the record is whole
+    std::uint16_t ReadFailure = 0;  ///< the DOS code of an open or block read that failed, set before the state that tells it
     WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
     std::atomic<std::uint64_t> RoomWanted{0}; ///< the bytes taken that wake that reader
     unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
