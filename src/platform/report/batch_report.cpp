@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -124,10 +126,17 @@ void PutBytes(std::string_view bytes) {
     }
 }
 
-void PutNumber(std::int32_t n) {
-    const std::string digits = std::to_string(n);
-    Put(digits);
-}
+// A line number's digits, without a sign: lines are numbered from 1.
+struct LineDigits {
+    std::array<char, 16> Bytes{};
+    std::size_t Length = 0;
+    explicit LineDigits(std::int32_t n) {
+        Length = static_cast<std::size_t>(std::to_chars(Bytes.data(), Bytes.data() + Bytes.size(), n).ptr - Bytes.data());
+    }
+    std::string_view View() const { return {Bytes.data(), Length}; }
+};
+
+void PutNumber(std::int32_t n) { Put(LineDigits(n).View()); }
 
 void EndLine() {
     Put("\n");
@@ -167,7 +176,24 @@ void SetReportPathsRelative(bool relative) {
 ReportWrites ReportMatchLine(std::string_view dosName, std::string_view hostPath, std::int32_t lineNumber, const unsigned char* line,
                              std::size_t length, bool withText) {
     Start();
-    PutBytes(ReportPath(dosName, hostPath));
+    const std::string& path = ReportPath(dosName, hostPath);
+    const LineDigits digits(lineNumber);
+    const std::size_t whole = path.size() + digits.Length + (withText ? length + 3 : 2);
+    if (!Report.ToTerminal && Report.Length + whole <= Report.Buffer.size()) {
+        // Into a file or a pipe, as they are: the line goes into the buffer in one piece.
+        char* at = Report.Buffer.data() + Report.Length;
+        at = std::copy(path.begin(), path.end(), at);
+        *at++ = ':';
+        at = std::copy_n(digits.Bytes.data(), digits.Length, at);
+        if (withText) {
+            *at++ = ':';
+            at = std::copy_n(reinterpret_cast<const char*>(line), length, at);
+        }
+        *at = '\n';
+        Report.Length += whole;
+        return Report.Writes;
+    }
+    PutBytes(path);
     Put(":");
     PutNumber(lineNumber);
     if (withText) {
