@@ -61,7 +61,10 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     slot.ReadFailure = buffers.Input.Failure;
     // Given up, it goes back to the readers, who read it to its end at once where one
     // is free; failing that, it is read here at its turn.
-    if (!events.Finish() && !GiveBackToReaders(queue, index)) slot.State.store(SlotState::ReadAgain);
+    if (!events.Finish()) {
+        events.FreeChunks();
+        if (!GiveBackToReaders(queue, index)) slot.State.store(SlotState::ReadAgain);
+    }
     return true;
 }
 
@@ -106,18 +109,19 @@ void ShowLinesUpTo(std::uint64_t total, ShownLines& lines, ShownFile& screen) {
 // Shows the events of slot's record from..to; false when Esc at a pause ended the file.
 // The room of the events shown goes back to the reader every few KB, so that it writes
 // on while the rest is shown rather than wait for all of it.
-bool ShowEvents(FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines, ShownFile& screen) {
+bool ShowEvents(ReaderQueue& queue, FileSlot& slot, std::uint64_t from, std::uint64_t to, ShownLines& lines,
+                ShownFile& screen) {
     constexpr std::uint64_t RoomGivenBack = RecordCapacity / 8;
     RecordEvent event;
     std::uint64_t given = from;
-    while (ReadRecordEvent(slot.Events, from, to, event)) {
+    while (ReadRecordEvent(slot.Chunks, from, to, event)) {
         lines.InEvents += event.Lines;
         ShowLinesUpTo(lines.InEvents, lines, screen);
         if (event.IsMatch && !screen.Match(event.LineNumber, event.Shown, event.Mark, event.Reported)) return false;
         if (event.IsNotSearched) screen.NotSearched(event.LineNumber);
         // Only once the event is shown: what it shows lies in the room given back.
         if (from - given >= RoomGivenBack && from < to) {
-            RecordTaken(slot, from);
+            RecordTaken(queue, slot, from);
             given = from;
         }
     }
@@ -226,6 +230,7 @@ void ReadersAhead::ShowNextFile() {
         }
     }
     ++queue.Shown;
+    queue.Showing.store(queue.Shown, std::memory_order_relaxed);
 }
 
 // Shows the record of file index as its reader writes it, to its end or to Esc.
@@ -253,15 +258,18 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
         // Settled first: once it is, what is committed is the whole record.
         const bool done = IsSettled(slot.State.load());
         const std::uint64_t to = slot.Committed.load();
-        const bool going = ShowEvents(slot, taken, to, lines, screen);
+        const bool going = ShowEvents(queue, slot, taken, to, lines, screen);
         taken = to;
-        RecordTaken(slot, taken);
+        RecordTaken(queue, slot, taken);
         UpdateScreenAndCheckBreak();
         if (!going) {
             whole = false;  // Esc: the file is not counted, its lines and matches so far are
             break;
         }
-        if (done) break;
+        if (done) {
+            FreeRecordChunks(queue, slot, taken);
+            break;
+        }
     }
     screen.End(whole);
     if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, FoundOf(slot), slot.ReadFailure);
@@ -298,6 +306,8 @@ void ReadersAhead::Take(const FoundFile& file) {
     slot.Taken.store(0, std::memory_order_relaxed);
     slot.Counted.store(0, std::memory_order_relaxed);
     slot.RoomWanted.store(0, std::memory_order_relaxed);
+    slot.WantsSpare.store(false, std::memory_order_relaxed);
+    slot.ChunksFreed = 0;
     ++queue.Queued;
     if (!IsRunning) {
         if (queue.Queued >= StartAfter && LastKey != EscKey) StartReaders();

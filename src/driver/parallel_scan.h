@@ -6,7 +6,8 @@
 // on this thread, so that the rows, the progress text, the pauses, Esc and the counts
 // are those of the one-thread search. This sink alone waits for keys, at the pauses
 // the records it shows lead to. Work ahead is bounded: at most 64 files are queued, and
-// a reader whose file holds 16 KB of matches not yet shown waits. Readers write
+// a reader whose file holds 16 KB of matches not yet shown waits once 6 MB of spare
+// room is taken (reader_pool.h). Readers write
 // nothing; what they hold is dropped at Esc, and Ctrl-Break ends the program at once as
 // ever.
 

@@ -7,6 +7,7 @@
 #include "driver/reader_pool.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace gx {
 
@@ -106,7 +107,67 @@ void WakeOneReader(ReaderQueue& queue) {
     if (queue.IdleReaders.load() != 0) queue.ReadersWake.WakeOne();
 }
 
-void RecordTaken(FileSlot& slot, std::uint64_t taken) {
+SpareChunkPool::SpareChunkPool() : Memory(new unsigned char[SpareChunks * ChunkBytes]) {
+    Free.reserve(SpareChunks);
+    for (std::size_t n = SpareChunks; n-- > 0;) Free.push_back(Memory.get() + n * ChunkBytes);
+}
+
+unsigned char* SpareChunkPool::Take(bool reserved) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (Free.size() <= (reserved ? 0 : ShownFileSpares)) return nullptr;
+    unsigned char* chunk = Free.back();
+    Free.pop_back();
+    return chunk;
+}
+
+std::size_t SpareChunkPool::Give(unsigned char* chunk) {
+    const std::lock_guard<std::mutex> hold(Lock);
+    Free.push_back(chunk);
+    return Free.size();
+}
+
+bool SpareChunkPool::Holds(const unsigned char* chunk) const {
+    const std::less_equal<const unsigned char*> before;
+    return before(Memory.get(), chunk) && !before(Memory.get() + SpareChunks * ChunkBytes, chunk);
+}
+
+namespace {
+
+// Spare chunks free for each reader woken to take them: woken for fewer, a reader would
+// sleep again after a few, and each wake-up costs the screen's thread.
+constexpr std::size_t SparesPerWake = 16;
+
+// Wakes the readers of the first files queued after the one shown that sleep for a
+// spare chunk, up to count of them: the file shown next gets them first.
+void WakeSpareWaiters(ReaderQueue& queue, std::size_t count) {
+    for (std::uint64_t index = queue.Shown + 1; index < queue.Queued && count != 0; ++index) {
+        FileSlot& slot = queue.Slot(index);
+        if (!slot.WantsSpare.exchange(false)) continue;
+        slot.Room.WakeOne();
+        --count;
+    }
+}
+
+// Gives back the spare chunks of slot's record before chunk number end.
+void FreeChunksBefore(ReaderQueue& queue, FileSlot& slot, std::uint64_t end) {
+    std::size_t free = 0;
+    for (; slot.ChunksFreed < end; ++slot.ChunksFreed) {
+        unsigned char* chunk = slot.Chunks.Chunk[slot.ChunksFreed % ChunkTableSize];
+        if (queue.Spares.Holds(chunk)) free = queue.Spares.Give(chunk);
+    }
+    if (free >= ShownFileSpares + SparesPerWake) WakeSpareWaiters(queue, (free - ShownFileSpares) / SparesPerWake);
+}
+
+}  // namespace
+
+void FreeRecordChunks(ReaderQueue& queue, FileSlot& slot, std::uint64_t end) {
+    FreeChunksBefore(queue, slot, (end + ChunkBytes - 1) / ChunkBytes);
+}
+
+void RecordTaken(ReaderQueue& queue, FileSlot& slot, std::uint64_t taken) {
+    // Before the store: once its reader sees the room, it may place another chunk in the
+    // table's entries of those shown.
+    FreeChunksBefore(queue, slot, taken / ChunkBytes);
     slot.Taken.store(taken);
     // After the store: a reader that says what it waits for after this load sees it.
     if (taken >= slot.RoomWanted.load()) slot.Room.WakeOne();
@@ -143,6 +204,7 @@ bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index) {
     slot.Taken.store(0);
     slot.Counted.store(0);
     slot.RoomWanted.store(0);
+    slot.ChunksFreed = 0;
     slot.State.store(SlotState::Waiting);
     queue.Returned.store(index);  // only this thread gives back, so none came between
     WakeOneReader(queue);
@@ -155,10 +217,10 @@ bool TakeBackFromReaders(ReaderQueue& queue, std::uint64_t index) {
 }
 
 RecordedEvents::RecordedEvents(ReaderQueue& queue, std::uint64_t index)
-    : RecordWriter(queue.Slot(index).Events), Queue(queue), Index(index), Slot(queue.Slot(index)) {}
+    : RecordWriter(queue.Slot(index).Chunks), Queue(queue), Index(index), Slot(queue.Slot(index)) {}
 
 RecordedEvents::RecordedEvents(ReaderQueue& queue, std::uint64_t index, const ScreenWait& awaited)
-    : RecordWriter(queue.Slot(index).Events), Queue(queue), Index(index), Slot(queue.Slot(index)),
+    : RecordWriter(queue.Slot(index).Chunks), Queue(queue), Index(index), Slot(queue.Slot(index)),
       Awaited(&awaited), Began(std::chrono::steady_clock::now()) {}
 
 bool RecordedEvents::GiveUpNow() {
@@ -216,29 +278,58 @@ void RecordedEvents::Commit(bool wakeScreen) {
     if (wakeScreen) WakeScreenFor(Queue, Index);
 }
 
-bool RecordedEvents::RoomUpTo(std::uint64_t end) {
-    const auto fits = [this, end] { return end - Slot.Taken.load() <= RecordCapacity; };
-    if (fits()) return true;
+bool RecordedEvents::PlaceChunk(std::uint64_t chunk) {
+    const std::uint64_t taken = Slot.Taken.load();
+    if (chunk - taken / ChunkBytes >= ChunkTableSize) return false;
+    unsigned char* place = nullptr;
+    for (std::size_t own = 0; own < OwnHeldUntil.size() && place == nullptr; ++own) {
+        if (taken < OwnHeldUntil[own]) continue;
+        place = Slot.Own + own * ChunkBytes;
+        OwnHeldUntil[own] = (chunk + 1) * ChunkBytes;
+    }
+    // The screen's thread reading ahead keeps to the slot's own: it gives a record up
+    // that fills them, for the screen is not to wait for a long read ahead.
+    if (place == nullptr && Awaited == nullptr)
+        place = Queue.Spares.Take(Queue.Showing.load(std::memory_order_relaxed) == Index);
+    if (place == nullptr) return false;
+    Slot.Chunks.Chunk[chunk % ChunkTableSize] = place;
+    ChunksPlaced = chunk + 1;
+    return true;
+}
+
+bool RecordedEvents::RoomUpTo(std::uint64_t) {
+    const std::uint64_t chunk = Written() / ChunkBytes;
+    if (chunk < ChunksPlaced || PlaceChunk(chunk)) return true;
     if (Awaited != nullptr) {
         GaveUp = true;
         return false;
     }
     Commit();  // what is written can be shown, which makes the room
-    // The screen's thread is showing this record: it makes room within microseconds.
-    if (SpinOnBusyPeer(fits)) return !Queue.Stop.load();
-    // Asleep, it is woken once half the record is free, not for every piece the screen
-    // takes: each wake-up costs the screen's thread.
-    const std::uint64_t half = Written() > RecordCapacity / 2 ? Written() - RecordCapacity / 2 : 0;
-    const std::uint64_t wanted = std::max(end - RecordCapacity, half);
+    // The first of the slot's own chunks to be shown: the table's entry is free by then.
+    const std::uint64_t wanted = std::max(std::min(OwnHeldUntil[0], OwnHeldUntil[1]),
+                                          (chunk + 1 - std::min<std::uint64_t>(chunk + 1, ChunkTableSize)) * ChunkBytes);
+    const auto shown = [this, wanted] { return Slot.Taken.load() >= wanted; };
+    // Once the screen's thread shows this record, it makes room within microseconds.
+    if (Slot.Taken.load() != 0 && SpinOnBusyPeer(shown)) return !Queue.Stop.load() && PlaceChunk(chunk);
+    // Asleep, this reader is woken once one of its own chunks is free, not for every
+    // piece the screen takes (each wake-up costs the screen's thread), or once a spare
+    // chunk is given back.
     Slot.RoomWanted.store(wanted);
     for (;;) {
-        // The signal is read before the room and the stop: a change to either after
-        // this moves the signal on, and the wait does not sleep past it.
+        // Said before the signal is read, and the signal read before the room, the stop
+        // and the spare chunks: a change to any of them after this moves the signal on,
+        // and the wait does not sleep past it.
+        Slot.WantsSpare.store(true);
         const std::uint32_t seen = Slot.Room.Value();
-        if (Queue.Stop.load() || Slot.Taken.load() >= wanted) break;
+        if (Queue.Stop.load()) break;
+        if (PlaceChunk(chunk)) {
+            Slot.WantsSpare.store(false);
+            return true;
+        }
         Slot.Room.Wait(seen);
     }
-    return !Queue.Stop.load();
+    Slot.WantsSpare.store(false);
+    return false;
 }
 
 namespace {

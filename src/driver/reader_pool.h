@@ -3,16 +3,21 @@
 //
 // The queue is a ring of 64 slots, and three counts that only grow say where it stands:
 // the files queued by the screen's thread, those handed over to the readers, and those
-// the readers claimed. A file's record (file_record.h) lies in its slot. Its reader
-// writes events ahead of what it committed and commits them with one store; the
-// screen's thread shows what is committed and marks it taken with another, so neither
-// waits for the other while there is room and something to show. A reader whose file
-// holds 16 KB not yet shown waits. Matches are committed 2 KB at a time (a commit for
-// each would wake the screen's thread for each), and every match written is committed
-// before the next block is read, for the screen shows it and may pause there; lines
-// are committed every 128 counts of them. Beside the record the reader keeps the count
-// of the lines it has passed, committed or not, so that a long file's number still grows
-// on the screen while it is read.
+// the readers claimed. A file's record (file_record.h) lies in chunks: two of its slot's
+// own, and spare ones that every file queued may take from one pool while it is free.
+// Its reader writes events ahead of what it committed and commits them with one store;
+// the screen's thread shows what is committed and marks it taken with another, so
+// neither waits for the other while there is room and something to show. A reader ahead
+// of the screen whose matches fill its own chunks reads on into spare ones, so that the
+// files after the one shown are read while it is shown; one that finds none free sleeps
+// until one of its own is shown or spare ones are given back, which wake the readers of
+// the first files after the one shown that wait for them, one for every 16 free. A few
+// spare chunks are kept for the reader of the file shown. Matches are committed 2 KB at
+// a time (a commit for each would wake the screen's thread for each), and every match
+// written is committed before the next block is read, for the screen shows it and may
+// pause there; lines are committed every 128 counts of them. Beside the record the reader keeps the count of the lines it
+// has passed, committed or not, so that a long file's number still grows on the screen
+// while it is read.
 //
 // Each reader is handed the queue it serves, its buffers, the host's reader of its own and
 // the run's scan setup, and reads nothing else.
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/dos_services.h"
@@ -38,6 +44,33 @@ inline constexpr std::uint64_t NoFile = ~std::uint64_t{0};
 /// How long the screen's thread sleeps at most: it then keeps the screen up to date and
 /// looks for Ctrl-Break, as it would at a block read of its own.
 inline constexpr auto TendInterval = std::chrono::milliseconds(20);
+
+/// Chunks of records the files queued may take beyond their own, together: 6 MB, which
+/// hold the matches of a few large files ahead of the one shown (one record takes at
+/// most ChunkTableSize chunks).
+inline constexpr std::size_t SpareChunks = 768;
+/// Of those, the chunks kept for the reader of the file shown: the screen's thread waits
+/// for that one, which would otherwise write into its own two chunks alone, and sleep and
+/// be woken for every one shown.
+inline constexpr std::size_t ShownFileSpares = 64;
+
+/// The spare chunks of records, allocated once and touched only as they are used.
+class SpareChunkPool {
+public:
+    SpareChunkPool();
+    /// A free chunk, or nullptr when none is; with reserved false, nullptr too when no
+    /// more than the chunks kept for the file shown are free.
+    unsigned char* Take(bool reserved);
+    /// Gives a chunk taken back; answers how many are free then.
+    std::size_t Give(unsigned char* chunk);
+    /// True when chunk is one of the pool's.
+    bool Holds(const unsigned char* chunk) const;
+
+private:
+    std::unique_ptr<unsigned char[]> Memory;
+    std::mutex Lock;
+    std::vector<unsigned char*> Free;  // the last given back first: its memory is in use
+};
 
 /// Where a queued file stands.
 enum class SlotState : std::uint8_t {
@@ -66,7 +99,10 @@ struct FileSlot {
     std::uint16_t ReadFailure = 0;  ///< the DOS code of an open or block read that failed, set before the state that tells it
     WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
     std::atomic<std::uint64_t> RoomWanted{0}; ///< the bytes taken that wake that reader
-    unsigned char Events[RecordCapacity];         ///< the record: byte n at n % RecordCapacity
+    std::atomic<bool> WantsSpare{false};  ///< its reader sleeps on Room for a spare chunk too
+    RecordChunks Chunks;             ///< where the record lies: the slot's own chunks and spare ones
+    std::uint64_t ChunksFreed = 0;   ///< chunks of the record shown, their spares given back (the screen's thread)
+    unsigned char Own[RecordCapacity];  ///< the slot's own two chunks
 };
 
 /// The queue, the readers' buffers and how they sleep and wake: one for a run with readers.
@@ -77,7 +113,9 @@ struct ReaderQueue {
 
     const ScanSetup Setup;                     ///< the run's, as every scan takes it
     std::array<FileSlot, SlotCount> Slots;
+    SpareChunkPool Spares;
     std::uint64_t Shown = 0;                   ///< the next file to show (the screen's thread)
+    std::atomic<std::uint64_t> Showing{0};     ///< the same, for the readers
     std::uint64_t Queued = 0;                  ///< files queued (the screen's thread)
     std::atomic<std::uint64_t> HandedOver{0};  ///< files the readers may claim
     std::atomic<std::uint64_t> Claimed{0};     ///< the next file to be claimed
@@ -108,9 +146,13 @@ void WakeOneReader(ReaderQueue& queue);
 /// among them, and more wake as work piles up.
 /// trustWaking: the readers a wake-up is on its way to count as awake.
 bool WakeReadersForWork(ReaderQueue& queue, std::uint64_t least, bool trustWaking = true);
-/// Marks slot's record shown up to taken, and wakes its reader if it waits for that room
-/// (that reader alone: the others wait for records of their own).
-void RecordTaken(FileSlot& slot, std::uint64_t taken);
+/// Marks slot's record shown up to taken, gives back the spare chunks wholly shown, and
+/// wakes its reader if it waits for that room (that reader alone: the others wait for
+/// records of their own).
+void RecordTaken(ReaderQueue& queue, FileSlot& slot, std::uint64_t taken);
+/// Gives back the spare chunks of slot's record up to byte end, the chunk end falls in
+/// too: for a record shown to its end or given up, which is read no more.
+void FreeRecordChunks(ReaderQueue& queue, FileSlot& slot, std::uint64_t end);
 /// Gives file index, which the screen's thread claimed and read ahead, back to the
 /// readers with its record emptied, when none is given back already; false when one is.
 bool GiveBackToReaders(ReaderQueue& queue, std::uint64_t index);
@@ -153,13 +195,19 @@ public:
     /// given up instead, during the scan or for want of room for those lines; the file
     /// must then be read again at its turn.
     [[nodiscard]] bool Finish();
+    /// On the screen's thread, for a record given up: gives back its spare chunks.
+    void FreeChunks() { FreeRecordChunks(Queue, Slot, Written()); }
 
 private:
     // Makes what is written showable; wakeScreen: and wakes the screen's thread if it waits for it.
     void Commit(bool wakeScreen = true);
-    // Waits until the record's bytes up to end fit beside those not yet shown; false
-    // at a stop, and at once on the screen's thread, which would wait for itself.
+    // Places the chunk the record's next bytes begin when they begin one, waiting for
+    // the screen to show one of the slot's own where no spare is free; false at a stop,
+    // and at once on the screen's thread, which would wait for itself.
     bool RoomUpTo(std::uint64_t end) override;
+    // Places chunk number chunk: one of the slot's own that is shown, else a spare one;
+    // false when none is free, or the table's entry for it is still in use.
+    bool PlaceChunk(std::uint64_t chunk);
 
     ReaderQueue& Queue;
     std::uint64_t Index;
@@ -167,6 +215,8 @@ private:
     std::uint32_t Counts = 0;         // line counts since the last commit
     std::uint64_t CountedLines = 0;   // lines passed, as Slot.Counted tells them
     std::uint64_t CommittedBytes = 0; // of the record, as Slot.Committed tells them
+    std::uint64_t ChunksPlaced = 0;   // of the record
+    std::array<std::uint64_t, 2> OwnHeldUntil{};  // the byte each own chunk holds the record to
     const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
     std::chrono::steady_clock::time_point Began;
     bool GaveUp = false;

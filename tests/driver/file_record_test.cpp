@@ -1,5 +1,5 @@
-// A file's record at the edges of its ring, on one thread: events that end one byte
-// before, at and one byte after the ring's end, and the bytes left there too few for a
+// A file's record at the edges of its chunks, on one thread: events that end one byte
+// before, at and one byte after a chunk's end, and the bytes left there too few for a
 // head; a record that fills its room exactly and then cannot take its last count.
 #include "driver/file_record.h"
 
@@ -29,47 +29,62 @@ void PrintTo(const Told& t, std::ostream* os) {
         << int{t.MarkFrom} << "-" << int{t.MarkTo};
 }
 
-// A record whose room is made by the screen taking all that is written (Drain), or
-// never made, as for the screen's own thread, which gives the record up (GiveUp).
+// A record in two chunks of a ring, as a slot's own, whose room is made by the screen
+// taking all that is written (Drain), or never made, as for the screen's own thread,
+// which gives the record up (GiveUp).
 class TestRecord final : public RecordWriter {
 public:
     enum Policy { Drain, GiveUp };
-    explicit TestRecord(Policy policy) : RecordWriter(Ring), Rule(policy) {}
+    explicit TestRecord(Policy policy) : RecordWriter(Chunks), Rule(policy) {}
 
     std::vector<Told> Seen;
 
     // Takes every event written so far.
     void TakeAll() {
         RecordEvent event;
-        while (ReadRecordEvent(Ring, Taken, Written(), event))
+        while (ReadRecordEvent(Chunks, Taken, Written(), event))
             Seen.push_back({event.Lines, event.IsMatch, event.LineNumber, std::string(event.Shown.View()),
                             std::string(event.Reported), event.Mark.From, event.Mark.To});
         Taken = Written();
     }
 
 private:
-    bool RoomUpTo(std::uint64_t end) override {
-        if (end - Taken <= RecordCapacity) return true;
-        if (Rule == GiveUp) return false;
-        TakeAll();
-        return end - Taken <= RecordCapacity;
+    // A new chunk takes the half of the ring that the chunk two before it held, once
+    // that one is shown.
+    bool RoomUpTo(std::uint64_t) override {
+        const std::uint64_t chunk = Written() / ChunkBytes;
+        if (chunk < Placed) return true;
+        if (chunk >= 2 && Taken < (chunk - 1) * ChunkBytes) {
+            if (Rule == GiveUp) return false;
+            TakeAll();
+        }
+        Chunks.Of(Written()) = Ring + chunk % 2 * ChunkBytes;
+        Placed = chunk + 1;
+        return true;
     }
 
     unsigned char Ring[RecordCapacity] = {};
+    RecordChunks Chunks{};
     Policy Rule;
     std::uint64_t Taken = 0;
+    std::uint64_t Placed = 0;  // chunks placed
 };
 
 constexpr std::size_t HeadSize = 16;           // a head's bytes: what a count of lines takes
 constexpr std::size_t LargestMatch = HeadSize + 255 + 1024;  // shown at most 255, reported 1024
 
 // A match whose event takes exactly size bytes (a head and at least two bytes more).
+// Every other one shows the start of what it reports, which the record holds once.
 Told MatchOfSize(std::size_t size, std::int32_t lineNumber) {
     const std::size_t text = size - HeadSize;
     const std::size_t shown = std::min<std::size_t>(text / 2, 255);
     // The mark differs from match to match, and may take the whole shown text.
     const auto markTo = static_cast<std::uint8_t>(shown);
     const auto markFrom = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(lineNumber), shown));
+    if (lineNumber % 2 == 1) {
+        const std::string reported = std::string(text / 3, 'a') + std::string(text - text / 3, 'b');
+        return {1, true, lineNumber, reported.substr(0, shown), reported, markFrom, markTo};
+    }
     return {1, true, lineNumber, std::string(shown, 's'), std::string(text - shown, 'r'), markFrom, markTo};
 }
 
@@ -91,14 +106,14 @@ bool Write(TestRecord& record, const Told& t) {
     return record.WriteMatch(t.LineNumber, shown, ShownMark{t.MarkFrom, t.MarkTo}, t.Reported);
 }
 
-// Events that leave the ring's end 0 to HeadSize + 1 bytes short (too few for a head,
+// Events that leave a chunk's end 0 to HeadSize + 1 bytes short (too few for a head,
 // just a head, one more), then a count and matches of every size going round the ring
 // twice more: all is read back as written, in order.
-TEST(FileRecord, EventsAtTheRingsEndAreReadBackWhole) {
+TEST(FileRecord, EventsAtAChunksEndAreReadBackWhole) {
     for (std::size_t left = 0; left <= HeadSize + 1; ++left) {
-        SCOPED_TRACE(::testing::Message() << left << " bytes left before the ring's end");
+        SCOPED_TRACE(::testing::Message() << left << " bytes left before the chunk's end");
         TestRecord record(TestRecord::Drain);
-        std::vector<Told> written = MatchesOfBytes(RecordCapacity - left, 1000);
+        std::vector<Told> written = MatchesOfBytes(ChunkBytes - left, 1000);
         written.push_back({7, false, 0, "", ""});
         for (std::size_t size : {HeadSize + 2, HeadSize + left + 2, LargestMatch}) written.push_back(MatchOfSize(size, 5));
         for (const Told& t : MatchesOfBytes(2 * RecordCapacity - 3, LargestMatch)) written.push_back(t);
@@ -128,7 +143,9 @@ TEST(FileRecord, ARecordThatFillsItsRoomRefusesWhatNoLongerFits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.MatchBytes << " bytes of matches, last count " << c.LastCount);
         TestRecord record(TestRecord::GiveUp);
-        const std::vector<Told> matches = MatchesOfBytes(c.MatchBytes, 30);  // 30: needle0 shown and reported
+        // The first chunk filled to its end, the rest in the second. 30: needle0 shown and reported.
+        std::vector<Told> matches = MatchesOfBytes(ChunkBytes, 30);
+        for (const Told& t : MatchesOfBytes(c.MatchBytes - ChunkBytes, 30)) matches.push_back(t);
         std::vector<Told> accepted;
         bool whole = true;
         for (const Told& t : matches) {

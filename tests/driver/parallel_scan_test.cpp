@@ -387,23 +387,28 @@ TEST_F(ParallelScanTest, AQueueThatIsWhollyDoneWhenItFillsIsShownOnceInOrder) {
 }
 
 // While the first file's reader is held, the screen's thread reads the next files
-// ahead itself. Each of them fills its record's room exactly (544 matches and four
-// counts of lines make 16 KB), so that the count of its last line no longer fits and
-// the read is given up: the file must be read again at its turn, not waited for.
+// ahead itself. Each of them fills its record's own two chunks exactly (702 matches,
+// each a head and its line, two of them stretched to end a chunk, and five counts of
+// lines make 16 KB), so that the count of its last line no longer fits and the read is
+// given up: the file must be read again at its turn, not waited for.
 TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtItsTurn) {
     HookedHost& host = Hooked();
     host.HeldName = "a.txt";
     host.AfterHostClose = [&host] { host.Release(); };
     for (const char* end : {"\r\n", "\n"}) {
         std::string filling;
-        for (int n = 1; n <= 544; ++n) filling += "needle" + std::to_string(n % 10) + end;
+        for (int n = 0; n < 702; ++n) {
+            const std::size_t stretched = n == 350 ? 94 : n == 701 ? 78 : 0;
+            filling += stretched != 0 ? "needle" + std::string(stretched - 6, 'n') : "needle" + std::to_string(n % 10);
+            filling += end;
+        }
         Put("a.txt", std::string("hay") + end + "needle first" + end);
         for (const char* name : {"s/b1.txt", "s/b2.txt", "s/b3.txt", "s/b4.txt"}) Put(name, filling + "x" + end);
         const RunCase c{.Label = *end == '\r' ? "CR LF" : "LF under /U", .Match = "needle", .HostText = *end == '\n'};
         SCOPED_TRACE(c.Label);
         host.Reset();
         const Outcome alone = Run(c, 1);
-        EXPECT_EQ(alone.Matches, 4 * 544 + 1);
+        EXPECT_EQ(alone.Matches, 4 * 702 + 1);
         for (unsigned threads : {2u, 3u}) {  // readers enough to leave files to the screen's thread
             SCOPED_TRACE(::testing::Message() << threads << " readers");
             host.Reset();
@@ -445,6 +450,27 @@ TEST_F(ParallelScanTest, ReadersThatStartInTheMiddleOfTheWalkGiveTheOneThreadSea
             if (c.EscAfter < 0) {
                 EXPECT_EQ(readers.ReadersAtWalkEnd, *c.Start == '\0') << "readers ran for a handful of files, or never";
             }
+        }
+    }
+}
+
+// Files whose matches fill their own two chunks many times over, and more of them than
+// the spare chunks hold: the readers ahead of the screen read on into spare chunks,
+// sleep when none is free and are woken as the screen gives them back; what is shown is
+// what one thread shows, and Esc deep in it stops readers asleep for a chunk.
+TEST_F(ParallelScanTest, RecordsLargerThanTheSpareChunksAreShownAsOneThreadShowsThem) {
+    // Lines of 1,000 bytes, each reported whole: 7,200 of them hold 7 MB of records.
+    std::string lines;
+    for (int n = 0; n < 600; ++n) lines += std::string(990, 'm') + " hello\r\n";
+    for (int n = 0; n < 12; ++n) Put("dense/d" + std::to_string(n) + ".txt", lines);
+    const RunCase cases[] = {
+        {.Label = "/N", .Start = "DENSE"},
+        {.Label = "Esc at pause 5000", .Start = "DENSE", .NoPause = false, .EscAfter = 4999},
+    };
+    for (const RunCase& c : cases) {
+        const Outcome alone = ExpectSameAtEveryReaderCount(c);
+        if (c.EscAfter < 0) {
+            EXPECT_EQ(alone.Matches, 12 * 600) << c.Label;
         }
     }
 }

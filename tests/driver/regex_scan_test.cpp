@@ -223,12 +223,14 @@ TEST_F(RegexTest, HostLiteralsIgnoringCaseKeepTheOtherCasesBeyondAscii) {
 
 TEST_F(RegexTest, ALineNotSearchedTravelsInTheRecordAndIsCountedAndNotedAtTheLastPause) {
     // The record of a reader thread carries it between the lines around it.
-    struct Ring final : RecordWriter {
-        explicit Ring(unsigned char* ring) : RecordWriter(ring) {}
+    struct OneChunk final : RecordWriter {
+        OneChunk() : RecordWriter(Chunks) { Chunks.Chunk[0] = Bytes; }
         bool RoomUpTo(std::uint64_t) override { return true; }
+        RecordChunks Chunks;
+        unsigned char Bytes[ChunkBytes];
     };
-    static unsigned char ring[RecordCapacity];
-    Ring writer(ring);
+    OneChunk writer;
+    const RecordChunks& ring = writer.Chunks;
     writer.CountLines(4);
     ASSERT_TRUE(writer.WriteNotSearched(4));
     writer.CountLines(2);
