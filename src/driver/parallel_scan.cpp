@@ -157,27 +157,30 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
 
 ReadersAhead::ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead,
                            unsigned startAfter)
-    : Here(setup, presenter), Shows(presenter), Wanted(threads),
-      StartAfter(std::min<unsigned>(startAfter, SlotCount)), ListAhead(listAhead) {
-    if (threads <= 1) return;
-    Queue = std::make_unique<ReaderQueue>(setup);
-    if (StartAfter == 0) StartReaders();
+    : Setup(setup), Here(setup, presenter), Shows(presenter), Wanted(threads),
+      StartAfter(std::min<unsigned>(startAfter, SlotCount)), ListAhead(listAhead), MayStart(threads > 1) {
+    if (MayStart && StartAfter == 0) StartReaders();
 }
 
 ReadersAhead::~ReadersAhead() {
     if (IsRunning) Stop();
 }
 
-// Starts the readers and hands them every file queued; when none can start, the files
-// queued are scanned here and the rest go straight to this thread's scan.
+// Makes the queue, starts the readers and hands them every file waiting; when none can
+// start, the files waiting are scanned here and the rest go straight to this thread's
+// scan. The queue is made no sooner: a search of a handful of files never needs it.
 void ReadersAhead::StartReaders() {
+    MayStart = false;
+    Queue = std::make_unique<ReaderQueue>(Setup);
     DosReaderThreads& host = ActiveReaderThreads();
     IsRunning = StartReaderThreads(*Queue, host, Wanted);
     if (!IsRunning) {
-        ShowQueuedFilesHere();
         Queue.reset();
+        ShowWaitingFilesHere();
         return;
     }
+    for (const WaitingFile& file : Waiting) QueueFile(file.AsFound());
+    Waiting = {};
     const unsigned listers = ListAhead ? ListersFor(static_cast<unsigned>(Queue->Readers.size())) : 0;
     if (listers != 0) {
         host.ListAhead(listers);
@@ -186,11 +189,14 @@ void ReadersAhead::StartReaders() {
     DirectoryDone();
 }
 
-// Before the readers start: scans every file queued on this thread, in order, up to Esc
+// Before the readers start: scans every file waiting on this thread, in order, up to Esc
 // (after which the rest are dropped).
-void ReadersAhead::ShowQueuedFilesHere() {
-    ReaderQueue& queue = *Queue;
-    while (queue.Shown < queue.Queued && LastKey != EscKey) ShowNextFile();
+void ReadersAhead::ShowWaitingFilesHere() {
+    for (const WaitingFile& file : Waiting) {
+        if (LastKey == EscKey) break;
+        Here.Take(file.AsFound());
+    }
+    Waiting.clear();
 }
 
 void ReadersAhead::Stop() {
@@ -284,18 +290,42 @@ void ReadersAhead::ShowDoneFiles() {
 }
 
 void ReadersAhead::Take(const FoundFile& file) {
-    if (!Queue) {
-        Here.Take(file);
+    if (!IsRunning) {
+        TakeBeforeStart(file);
         return;
     }
     ReaderQueue& queue = *Queue;
-    if (IsRunning && queue.Queued - queue.Shown == SlotCount) {
+    if (queue.Queued - queue.Shown == SlotCount) {
         DirectoryDone();  // which shows the files at the head that are done
         // The oldest is shown to make room only when that did not: past the queue's
         // last file lies a slot already shown, and after Esc nothing more is shown.
         if (queue.Queued - queue.Shown == SlotCount && LastKey != EscKey) ShowNextFile();
         if (LastKey == EscKey) return;
     }
+    QueueFile(file);
+    if (queue.Queued - queue.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) DirectoryDone();
+}
+
+// Before the readers run: the file waits, unless they will not start; after Esc it is
+// dropped, as every file not yet shown is.
+void ReadersAhead::TakeBeforeStart(const FoundFile& file) {
+    if (!MayStart) {
+        Here.Take(file);
+        return;
+    }
+    if (LastKey == EscKey) return;
+    if (Waiting.capacity() == 0) Waiting.reserve(StartAfter);  // never more: they start at that many
+    WaitingFile& waiting = Waiting.emplace_back();
+    waiting.Name.Assign(file.Name);
+    waiting.HostPath.Assign(file.HostPath);
+    waiting.LongName = file.LongName;
+    waiting.StandardInput = file.StandardInput;
+    if (++Found >= StartAfter) StartReaders();
+}
+
+// Puts the file in the next slot of the queue, which has room.
+void ReadersAhead::QueueFile(const FoundFile& file) {
+    ReaderQueue& queue = *Queue;
     FileSlot& slot = queue.Slot(queue.Queued);
     slot.Name.Assign(file.Name);
     slot.LongName = file.LongName;
@@ -309,11 +339,6 @@ void ReadersAhead::Take(const FoundFile& file) {
     slot.WantsSpare.store(false, std::memory_order_relaxed);
     slot.ChunksFreed = 0;
     ++queue.Queued;
-    if (!IsRunning) {
-        if (queue.Queued >= StartAfter && LastKey != EscKey) StartReaders();
-        return;
-    }
-    if (queue.Queued - queue.HandedOver.load(std::memory_order_relaxed) >= QueueBatch) DirectoryDone();
 }
 
 void ReadersAhead::DirectoryNotRead(std::string_view directory, std::uint16_t code) {
@@ -326,9 +351,8 @@ void ReadersAhead::DirectoryNotRead(std::string_view directory, std::uint16_t co
 }
 
 void ReadersAhead::DirectoryDone() {
-    if (!Queue) return;
     if (!IsRunning) {
-        ShowQueuedFilesHere();  // too few for readers so far
+        ShowWaitingFilesHere();  // too few for readers so far
         return;
     }
     HandOver(false);
@@ -349,9 +373,8 @@ void ReadersAhead::HandOver(bool walkEnded) {
 }
 
 void ReadersAhead::Finish() {
-    if (!Queue) return;
     if (!IsRunning) {
-        ShowQueuedFilesHere();
+        ShowWaitingFilesHere();
         return;
     }
     ReaderQueue& queue = *Queue;

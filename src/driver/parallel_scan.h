@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "driver/file_scan.h"
 #include "driver/file_sink.h"
@@ -48,10 +49,11 @@ struct ReaderQueue;
 class ReadersAhead final : public FileSink {
 public:
     /// Starts threads readers, when threads > 1 and the host in use can read files on
-    /// other threads, once the walk has queued startAfter files (at most 64; 0: at once);
-    /// Running() says whether they run. Until then the files wait in the queue, and at the
-    /// end of each directory those queued are scanned on this thread. With listAhead the
-    /// host lists the walk's next directories ahead too, where that pays.
+    /// other threads, once the walk has found startAfter files (at most 64; 0: at once);
+    /// Running() says whether they run. Until then the files wait, and at the end of each
+    /// directory those waiting are scanned on this thread; the queue and the readers'
+    /// buffers are made only as the readers start. With listAhead the host lists the
+    /// walk's next directories ahead too, where that pays. setup must outlive the sink.
     ReadersAhead(unsigned threads, const ScanSetup& setup, Presenter& presenter, bool listAhead,
                  unsigned startAfter);
     /// Stops the readers if Finish did not.
@@ -62,7 +64,7 @@ public:
     /// True while readers run: until Finish, and only when they started.
     bool Running() const { return IsRunning; }
     /// True while files go through the queue: readers run or may start.
-    bool Queueing() const { return Queue != nullptr; }
+    bool Queueing() const { return IsRunning || MayStart; }
     /// Queues the file behind those queued before, first showing the oldest when the
     /// queue is full.
     void Take(const FoundFile& file) override;
@@ -77,22 +79,41 @@ public:
     void Finish() override;
 
 private:
+    // A file found before the readers start, as the walk found it.
+    struct WaitingFile {
+        HostPathText Name;
+        HostPathText HostPath;
+        bool LongName = false;
+        bool StandardInput = false;
+
+        FoundFile AsFound() const {
+            return FoundFile{.Name = Name.View(), .LongName = LongName, .HostPath = HostPath.View(),
+                             .StandardInput = StandardInput};
+        }
+    };
+
+    void TakeBeforeStart(const FoundFile& file);
+    void QueueFile(const FoundFile& file);
     void StartReaders();
     void HandOver(bool walkEnded);
-    void ShowQueuedFilesHere();
+    void ShowWaitingFilesHere();
     void ShowNextFile();
     void ShowRecord(std::uint64_t index);
     void ShowDoneFiles();
     bool TakeHere(std::uint64_t index);
     void Stop();
 
-    std::unique_ptr<ReaderQueue> Queue;
+    std::unique_ptr<ReaderQueue> Queue;  // made as the readers start
+    std::vector<WaitingFile> Waiting;    // before they start: room for startAfter, made at the first
+    const ScanSetup& Setup;
     ScanHere Here;       // files read on this thread at their turn
     Presenter& Shows;
     std::chrono::steady_clock::time_point LastWake{};  // when this thread last woke a reader
     unsigned Wanted = 0;      // readers to start
-    unsigned StartAfter = 0;  // files queued before they start
+    unsigned StartAfter = 0;  // files found before they start
+    unsigned Found = 0;       // files found so far while they may start
     bool ListAhead = false;   // the host lists ahead once they run
+    bool MayStart = false;    // readers are wanted and have not started, nor failed to
     bool IsRunning = false;
     bool ListingAhead = false;
 };
