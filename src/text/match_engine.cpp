@@ -235,7 +235,11 @@ std::array<std::uint8_t, UpperTableSize> UpperTable = DefaultUpperTable;
 constinit std::array<std::uint8_t, 256> UpperMap = UpperMapOf(DefaultUpperTable);
 
 void ApplyUpperTable() {
-    UpperMap = UpperMapOf(UpperTable);
+    // The classes are always those of the map in use: made again only for a new map,
+    // for they cost 256 passes over the 256 bytes, more than a small search itself.
+    const std::array<std::uint8_t, 256> map = UpperMapOf(UpperTable);
+    if (map == UpperMap) return;
+    UpperMap = map;
     Classes = ClassesOf(UpperMap);
 }
 

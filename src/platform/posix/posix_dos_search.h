@@ -17,8 +17,10 @@ struct HostSearches {
     ProcessUser User;                         ///< for the read-only bit of a full search
     bool EveryEntryStated = false;            ///< a test's wish: kinds asked of the host, as for DT_UNKNOWN
     void (*DirectorySearchHook)() = nullptr;  ///< start-up's wish at every find first
-    /// The directory entries read at once by the walk's own listing.
-    std::unique_ptr<unsigned char[]> DirectoryBlock = std::make_unique<unsigned char[]>(DirectoryBlockSize);
+    /// The directory entries read at once by the walk's own listing; only what the host
+    /// reads into it is looked at, so it is not cleared (which would touch every page).
+    std::unique_ptr<unsigned char[]> DirectoryBlock =
+        std::make_unique_for_overwrite<unsigned char[]>(DirectoryBlockSize);
 };
 
 }  // namespace gx

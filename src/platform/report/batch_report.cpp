@@ -34,7 +34,7 @@ struct ReportState {
     std::string WorkDir;      // the working directory and a slash, for relative paths
     std::string LastName;     // the DOS name last reported, and its host path
     std::string LastPath;
-    std::array<char, 65536> Buffer{};
+    std::array<char, 65536> Buffer;  // only the first Length bytes are used: left unwritten until then
     std::size_t Length = 0;
     ReportWrites Writes;      // how the writes to standard output went
 };
