@@ -421,7 +421,9 @@ HostPattern PrepareHostPattern(const Text& matchString, bool ignoreCase) {
     // The places of a match in the usual lengths, with the bytes each may hold.
     // 32 bytes a place, so that preparing the match string touches little memory.
     static std::array<std::bitset<256>, Text::MaxLength * 4> placeBytes;
-    for (std::bitset<256>& place : placeBytes) place.reset();
+    // Only the places such a match of n bytes can take are cleared: a character takes
+    // at most 4 bytes, and n bytes hold at most n characters. The whole table is 32 KB.
+    std::fill_n(placeBytes.begin(), std::min(placeBytes.size(), n * 4), std::bitset<256>{});
     std::size_t longest = 0;
     std::size_t usual = 0;
     if (!ignoreCase) {

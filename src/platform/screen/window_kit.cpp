@@ -153,10 +153,22 @@ Rect CoveredRect(const Window& w) {
     return Rect{w.X1 - f, w.Y1 - f, w.X2 + f, w.Y2 + f};
 }
 
+// The part of r that lies on the screen; empty (Left > Right or Top > Bottom) when none.
+Rect OnScreenPart(const Rect& r) {
+    const ScreenSize& size = TheScreen().Size;
+    return Rect{std::max(r.Left, 1), std::max(r.Top, 1), std::min(r.Right, size.Columns),
+                std::min(r.Bottom, size.Rows)};
+}
+
+// Rows are filled and copied whole: cell by cell, with the screen asked for its size
+// at each, the windows of a small search cost more than the search.
 void FillRect(const Rect& r, unsigned char c, std::uint8_t attr) {
-    for (int row = r.Top; row <= r.Bottom; ++row) {
-        for (int column = r.Left; column <= r.Right; ++column) PutCell(row, column, c, attr);
-    }
+    const Rect part = OnScreenPart(r);
+    if (part.Left > part.Right) return;
+    ScreenCells& cells = Cells();
+    const std::size_t width = static_cast<std::size_t>(part.Right - part.Left + 1);
+    for (int row = part.Top; row <= part.Bottom; ++row)
+        std::fill_n(cells.begin() + CellIndex(row, part.Left), width, ScreenCell{c, attr});
 }
 
 void DrawFrame(const Window& w) {
@@ -420,12 +432,12 @@ void DrawWindow(Window& window) {
 void CloseWindow(Window& window) {
     const int index = OpenIndexOf(window);
     if (index < 0) return;  // never drawn, failed, or closed already
-    const Rect r = CoveredRect(window);
+    const Rect r = OnScreenPart(CoveredRect(window));
     ScreenCells& cells = Cells();
-    for (int row = r.Top; row <= r.Bottom; ++row) {
-        for (int column = r.Left; column <= r.Right; ++column) {
-            if (OnScreen(row, column)) cells[CellIndex(row, column)] = window.Beneath[CellIndex(row, column)];
-        }
+    for (int row = r.Top; row <= r.Bottom && r.Left <= r.Right; ++row) {
+        const int from = CellIndex(row, r.Left);
+        std::copy(window.Beneath.begin() + from, window.Beneath.begin() + CellIndex(row, r.Right) + 1,
+                  cells.begin() + from);
     }
     for (int i = index; i + 1 < Kit.OpenCount; ++i) Kit.Open[i] = Kit.Open[i + 1];
     --Kit.OpenCount;
