@@ -1,10 +1,11 @@
 #pragma once
-// The real host with every call passed on and four hooks, for the tests of the search
+// The real host with every call passed on and five hooks, for the tests of the search
 // with reader threads: AfterEntry sees every entry a directory search delivers before
 // the walk does, a file Unready names is not prepared for a reader, a reader opening
-// a file named HeldName waits until Release, and AfterHostClose sees every file closed
-// on the screen's thread. Readers are the host's own, wrapped so that a test can hold
-// one and count the files they closed. With no hook set it answers as the real host.
+// a file named HeldName waits until Release, AfterHostClose sees every file closed
+// on the screen's thread, and NoThreadReaders leaves the host without readers. Readers
+// are the host's own, wrapped so that a test can hold one and count the files they
+// closed. With no hook set it answers as the real host.
 
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +43,7 @@ public:
     std::function<bool(std::string_view name)> Unready;   ///< true: not prepared for a reader
     std::string HeldName;                  ///< set while no reader runs
     std::function<void()> AfterHostClose;  ///< a file closed through the host, not a reader
+    bool NoThreadReaders = false;          ///< set: the host reads files on no other thread
 
     /// Passes every call on to the real host.
     HookedHost() : ForwardingDosHost(PosixDos()) {}
@@ -90,6 +92,7 @@ public:
         return result;
     }
     ThreadFileReader* ThreadReader(unsigned n) override {
+        if (NoThreadReaders) return nullptr;
         ThreadFileReader* inner = ForwardingDosHost::ThreadReader(n);
         if (inner == nullptr) return nullptr;
         // The real host's reader n is the same one every time, and so is its wrapper.

@@ -141,6 +141,7 @@ protected:
         host.Unready = nullptr;
         host.HeldName.clear();
         host.AfterHostClose = nullptr;
+        host.NoThreadReaders = false;
         SetReadAheadSize(HostReadAheadSize);
         UseDosHost(&dos);
         dos.Files.clear();
@@ -417,20 +418,26 @@ TEST_F(ParallelScanTest, ARecordReadAheadThatFillsItsRoomExactlyIsReadAgainAtIts
     }
 }
 
+// Three files in two directories, then 30 in one, in which the readers start with five
+// of its files waiting, and one more directory.
+void MakeLateStartTree(const TempTree& tree) {
+    tree.Write("a/one.txt", "one hello\r\n");
+    tree.Write("b/two.txt", "hay\r\ntwo hello\r\n");
+    tree.Write("b/three.txt", "three\r\n");
+    for (int n = 0; n < 30; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "c/f%02d.txt", n);
+        tree.Write(name, n % 7 == 3 ? MatchingLines(300) : n % 2 == 0 ? "file hello\r\n" : "file\r\n");
+    }
+    tree.Write("d/last.txt", "last hello\r\n");
+}
+
 // With the readers' start as the program has it, the first directories' few files are
 // scanned on this thread and the readers start once the walk has found enough; the
 // screen, the keys and the counts stay those of one thread, Esc before the start and
 // after it included. A search of fewer files starts no reader at all.
 TEST_F(ParallelScanTest, ReadersThatStartInTheMiddleOfTheWalkGiveTheOneThreadSearch) {
-    Put("a/one.txt", "one hello\r\n");
-    Put("b/two.txt", "hay\r\ntwo hello\r\n");
-    Put("b/three.txt", "three\r\n");
-    for (int n = 0; n < 30; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "c/f%02d.txt", n);
-        Put(name, n % 7 == 3 ? MatchingLines(300) : n % 2 == 0 ? "file hello\r\n" : "file\r\n");
-    }
-    Put("d/last.txt", "last hello\r\n");
+    MakeLateStartTree(tree);
     const RunCase cases[] = {
         {.Label = "/S /N", .StartAfter = ReadersStartAfter},
         {.Label = "with pauses", .NoPause = false, .StartAfter = ReadersStartAfter},
@@ -471,6 +478,29 @@ TEST_F(ParallelScanTest, RecordsLargerThanTheSpareChunksAreShownAsOneThreadShows
         const Outcome alone = ExpectSameAtEveryReaderCount(c);
         if (c.EscAfter < 0) {
             EXPECT_EQ(alone.Matches, 12 * 600) << c.Label;
+        }
+    }
+}
+
+// Where the host can read on no other thread, the readers cannot start once the walk
+// has found enough: the files waiting for them then, and every file after, are scanned
+// on this thread in turn, as one thread scans them.
+TEST_F(ParallelScanTest, ReadersThatCannotStartLeaveTheOneThreadSearch) {
+    MakeLateStartTree(tree);
+    Hooked().NoThreadReaders = true;
+    const RunCase cases[] = {
+        {.Label = "/S /N", .StartAfter = ReadersStartAfter},
+        {.Label = "Esc in the files that waited", .NoPause = false, .EscAfter = 3, .StartAfter = ReadersStartAfter},
+        {.Label = "Esc after them", .NoPause = false, .EscAfter = 40, .StartAfter = ReadersStartAfter},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const Outcome alone = Run(c, 1);
+        for (unsigned threads : ReaderCounts) {
+            SCOPED_TRACE(::testing::Message() << threads << " readers");
+            const Outcome readers = Run(c, threads);
+            ExpectSame(alone, readers);
+            EXPECT_FALSE(readers.ReadersAtWalkEnd);
         }
     }
 }
