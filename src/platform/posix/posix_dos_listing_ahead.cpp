@@ -19,6 +19,11 @@ constexpr int WakingDirectories = 4;  // directories asked for that wake a liste
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
 
+// True for an entry the walk goes into: a directory, not hidden.
+bool IsWalkedSubdirectory(const ListingEntry& entry) {
+    return (entry.Attribute & AttrDirectory) != 0 && (entry.Attribute & AttrHidden) == 0;
+}
+
 }  // namespace
 
 ListingAhead::~ListingAhead() { Stop(); }
@@ -36,6 +41,7 @@ void ListingAhead::Release(AheadListing* listing) {
     if (listing->Fd >= 0) close(listing->Fd);
     listing->Fd = -1;
     listing->Dropped = false;
+    listing->SubdirectoriesAsked = false;
     listing->State.store(AheadAsked);
     listing->Whole.Entries.clear();
     listing->Whole.Names.clear();
@@ -91,6 +97,7 @@ void ListingAhead::ListerBody(unsigned number) {
         lock.unlock();
         const bool listed = ListNow(*next, block);
         lock.lock();
+        if (listed && !next->Dropped) next->SubdirectoriesAsked = AskForListedSubdirectories(*next);
         next->State.store(listed ? AheadListed : AheadFailed);
         if (next->Dropped) {
             Release(next);
@@ -100,6 +107,47 @@ void ListingAhead::ListerBody(unsigned number) {
     }
 }
 
+// A listing to ask for: a free one, or one made now; under the lock.
+AheadListing* ListingAhead::MadeFree() {
+    if (Free.empty()) return Made.emplace_back(std::make_unique<AheadListing>()).get();
+    AheadListing* listing = Free.back();
+    Free.pop_back();
+    return listing;
+}
+
+// Asks for the subdirectory name of dosDirectory, opened as openedAs, in the walk's order
+// just before place; under the lock.
+void ListingAhead::AskBefore(std::list<AheadListing*>::iterator place, std::string_view dosDirectory,
+                             const std::string& openedAs, std::string_view name) {
+    AheadListing* listing = MadeFree();
+    listing->DosDirectory.assign(dosDirectory);
+    listing->DosDirectory.append(name);
+    listing->DosDirectory.push_back('\\');
+    listing->HostPath.assign(openedAs);
+    if (listing->HostPath.back() != '/') listing->HostPath.push_back('/');
+    listing->HostPath.append(name);
+    Order.insert(place, listing);
+    Unbegun.fetch_add(1);
+}
+
+// As the lister of listed, asks for its subdirectories in their place in the walk's
+// order: all of them, or none when they would pass the limit (the search that takes it
+// then asks for them); under the lock. True when it asked.
+bool ListingAhead::AskForListedSubdirectories(AheadListing& listed) {
+    const Listing& whole = listed.Whole;
+    const auto count = static_cast<std::size_t>(std::count_if(whole.Entries.begin(), whole.Entries.end(), IsWalkedSubdirectory));
+    if (Order.size() + count > AheadLimit) return false;
+    // Right behind it while the walk has not taken it; at the front once the walk has,
+    // for it then waits for this very listing, and what it passed over was dropped.
+    auto place = std::find(Order.begin(), Order.end(), &listed);
+    place = place == Order.end() ? Order.begin() : std::next(place);
+    for (const ListingEntry& entry : whole.Entries)
+        if (IsWalkedSubdirectory(entry))
+            AskBefore(place, listed.DosDirectory, listed.HostPath,
+                      std::string_view(whole.Names.data() + entry.NameOffset, entry.NameLength));
+    return true;
+}
+
 void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std::string& openedAs,
                                         const Listing& whole) {
     if (!Running || openedAs.empty()) return;
@@ -107,24 +155,10 @@ void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std
     const auto front = Order.begin();
     bool asked = false;
     for (const ListingEntry& entry : whole.Entries) {
-        if ((entry.Attribute & AttrDirectory) == 0 || (entry.Attribute & AttrHidden) != 0) continue;
+        if (!IsWalkedSubdirectory(entry)) continue;
         if (Order.size() >= AheadLimit) break;
-        AheadListing* listing = nullptr;
-        if (Free.empty()) {
-            listing = Made.emplace_back(std::make_unique<AheadListing>()).get();
-        } else {
-            listing = Free.back();
-            Free.pop_back();
-        }
-        const std::string_view name(whole.Names.data() + entry.NameOffset, entry.NameLength);
-        listing->DosDirectory.assign(dosDirectory);
-        listing->DosDirectory.append(name);
-        listing->DosDirectory.push_back('\\');
-        listing->HostPath.assign(openedAs);
-        if (listing->HostPath.back() != '/') listing->HostPath.push_back('/');
-        listing->HostPath.append(name);
-        Order.insert(front, listing);
-        Unbegun.fetch_add(1);
+        AskBefore(front, dosDirectory, openedAs,
+                  std::string_view(whole.Names.data() + entry.NameOffset, entry.NameLength));
         asked = true;
     }
     // A lister awake takes these when it is done; one is woken only when all sleep and a

@@ -7,8 +7,11 @@
 // directory's subdirectories are asked for ahead of everything asked before them, as
 // the walk goes into them first. A search of one of them takes its listing as read
 // then: the same open flags, the same entries and kinds, the directory left open for its
-// files. Asked for in one go are at most 64; those the walk passed over (a search of a
-// later one came first) are dropped.
+// files. A lister that has listed a directory asks at once for its subdirectories, in
+// their place behind it, so that the listers keep a depth-first walk of their own ahead
+// of the walk's, rather than wait for the walk to come to each directory and ask. Asked
+// for at most are 64; those the walk passed over (a search of a later one came first)
+// are dropped.
 
 #include <sys/stat.h>
 
@@ -36,6 +39,7 @@ struct AheadListing {
     int Fd = -1;                ///< the directory, left open once listed
     struct stat Info {};        ///< the directory, when Known
     bool Known = false;         ///< the host described the directory
+    bool SubdirectoriesAsked = false;  ///< its lister asked for its subdirectories, set before State says listed
     Listing Whole;              ///< the names and kinds of every entry
 };
 
@@ -66,6 +70,9 @@ public:
     AheadListing* Take(std::string_view dosDirectory);
     /// True when listing was read; false when its directory could not be opened.
     static bool Listed(const AheadListing& listing);
+    /// True when listing's lister asked for its subdirectories itself, so that the
+    /// search that took it asks for none.
+    static bool SubdirectoriesAsked(const AheadListing& listing) { return listing.SubdirectoriesAsked; }
     /// Gives back a listing Take answered.
     void GiveBack(AheadListing* listing);
 
@@ -75,6 +82,10 @@ private:
     void Drop(AheadListing* listing);
     bool ListNow(AheadListing& listing, unsigned char* block);
     void WaitUntilListed(AheadListing& listing);
+    AheadListing* MadeFree();
+    void AskBefore(std::list<AheadListing*>::iterator place, std::string_view dosDirectory,
+                   const std::string& openedAs, std::string_view name);
+    bool AskForListedSubdirectories(AheadListing& listed);
 
     std::mutex Lock;
     std::condition_variable ListersWake;  // asked for, or stop

@@ -155,13 +155,17 @@ void ReadNamesAndKinds(int fd, std::string_view dosDirectory, HostSearches& sear
 
 // Makes the listing made ahead of dosDirectory the names and kinds last read, with its
 // directory the one last listed; false when there is none (not asked for, not yet
-// begun, or not opened), and the search reads the directory itself.
-bool TakeListedAhead(std::string_view dosDirectory, ListingAhead& ahead, KeptListings& kept) {
+// begun, or not opened), and the search reads the directory itself. subdirectoriesAsked
+// says whether its lister asked for its subdirectories already.
+bool TakeListedAhead(std::string_view dosDirectory, ListingAhead& ahead, KeptListings& kept,
+                     bool& subdirectoriesAsked) {
+    subdirectoriesAsked = false;
     AheadListing* listing = ahead.Take(dosDirectory);
     if (listing == nullptr) return false;
     std::string typed;
     const bool taken = ListingAhead::Listed(*listing) && HostPathAsWritten(dosDirectory, typed) == 0;
     if (taken) {
+        subdirectoriesAsked = ListingAhead::SubdirectoriesAsked(*listing);
         kept.KeepListedDirectory(listing->Fd, typed, listing->HostPath);
         listing->Fd = -1;
         kept.ForgetNamesAndKinds();
@@ -188,7 +192,8 @@ std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view 
     KeptListings& kept = parts.Kept;
     Listing& whole = kept.NamesAndKinds();
     if (!kept.NamesAndKindsFit(dosDirectory, parts.Paths)) {
-        if (!TakeListedAhead(dosDirectory, parts.Ahead, kept)) {
+        bool subdirectoriesAsked = false;
+        if (!TakeListedAhead(dosDirectory, parts.Ahead, kept, subdirectoriesAsked)) {
             int fd = -1;
             const HostTry opened = parts.Paths.TryOnHost(dosDirectory, true, [&fd](const char* path) {
                 fd = open(path, DirectoryOpenFlags);
@@ -201,7 +206,7 @@ std::uint16_t ListNamesAndKinds(std::string_view dosDirectory, std::string_view 
             kept.KeepListedDirectory(fd, opened.AsWritten, opened.Tried);
             ReadNamesAndKinds(fd, dosDirectory, parts.Searches, kept);
         }
-        parts.Ahead.AskForSubdirectories(dosDirectory, kept.ListedDirectoryOpenedAs(), whole);
+        if (!subdirectoriesAsked) parts.Ahead.AskForSubdirectories(dosDirectory, kept.ListedDirectoryOpenedAs(), whole);
         if (!kept.NamesAndKindsKept()) {
             // Not kept: the search takes the whole and drops in place what it does not
             // deliver, so a large directory is not held twice.
