@@ -65,11 +65,17 @@ void KeptListings::KeepNamesAndKindsIfSettled(std::string_view dosDirectory, con
 }
 
 void KeptListings::KeepListedDirectory(int fd, std::string_view hostPath, std::string_view openedAs) {
+    const int before = ReplaceListedDirectory(fd, hostPath, openedAs);
+    if (before >= 0) close(before);
+}
+
+int KeptListings::ReplaceListedDirectory(int fd, std::string_view hostPath, std::string_view openedAs) {
     ++ListedDirectoriesOpened;
-    if (LastListedDirectory.Fd >= 0) close(LastListedDirectory.Fd);
+    const int before = LastListedDirectory.Fd;
     LastListedDirectory.Fd = fd;
     LastListedDirectory.HostPath = hostPath;
     LastListedDirectory.OpenedAs = openedAs;
+    return before;
 }
 
 int KeptListings::ListedDirectoryFd(std::string_view directory) const {

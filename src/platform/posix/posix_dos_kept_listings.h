@@ -63,6 +63,9 @@ public:
     /// Keeps fd open as the directory last listed, named hostPath (names as written)
     /// and opened by the host path openedAs; closes the one kept before.
     void KeepListedDirectory(int fd, std::string_view hostPath, std::string_view openedAs);
+    /// As KeepListedDirectory, but gives back the one kept before, open (-1 when none),
+    /// for the caller to close.
+    [[nodiscard]] int ReplaceListedDirectory(int fd, std::string_view hostPath, std::string_view openedAs);
     /// The open directory last listed, when directory (a host path with names as
     /// written) is the one it was listed as; -1 when it is not.
     int ListedDirectoryFd(std::string_view directory) const;

@@ -13,9 +13,10 @@ namespace gx {
 
 namespace {
 
-constexpr std::size_t AheadLimit = 64;  // directories asked for in one go
+constexpr std::size_t AheadLimit = 128;  // directories asked for and not yet taken
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 constexpr int WakingDirectories = 4;  // directories asked for that wake a lister when all sleep
+constexpr std::size_t DoneWithLimit = 16;  // directories left open for a lister to close
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
 
@@ -69,11 +70,22 @@ bool ListingAhead::ListNow(AheadListing& listing, unsigned char* block) {
     return true;
 }
 
+// Closes the directories the walk is done with, outside the lock; under it.
+void ListingAhead::CloseDoneDirectories(std::unique_lock<std::mutex>& lock) {
+    if (DoneWith.empty()) return;
+    Closing.swap(DoneWith);
+    lock.unlock();
+    for (const int fd : Closing) close(fd);
+    Closing.clear();
+    lock.lock();
+}
+
 void ListingAhead::ListerBody(unsigned number) {
     unsigned char* block = Blocks[number].get();
     std::unique_lock lock(Lock);
     for (;;) {
         if (Stopping) return;
+        CloseDoneDirectories(lock);
         AheadListing* next = nullptr;
         for (AheadListing* listing : Order)
             if (listing->State.load() == AheadAsked) {
@@ -207,9 +219,18 @@ AheadListing* ListingAhead::Take(std::string_view dosDirectory) {
 
 bool ListingAhead::Listed(const AheadListing& listing) { return listing.State.load() == AheadListed; }
 
-void ListingAhead::GiveBack(AheadListing* listing) {
-    std::lock_guard lock(Lock);
-    Release(listing);
+void ListingAhead::GiveBack(AheadListing* listing, int doneWith) {
+    {
+        std::lock_guard lock(Lock);
+        Release(listing);
+        if (doneWith < 0) return;
+        // Closed by a lister, unless too many wait for it: a lister asleep closes none.
+        if (DoneWith.size() < DoneWithLimit) {
+            DoneWith.push_back(doneWith);
+            return;
+        }
+    }
+    close(doneWith);
 }
 
 void ListingAhead::Stop() {
@@ -223,6 +244,8 @@ void ListingAhead::Stop() {
     std::lock_guard lock(Lock);
     for (AheadListing* listing : Order) Release(listing);
     Order.clear();
+    for (const int fd : DoneWith) close(fd);
+    DoneWith.clear();
     Unbegun.store(0);
     Running = false;
 }

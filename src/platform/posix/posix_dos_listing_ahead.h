@@ -10,8 +10,9 @@
 // files. A lister that has listed a directory asks at once for its subdirectories, in
 // their place behind it, so that the listers keep a depth-first walk of their own ahead
 // of the walk's, rather than wait for the walk to come to each directory and ask. Asked
-// for at most are 64; those the walk passed over (a search of a later one came first)
-// are dropped.
+// for at most are 128; those the walk passed over (a search of a later one came first)
+// are dropped. The listers also close the directories the walk is done with, a few at
+// a time, which would cost the walk's thread a call each.
 
 #include <sys/stat.h>
 
@@ -73,8 +74,9 @@ public:
     /// True when listing's lister asked for its subdirectories itself, so that the
     /// search that took it asks for none.
     static bool SubdirectoriesAsked(const AheadListing& listing) { return listing.SubdirectoriesAsked; }
-    /// Gives back a listing Take answered.
-    void GiveBack(AheadListing* listing);
+    /// Gives back a listing Take answered, and the directory done with (an open fd, or
+    /// -1), which a lister closes.
+    void GiveBack(AheadListing* listing, int doneWith = -1);
 
 private:
     void ListerBody(unsigned number);
@@ -82,6 +84,7 @@ private:
     void Drop(AheadListing* listing);
     bool ListNow(AheadListing& listing, unsigned char* block);
     void WaitUntilListed(AheadListing& listing);
+    void CloseDoneDirectories(std::unique_lock<std::mutex>& lock);
     AheadListing* MadeFree();
     void AskBefore(std::list<AheadListing*>::iterator place, std::string_view dosDirectory,
                    const std::string& openedAs, std::string_view name);
@@ -93,6 +96,8 @@ private:
     std::list<AheadListing*> Order;       // asked for and not taken, in the walk's order
     std::atomic<unsigned> Unbegun{0};     // of those, the ones no lister has begun
     std::vector<AheadListing*> Free;      // made and not asked for
+    std::vector<int> DoneWith;            // directories the walk is done with, for a lister to close
+    std::vector<int> Closing;             // a lister's, closed outside the lock
     std::vector<std::unique_ptr<AheadListing>> Made;  // every listing made, in Order, Free or taken
     unsigned SleepingListers = 0;
     bool SearchWaits = false;

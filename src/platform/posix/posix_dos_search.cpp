@@ -164,16 +164,17 @@ bool TakeListedAhead(std::string_view dosDirectory, ListingAhead& ahead, KeptLis
     if (listing == nullptr) return false;
     std::string typed;
     const bool taken = ListingAhead::Listed(*listing) && HostPathAsWritten(dosDirectory, typed) == 0;
+    int doneWith = -1;
     if (taken) {
         subdirectoriesAsked = ListingAhead::SubdirectoriesAsked(*listing);
-        kept.KeepListedDirectory(listing->Fd, typed, listing->HostPath);
+        doneWith = kept.ReplaceListedDirectory(listing->Fd, typed, listing->HostPath);
         listing->Fd = -1;
         kept.ForgetNamesAndKinds();
         std::swap(kept.NamesAndKinds().Entries, listing->Whole.Entries);
         std::swap(kept.NamesAndKinds().Names, listing->Whole.Names);
         kept.KeepNamesAndKindsIfSettled(dosDirectory, listing->Info, listing->Known);
     }
-    ahead.GiveBack(listing);
+    ahead.GiveBack(listing, doneWith);
     return taken;
 }
 
