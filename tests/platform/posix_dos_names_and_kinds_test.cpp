@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -263,6 +265,41 @@ TEST_F(NamesAndKinds, DirectoriesListedAheadGiveWhatReadingThemGives) {
         host_.ListAhead(0);
     }
     alarm(0);
+}
+
+// A lister goes on into the subdirectories of the directories it lists, in the walk's
+// order, without waiting for the walk to ask: once the walk has listed the top, every
+// directory below it is listed ahead, and a walk that then searches them (passing one
+// subtree over) gets what reading each gives.
+TEST_F(NamesAndKinds, ListersWalkTheTreeAheadOfTheWalk) {
+    // Four at the top: a lister asleep is woken for a few directories, not for one.
+    const std::vector<std::string> below = {"t/a", "t/a/x",   "t/a/x/deep", "t/a/y", "t/a/y/under",
+                                            "t/b", "t/b/x", "t/c",        "t/d"};
+    for (const std::string& directory : below) {
+        MakeFile(directory + "/file.txt");
+        MakeFile(directory + "/.hidden");
+    }
+    MakeDirectory("t/.skipped");  // hidden: never walked, never listed ahead
+    const auto listed = [this](const std::string& relative) {
+        return Delivered(Dos(relative) + "\\*.*", AttrAll | SearchNamesAndKinds);
+    };
+    std::vector<std::vector<std::string>> read;
+    for (const std::string& directory : below) read.push_back(listed(directory));
+
+    host_.ListAhead(1);
+    ASSERT_EQ(FirstWords(listed("t")), (std::vector<std::string>{".skipped", "a", "b", "c", "d"}));
+    // Generous: it guards against a hang, and the listers need microseconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host_.DirectoriesListedAhead() < below.size() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(host_.DirectoriesListedAhead(), below.size());
+    for (const std::size_t i : {0, 1, 2, 5, 6, 7, 8}) {  // t/a/y and what it holds passed over
+        EXPECT_EQ(listed(below[i]), read[i]) << below[i];
+        HostPathText ready;
+        EXPECT_TRUE(host_.PrepareForReader((Dos(below[i]) + "\\file.txt").View(), ready)) << below[i];
+        EXPECT_EQ(std::string(ready.View()), Host(below[i] + "/file.txt"));
+    }
+    host_.ListAhead(0);
 }
 
 // The in-memory host leaves out what the real one leaves out.

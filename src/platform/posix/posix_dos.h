@@ -74,6 +74,8 @@ public:
     /// about links, directories and entries of no stated type. Forgets the names and
     /// kinds kept.
     void AskKindOfEveryEntry(bool on);
+    /// For tests: how many directories this host's listers have listed ahead so far.
+    std::uint64_t DirectoriesListedAhead() const;
     /// Bytes asked of the host at each read ahead of the block reads (0: blocks are read
     /// directly), for this host and its thread readers; 256 KB unless set. Takes effect
     /// for files opened while none is being read.

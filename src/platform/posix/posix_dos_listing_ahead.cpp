@@ -67,6 +67,7 @@ bool ListingAhead::ListNow(AheadListing& listing, unsigned char* block) {
     if (listing.Fd < 0) return false;
     ReadWholeDirectory(listing.Fd, listing.Whole, block, DirectoryBlockSize, listing.Info, listing.Known,
                        EveryEntryStated.load());
+    ListedCount.fetch_add(1);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,8 @@ public:
     /// True when listing's lister asked for its subdirectories itself, so that the
     /// search that took it asks for none.
     static bool SubdirectoriesAsked(const AheadListing& listing) { return listing.SubdirectoriesAsked; }
+    /// How many directories the listers have listed so far, for tests.
+    std::uint64_t ListedByListers() const { return ListedCount.load(); }
     /// Gives back a listing Take answered, and the directory done with (an open fd, or
     /// -1), which a lister closes.
     void GiveBack(AheadListing* listing, int doneWith = -1);
@@ -95,6 +98,7 @@ private:
     std::condition_variable ListedWake;   // listed, when a search waits
     std::list<AheadListing*> Order;       // asked for and not taken, in the walk's order
     std::atomic<unsigned> Unbegun{0};     // of those, the ones no lister has begun
+    std::atomic<std::uint64_t> ListedCount{0};  // directories the listers listed
     std::vector<AheadListing*> Free;      // made and not asked for
     std::vector<int> DoneWith;            // directories the walk is done with, for a lister to close
     std::vector<int> Closing;             // a lister's, closed outside the lock

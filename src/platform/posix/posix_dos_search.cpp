@@ -246,6 +246,8 @@ void PosixDosHost::AskKindOfEveryEntry(bool on) {
     Kept->ForgetNamesAndKinds();
 }
 
+std::uint64_t PosixDosHost::DirectoriesListedAhead() const { return Ahead->ListedByListers(); }
+
 std::uint16_t PosixDosHost::FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) {
     return FindFirstLong(pattern.View().substr(0, PatternLimit), attributes, record);
 }
