@@ -359,16 +359,18 @@ void ReadersAhead::DirectoryDone() {
     ShowDoneFiles();
 }
 
-// Lets the readers take every file queued. A reader is woken for them when none is
-// awake only once a batch waits, or when none was woken for a while (a slow walk), or
-// at the walk's end: each wake-up costs this thread, which limits a search of many small
-// files, and a batch of small files is read by one reader sooner than the walk lists
-// the next directory.
+// Lets the readers take every file queued. This thread wakes a reader for them only
+// when none is awake and a batch waits, when it woke none for a while (a slow walk, or
+// readers held up by long files), and at the walk's end: each wake-up costs this
+// thread, which limits a search of many small files; a reader awake wakes the next
+// itself as it claims a file and sees many waiting, and a batch of small files is read
+// by one reader sooner than the walk lists the next directory.
 void ReadersAhead::HandOver(bool walkEnded) {
     ReaderQueue& queue = *Queue;
     if (queue.HandedOver.load(std::memory_order_relaxed) != queue.Queued) queue.HandedOver.store(queue.Queued);
     const auto now = std::chrono::steady_clock::now();
     const bool overdue = walkEnded || now - LastWake >= WakeInterval;
+    if (!overdue && queue.IdleReaders.load() < queue.Readers.size()) return;
     if (WakeReadersForWork(queue, overdue ? 1 : WakeBatch, !overdue)) LastWake = now;
 }
 
