@@ -90,6 +90,24 @@ void WaitForFile(ReaderQueue& queue, std::uint64_t index, bool busy, Ready ready
     }
 }
 
+// The walk waits for the oldest file of a full queue: readers asleep while files wait
+// unclaimed are woken now, all in one call where there is work for each, for this
+// thread has nothing else to do, and a reader woken by another, one after the other,
+// comes too late for a queue the walk fills in microseconds.
+void WakeReadersForFullQueue(ReaderQueue& queue) {
+    constexpr std::uint64_t WaitingPerReader = 4;
+    const std::uint64_t idle = queue.IdleReaders.load();
+    if (idle == 0) return;
+    const std::uint64_t claimed = queue.Claimed.load();
+    const std::uint64_t handedOver = queue.HandedOver.load();
+    const std::uint64_t waiting = handedOver > claimed ? handedOver - claimed : 0;
+    if (waiting >= idle * WaitingPerReader) {
+        queue.ReadersWake.WakeAll();
+    } else {
+        WakeReadersForWork(queue, 1, false);
+    }
+}
+
 // The lines of a file's record that were shown: those of the events shown, and those
 // its reader had counted beyond them when the screen waited.
 struct ShownLines {
@@ -299,7 +317,10 @@ void ReadersAhead::Take(const FoundFile& file) {
         DirectoryDone();  // which shows the files at the head that are done
         // The oldest is shown to make room only when that did not: past the queue's
         // last file lies a slot already shown, and after Esc nothing more is shown.
-        if (queue.Queued - queue.Shown == SlotCount && LastKey != EscKey) ShowNextFile();
+        if (queue.Queued - queue.Shown == SlotCount && LastKey != EscKey) {
+            WakeReadersForFullQueue(queue);
+            ShowNextFile();
+        }
         if (LastKey == EscKey) return;
     }
     QueueFile(file);
