@@ -6,6 +6,7 @@
 // directory gives none), and whether the directory is read afresh or its kept names
 // are used again.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,27 @@ std::vector<std::string> AsNamesAndKinds(const Text& pattern, std::uint8_t attri
     }
     return found;
 }
+
+// Holds the descriptors this process may open to limit for one scope.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(rlim_t limit) {
+        if (getrlimit(RLIMIT_NOFILE, &Before) != 0 || Before.rlim_max < limit) return;
+        rlimit few = Before;
+        few.rlim_cur = limit;
+        IsSet = setrlimit(RLIMIT_NOFILE, &few) == 0;
+    }
+    ~ScopedDescriptorLimit() {
+        if (IsSet) setrlimit(RLIMIT_NOFILE, &Before);
+    }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit&) = delete;
+    ScopedDescriptorLimit& operator=(const ScopedDescriptorLimit&) = delete;
+    bool Set() const { return IsSet; }
+
+private:
+    rlimit Before{};
+    bool IsSet = false;
+};
 
 class NamesAndKinds : public HostTreeTest {
 protected:
@@ -298,6 +320,34 @@ TEST_F(NamesAndKinds, ListersWalkTheTreeAheadOfTheWalk) {
         HostPathText ready;
         EXPECT_TRUE(host_.PrepareForReader((Dos(below[i]) + "\\file.txt").View(), ready)) << below[i];
         EXPECT_EQ(std::string(ready.View()), Host(below[i] + "/file.txt"));
+    }
+    host_.ListAhead(0);
+}
+
+// Every directory listed ahead is held open until the walk takes it: where the process
+// may open few descriptors, the listers hold so few that the walk still opens what it
+// needs, and every directory gives what reading it gives.
+TEST_F(NamesAndKinds, ListingAheadLeavesTheWalkDescriptorsToOpen) {
+    constexpr int Wide = 100;
+    std::vector<std::string> below;
+    for (int n = 0; n < Wide; ++n) {
+        below.push_back("t/d" + std::to_string(100 + n));
+        MakeFile(below.back() + "/file.txt", below.back());
+    }
+    const ScopedDescriptorLimit few(64);
+    ASSERT_TRUE(few.Set());
+    host_.ListAhead(1);
+    ASSERT_EQ(Delivered(Dos("t") + "\\*.*", AttrAll | SearchNamesAndKinds).size(), below.size());
+    // Generous: it guards against a hang; the lister lists what it may in microseconds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (host_.DirectoriesListedAhead() < 8 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the lister at its limit, or past it
+    for (const std::string& directory : below) {
+        EXPECT_EQ(FirstWords(Delivered(Dos(directory) + "\\*.*", AttrAll | SearchNamesAndKinds)),
+                  std::vector<std::string>{"file.txt"})
+            << directory;
+        EXPECT_EQ(Opened(Dos(directory + "/file.txt")), std::make_pair(std::uint16_t{0}, directory)) << directory;
     }
     host_.ListAhead(0);
 }

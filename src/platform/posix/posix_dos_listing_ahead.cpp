@@ -4,6 +4,7 @@
 #include "platform/posix/posix_dos_listing_ahead.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace gx {
 namespace {
 
 constexpr std::size_t AheadLimit = 128;  // directories asked for and not yet taken
+constexpr std::size_t LeastAheadLimit = 8;
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 constexpr int WakingDirectories = 4;  // directories asked for that wake a lister when all sleep
 constexpr std::size_t DoneWithLimit = 16;  // directories left open for a lister to close
@@ -25,12 +27,22 @@ bool IsWalkedSubdirectory(const ListingEntry& entry) {
     return (entry.Attribute & AttrDirectory) != 0 && (entry.Attribute & AttrHidden) == 0;
 }
 
+// The directories asked for at most: each listed is held open until the walk takes it,
+// so no more than a quarter of the descriptors the process may open, lest the walk
+// find none left for its own.
+std::size_t ListingsAheadLimit() {
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return AheadLimit;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(files.rlim_cur / 4), LeastAheadLimit, AheadLimit);
+}
+
 }  // namespace
 
 ListingAhead::~ListingAhead() { Stop(); }
 
 void ListingAhead::Start(unsigned threads) {
     if (Running) return;
+    Limit = ListingsAheadLimit();
     while (Blocks.size() < threads) Blocks.push_back(std::make_unique<unsigned char[]>(DirectoryBlockSize));
     Stopping = false;
     Running = true;  // before the listers run: they look at nothing else first
@@ -149,7 +161,7 @@ void ListingAhead::AskBefore(std::list<AheadListing*>::iterator place, std::stri
 bool ListingAhead::AskForListedSubdirectories(AheadListing& listed) {
     const Listing& whole = listed.Whole;
     const auto count = static_cast<std::size_t>(std::count_if(whole.Entries.begin(), whole.Entries.end(), IsWalkedSubdirectory));
-    if (Order.size() + count > AheadLimit) return false;
+    if (Order.size() + count > Limit) return false;
     // Right behind it while the walk has not taken it; at the front once the walk has,
     // for it then waits for this very listing, and what it passed over was dropped.
     auto place = std::find(Order.begin(), Order.end(), &listed);
@@ -169,7 +181,7 @@ void ListingAhead::AskForSubdirectories(std::string_view dosDirectory, const std
     bool asked = false;
     for (const ListingEntry& entry : whole.Entries) {
         if (!IsWalkedSubdirectory(entry)) continue;
-        if (Order.size() >= AheadLimit) break;
+        if (Order.size() >= Limit) break;
         AskBefore(front, dosDirectory, openedAs,
                   std::string_view(whole.Names.data() + entry.NameOffset, entry.NameLength));
         asked = true;

@@ -10,7 +10,7 @@
 // files. A lister that has listed a directory asks at once for its subdirectories, in
 // their place behind it, so that the listers keep a depth-first walk of their own ahead
 // of the walk's, rather than wait for the walk to come to each directory and ask. Asked
-// for at most are 128; those the walk passed over (a search of a later one came first)
+// for at most are 128 (fewer where the process may open few descriptors); those the walk passed over (a search of a later one came first)
 // are dropped. The listers also close the directories the walk is done with, a few at
 // a time, which would cost the walk's thread a call each.
 
@@ -103,6 +103,7 @@ private:
     std::vector<int> DoneWith;            // directories the walk is done with, for a lister to close
     std::vector<int> Closing;             // a lister's, closed outside the lock
     std::vector<std::unique_ptr<AheadListing>> Made;  // every listing made, in Order, Free or taken
+    std::size_t Limit = 0;                // directories asked for at most, set at the start
     unsigned SleepingListers = 0;
     bool SearchWaits = false;
     bool Stopping = false;
