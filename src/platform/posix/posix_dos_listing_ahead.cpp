@@ -18,7 +18,7 @@ constexpr std::size_t AheadLimit = 128;  // directories asked for and not yet ta
 constexpr std::size_t LeastAheadLimit = 8;
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 constexpr int WakingDirectories = 4;  // directories asked for that wake a lister when all sleep
-constexpr std::size_t DoneWithLimit = 16;  // directories left open for a lister to close
+constexpr std::size_t DoneWithPart = 8;  // of the directories asked for at most, those left open for a lister to close
 
 enum AheadState : int { AheadAsked, AheadBusy, AheadListed, AheadFailed };
 
@@ -238,7 +238,7 @@ void ListingAhead::GiveBack(AheadListing* listing, int doneWith) {
         Release(listing);
         if (doneWith < 0) return;
         // Closed by a lister, unless too many wait for it: a lister asleep closes none.
-        if (DoneWith.size() < DoneWithLimit) {
+        if (DoneWith.size() < Limit / DoneWithPart) {
             DoneWith.push_back(doneWith);
             return;
         }
