@@ -160,7 +160,8 @@ void ListingAhead::AskBefore(std::list<AheadListing*>::iterator place, std::stri
 // then asks for them); under the lock. True when it asked.
 bool ListingAhead::AskForListedSubdirectories(AheadListing& listed) {
     const Listing& whole = listed.Whole;
-    const auto count = static_cast<std::size_t>(std::count_if(whole.Entries.begin(), whole.Entries.end(), IsWalkedSubdirectory));
+    const auto count = static_cast<std::size_t>(
+        std::count_if(whole.Entries.begin(), whole.Entries.end(), IsWalkedSubdirectory));
     if (Order.size() + count > Limit) return false;
     // Right behind it while the walk has not taken it; at the front once the walk has,
     // for it then waits for this very listing, and what it passed over was dropped.

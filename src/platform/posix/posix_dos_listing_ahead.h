@@ -10,9 +10,10 @@
 // files. A lister that has listed a directory asks at once for its subdirectories, in
 // their place behind it, so that the listers keep a depth-first walk of their own ahead
 // of the walk's, rather than wait for the walk to come to each directory and ask. Asked
-// for at most are 128 (fewer where the process may open few descriptors); those the walk passed over (a search of a later one came first)
-// are dropped. The listers also close the directories the walk is done with, a few at
-// a time, which would cost the walk's thread a call each.
+// for at most are 128 (fewer where the process may open few descriptors: each listed
+// is held open); those the walk passed over (a search of a later one came first) are
+// dropped. The listers also close the directories the walk is done with, a few at a
+// time, which would cost the walk's thread a call each.
 
 #include <sys/stat.h>
 
