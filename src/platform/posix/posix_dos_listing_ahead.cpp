@@ -15,7 +15,7 @@ namespace gx {
 namespace {
 
 constexpr std::size_t AheadLimit = 128;  // directories asked for and not yet taken
-constexpr std::size_t LeastAheadLimit = 8;
+constexpr std::size_t LeastAheadLimit = 8;  // however few descriptors the process may open
 constexpr auto AheadWaitInterval = std::chrono::milliseconds(20);
 constexpr int WakingDirectories = 4;  // directories asked for that wake a lister when all sleep
 constexpr std::size_t DoneWithPart = 8;  // of the directories asked for at most, those left open for a lister to close
