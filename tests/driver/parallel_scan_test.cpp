@@ -207,15 +207,19 @@ protected:
     }
 
     // Runs c on this thread alone, then with every reader count, each run after
-    // prepare; the readers' runs must give what the first gave, which it answers.
-    Outcome ExpectSameAtEveryReaderCount(const RunCase& c, const std::function<void(unsigned)>& prepare = {}) {
+    // prepare; the readers' runs must give what the first gave, which it answers, and
+    // pass check.
+    Outcome ExpectSameAtEveryReaderCount(const RunCase& c, const std::function<void(unsigned)>& prepare = {},
+                                         const std::function<void(const Outcome&)>& check = {}) {
         SCOPED_TRACE(c.Label);
         if (prepare) prepare(1);
         const Outcome alone = Run(c, 1);
         for (unsigned threads : ReaderCounts) {
             SCOPED_TRACE(::testing::Message() << threads << " readers");
             if (prepare) prepare(threads);
-            ExpectSame(alone, Run(c, threads));
+            const Outcome readers = Run(c, threads);
+            ExpectSame(alone, readers);
+            if (check) check(readers);
         }
         return alone;
     }
@@ -447,17 +451,12 @@ TEST_F(ParallelScanTest, ReadersThatStartInTheMiddleOfTheWalkGiveTheOneThreadSea
         {.Label = "three files", .Start = "B", .StartAfter = ReadersStartAfter},
     };
     for (const RunCase& c : cases) {
-        SCOPED_TRACE(c.Label);
-        const Outcome alone = Run(c, 1);
-        for (unsigned threads : ReaderCounts) {
-            SCOPED_TRACE(::testing::Message() << threads << " readers");
-            const Outcome readers = Run(c, threads);
-            ExpectSame(alone, readers);
+        ExpectSameAtEveryReaderCount(c, {}, [&c](const Outcome& readers) {
             EXPECT_FALSE(readers.ReadersAtStart) << "readers ran before the walk found a file";
             if (c.EscAfter < 0) {
                 EXPECT_EQ(readers.ReadersAtWalkEnd, *c.Start == '\0') << "readers ran for a handful of files, or never";
             }
-        }
+        });
     }
 }
 
@@ -493,16 +492,8 @@ TEST_F(ParallelScanTest, ReadersThatCannotStartLeaveTheOneThreadSearch) {
         {.Label = "Esc in the files that waited", .NoPause = false, .EscAfter = 3, .StartAfter = ReadersStartAfter},
         {.Label = "Esc after them", .NoPause = false, .EscAfter = 40, .StartAfter = ReadersStartAfter},
     };
-    for (const RunCase& c : cases) {
-        SCOPED_TRACE(c.Label);
-        const Outcome alone = Run(c, 1);
-        for (unsigned threads : ReaderCounts) {
-            SCOPED_TRACE(::testing::Message() << threads << " readers");
-            const Outcome readers = Run(c, threads);
-            ExpectSame(alone, readers);
-            EXPECT_FALSE(readers.ReadersAtWalkEnd);
-        }
-    }
+    for (const RunCase& c : cases)
+        ExpectSameAtEveryReaderCount(c, {}, [](const Outcome& readers) { EXPECT_FALSE(readers.ReadersAtWalkEnd); });
 }
 
 // The readers read every file they were given and sleep while the walk goes on; the
