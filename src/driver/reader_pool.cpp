@@ -239,7 +239,7 @@ bool RecordedEvents::Lines(std::uint32_t count) {
     if (++Counts == CountsPerCommit) {
         Counts = 0;
         if (!WriteCountedLines()) return false;
-        Commit();
+        Commit(MuchToShow());
     }
     return !Queue.Stop.load(std::memory_order_relaxed);
 }
@@ -249,9 +249,7 @@ bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, ShownMark
     // Matches line after line are committed a few at a time: a commit for each would
     // wake the screen's thread for each.
     if (Written() - CommittedBytes >= MatchBytesPerCommit) {
-        // The screen's thread is woken for the record only once half of it waits to be
-        // shown: woken for every few matches, it would sleep again after each few.
-        Commit(Written() - Slot.Taken.load() >= RecordCapacity / 2);
+        Commit(MuchToShow());
     }
     return !Queue.Stop.load(std::memory_order_relaxed);
 }
@@ -269,6 +267,13 @@ bool RecordedEvents::Finish() {
     WakeScreenFor(Queue, Index);
     return true;
 }
+
+// The screen's thread is woken for the record only once half of the slot's own room
+// waits to be shown: woken for every few matches, or for every block read, it would
+// sleep again after each few, and each wake-up costs this reader, which the screen may
+// be waiting for. What is committed meanwhile it sees within TendInterval, when it looks
+// by itself, or at the next wake-up.
+bool RecordedEvents::MuchToShow() const { return Written() - Slot.Taken.load() >= RecordCapacity / 2; }
 
 void RecordedEvents::Commit(bool wakeScreen) {
     CommittedBytes = Written();
@@ -361,7 +366,7 @@ private:
 
 bool RecordedEvents::BeforeBlockRead() {
     if (GiveUpNow()) return false;
-    if (Written() != CommittedBytes) Commit();
+    if (Written() != CommittedBytes) Commit(MuchToShow());
     return true;
 }
 

@@ -201,6 +201,8 @@ public:
 private:
     // Makes what is written showable; wakeScreen: and wakes the screen's thread if it waits for it.
     void Commit(bool wakeScreen = true);
+    // True when what waits to be shown is worth a wake-up of the screen's thread.
+    bool MuchToShow() const;
     // Places the chunk the record's next bytes begin when they begin one, waiting for
     // the screen to show one of the slot's own where no spare is free; false at a stop,
     // and at once on the screen's thread, which would wait for itself.
