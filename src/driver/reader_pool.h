@@ -13,9 +13,11 @@
 // until one of its own is shown or spare ones are given back, which wake the readers of
 // the first files after the one shown that wait for them, one for every 16 free. A few
 // spare chunks are kept for the reader of the file shown. Matches are committed 2 KB at
-// a time (a commit for each would wake the screen's thread for each), and every match
-// written is committed before the next block is read, for the screen shows it and may
-// pause there; lines are committed every 128 counts of them. Beside the record the reader keeps the count of the lines it
+// a time, and every match written is committed before the next block is read, for the
+// screen shows it and may pause there; lines are committed every 128 counts of them. A
+// commit wakes the screen's thread only once half the slot's own room waits to be shown
+// (a wake-up for each would cost the reader the screen waits for); otherwise the screen
+// sees it when it next looks by itself, within TendInterval. Beside the record the reader keeps the count of the lines it
 // has passed, committed or not, so that a long file's number still grows on the screen
 // while it is read.
 //
