@@ -19,6 +19,9 @@ constexpr std::int64_t WakeTrusted =
     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(200)).count();
 constexpr std::uint32_t CountsPerCommit = 128;  // line counts between two progress commits
 constexpr std::uint64_t MatchBytesPerCommit = 2048;  // matches written that are committed at once
+// How long a reader commits at block reads without waking the screen's thread for less
+// than half its own room.
+constexpr auto BlockReadWakeInterval = std::chrono::milliseconds(1);
 // A read ahead on the screen's thread that is given up once the screen could go on.
 constexpr auto LongReadAhead = std::chrono::milliseconds(20);
 
@@ -366,7 +369,13 @@ private:
 
 bool RecordedEvents::BeforeBlockRead() {
     if (GiveUpNow()) return false;
-    if (Written() != CommittedBytes) Commit(MuchToShow());
+    if (Written() == CommittedBytes) return true;
+    // A block read may take long (a disk, a network): what is written is not left
+    // unseen for more than a moment before it.
+    const auto now = std::chrono::steady_clock::now();
+    const bool wake = MuchToShow() || now - LastScreenWake >= BlockReadWakeInterval;
+    Commit(wake);
+    if (wake) LastScreenWake = now;
     return true;
 }
 

@@ -16,10 +16,11 @@
 // a time, and every match written is committed before the next block is read, for the
 // screen shows it and may pause there; lines are committed every 128 counts of them. A
 // commit wakes the screen's thread only once half the slot's own room waits to be shown
-// (a wake-up for each would cost the reader the screen waits for); otherwise the screen
-// sees it when it next looks by itself, within TendInterval. Beside the record the reader keeps the count of the lines it
-// has passed, committed or not, so that a long file's number still grows on the screen
-// while it is read.
+// (a wake-up for each would cost the reader the screen waits for), or at a block read
+// when it woke none for a millisecond; otherwise the screen sees it when it next looks
+// by itself, within TendInterval. Beside the record the reader keeps the count of the
+// lines it has passed, committed or not, so that a long file's number still grows on the
+// screen while it is read.
 //
 // Each reader is handed the queue it serves, its buffers, the host's reader of its own and
 // the run's scan setup, and reads nothing else.
@@ -223,6 +224,7 @@ private:
     std::array<std::uint64_t, 2> OwnHeldUntil{};  // the byte each own chunk holds the record to
     const ScreenWait* Awaited = nullptr;  // the screen's thread: what it waits for
     std::chrono::steady_clock::time_point Began;
+    std::chrono::steady_clock::time_point LastScreenWake;  // by a commit at a block read
     bool GaveUp = false;
 };
 
