@@ -68,6 +68,13 @@ std::vector<std::string> ResultLines(const TerminalRun& run) {
     return lines;
 }
 
+// At the last prompt a key ends GX with code 0, and the terminal is back as it was.
+void KeyEndsTheRun(TerminalRun& run) {
+    run.Type("x");
+    ASSERT_TRUE(EndsWithCode(run, 0));
+    ExpectTerminalGivenBack(run);
+}
+
 // The list window holds rows 5 to three above the bottom; a page leaves its last row
 // to the progress text.
 int ListLastRow(TermSize size) { return size.Rows - 3; }
@@ -157,9 +164,7 @@ TEST(HostScreen, ThePictureFillsTheTerminalAndPausesAPageAtATime) {
         run.Type("q");
         ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
         ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, size); }, ScreenWaitMs)) << run.Dump();
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        ExpectTerminalGivenBack(run);
+        KeyEndsTheRun(run);
     }
 }
 
@@ -187,9 +192,7 @@ TEST(HostScreen, EscAndQStopTheSearchAndAnyOtherKeyGoesOnForAPage) {
             run.Type("\x1b");
             ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
         }
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        ExpectTerminalGivenBack(run);
+        KeyEndsTheRun(run);
         // What stays on the normal screen says so too, whatever the last key was.
         ASSERT_FALSE(ResultLines(run).empty()) << Joined(run.NormalScreenLines());
         EXPECT_EQ(ResultLines(run).back(), "Terminated");
@@ -209,9 +212,7 @@ TEST(HostScreen, WithNTheSearchNeverPausesBeforeTheSummary) {
     EXPECT_NE(run.Snapshot().Dump().find(SmallCount(MatchCount) + " Matches found"), std::string::npos)
         << run.Dump();
     EXPECT_EQ(run.TextAt(ListLastRow(size) - 1, 3, 10), LineText(MatchCount)) << run.Dump();
-    run.Type("x");
-    ASSERT_TRUE(EndsWithCode(run, 0));
-    ExpectTerminalGivenBack(run);
+    KeyEndsTheRun(run);
 }
 
 TEST(HostScreen, AResizeAtAPauseLaysThePictureOutAgainWithTheMatchesShown) {
@@ -255,9 +256,7 @@ TEST(HostScreen, AResizeAtAPauseLaysThePictureOutAgainWithTheMatchesShown) {
         << run.Dump();
     run.Type("\x1b");
     ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
-    run.Type("x");
-    ASSERT_TRUE(EndsWithCode(run, 0));
-    ExpectTerminalGivenBack(run);
+    KeyEndsTheRun(run);
 }
 
 // A file whose one line matches: the marked cells of its text row, cell by cell.
@@ -403,9 +402,7 @@ TEST(HostScreen, AtAPauseTheBarMovesOverEveryMatchSoFarAndTheSearchGoesOnFromIts
     run.Type("\x1b[F");
     ASSERT_TRUE(BarOn(run, tree, size, 3 * page + 1)) << run.Dump();
     EXPECT_NE(run.Snapshot().Dump().find("[ Terminated ]"), std::string::npos) << run.Dump();
-    run.Type("x");
-    ASSERT_TRUE(EndsWithCode(run, 0));
-    ExpectTerminalGivenBack(run);
+    KeyEndsTheRun(run);
 }
 
 TEST(HostScreen, AfterTheLastKeyTheMatchesShownAndTheSummaryStayOnTheNormalScreen) {
@@ -415,9 +412,7 @@ TEST(HostScreen, AfterTheLastKeyTheMatchesShownAndTheSummaryStayOnTheNormalScree
     std::string error;
     ASSERT_TRUE(StartGx(run, GxSetup{tree}, {"/U", "/N", "*.txt", "needle"}, &error)) << error;
     ASSERT_TRUE(run.WaitUntil([&] { return PromptShowing(run, TermSize{25, 80}); }, ScreenWaitMs)) << run.Dump();
-    run.Type("x");
-    ASSERT_TRUE(EndsWithCode(run, 0));
-    ExpectTerminalGivenBack(run);
+    KeyEndsTheRun(run);
     std::vector<std::string> want;
     for (int match = 1; match <= MatchCount; ++match) want.push_back(ReportLine(match));
     want.push_back(SmallCount(FileCount) + " Files searched");
@@ -570,9 +565,7 @@ TEST(HostScreen, EOrF4OpensTheSelectedMatchInTheEditorAndThePauseComesBack) {
         ASSERT_TRUE(run.WaitUntil([&] { return PausedAfter(run, size, 2 * page); }, ScreenWaitMs)) << run.Dump();
         run.Type("\x1b");
         ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        ExpectTerminalGivenBack(run);
+        KeyEndsTheRun(run);
     }
 }
 
@@ -600,9 +593,7 @@ TEST(HostScreen, CtrlCInTheEditorIsTheEditorsAndAnEditorThatCannotStartIsSaidOnT
         EXPECT_TRUE(run.Status().Running) << "GX ended on the editor's Ctrl-C";
         run.Type("\x1b");
         ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        ExpectTerminalGivenBack(run);
+        KeyEndsTheRun(run);
     }
     {
         GxSetup setup{tree};
@@ -623,9 +614,7 @@ TEST(HostScreen, CtrlCInTheEditorIsTheEditorsAndAnEditorThatCannotStartIsSaidOnT
         EXPECT_EQ(run.TextAt(size.Rows - 1, 3, static_cast<int>(message.size())), std::string(message.size(), ' '));
         run.Type("q");
         ASSERT_TRUE(run.WaitForTextAnywhere("[ Terminated ]", ScreenWaitMs)) << run.Dump();
-        run.Type("x");
-        ASSERT_TRUE(EndsWithCode(run, 0));
-        ExpectTerminalGivenBack(run);
+        KeyEndsTheRun(run);
     }
 }
 
@@ -652,9 +641,7 @@ TEST(HostScreen, AMatchOfStandardInputIsNotOpenedInTheEditor) {
     EXPECT_EQ(ReadText(tree.Path("out/args")), "") << "the editor was started";
     run.Type(" ");
     ASSERT_TRUE(run.WaitForTextAnywhere("Matches found", ScreenWaitMs)) << run.Dump();
-    run.Type("x");
-    ASSERT_TRUE(EndsWithCode(run, 0));
-    ExpectTerminalGivenBack(run);
+    KeyEndsTheRun(run);
     const std::vector<std::string> lines = run.NormalScreenLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "(standard input):1:" + LineText(1)) << Joined(lines);
