@@ -171,8 +171,8 @@ std::uint16_t SkipLinesWithoutFilters(TextInput& input, const BlockPattern* filt
 // occurrence of any of them (all of them when none occurs) are passed over; every
 // other line is read and judged by verdictOf. False when events says stop.
 template <typename Verdict>
-bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_t filterCount, ScanEvents& events,
-                  Verdict verdictOf) {
+bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_t filterCount, bool shownText,
+                  ScanEvents& events, Verdict verdictOf) {
     std::int32_t lineNumber = 0;
     NextOccurrences next;
     for (;;) {
@@ -193,14 +193,14 @@ bool ScanDosLines(ScanBuffers& buffers, const BlockPattern* filters, std::uint8_
             continue;
         }
         const std::string_view kept(reinterpret_cast<const char*>(buffers.Line.data()), buffers.Input.LineLength);
-        if (!events.Match(lineNumber, LineToText(buffers.Line), ShownMark{}, kept)) return false;
+        if (!events.Match(lineNumber, shownText ? LineToText(buffers.Line) : Text(), ShownMark{}, kept)) return false;
     }
 }
 
 // DOS text searched for the match string.
 bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     const std::uint8_t filters = setup.BlockScan && setup.Dos != nullptr ? 1 : 0;
-    return ScanDosLines(buffers, setup.Dos, filters, events, [&setup](const ScanBuffers& line) {
+    return ScanDosLines(buffers, setup.Dos, filters, setup.ShownText, events, [&setup](const ScanBuffers& line) {
         return LineMatches(line, setup) ? LineVerdict::Match : LineVerdict::NoMatch;
     });
 }
@@ -209,7 +209,7 @@ bool ScanDosText(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& event
 // every match holds, the lines before it pass in bulk as they do for a fixed string.
 bool ScanDosRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& events) {
     const std::uint8_t filters = setup.BlockScan ? setup.RegexFilterCount : 0;
-    return ScanDosLines(buffers, setup.RegexFilters, filters, events, [&setup](ScanBuffers& line) {
+    return ScanDosLines(buffers, setup.RegexFilters, filters, setup.ShownText, events, [&setup](ScanBuffers& line) {
         return line.Matcher.Match(*setup.Regex, line.Line.data(), SearchedLength(line));
     });
 }

@@ -66,6 +66,8 @@ struct ScanSetup {
     std::uint8_t RegexFilterCount = 0;           ///< how many RegexFilters the bulk path looks for; 0: none
     bool IgnoreCase = true;                    ///< off with /C
     bool BlockScan = true;                     ///< lines that cannot hold a match counted in bulk
+    bool ShownText = true;                     ///< DOS text: a match's shown text is made (the plain
+                                               ///< report writes only its reported bytes)
     std::uint16_t BlockBytes = ScanBlockSize;  ///< of a scan's block every file is read through
 };
 

@@ -141,7 +141,10 @@ int SearchExitStatus() {
     ScreenPresenter screen(wholeTerminal);
     BatchPresenter batch;
     Presenter& presenter = BatchMode() ? static_cast<Presenter&>(batch) : screen;
-    const ScanSetup setup = MakeScanSetup();
+    ScanSetup setup = MakeScanSetup();
+    // The plain report writes a match's line as read: what the screen would show of it
+    // is never made, here or by the readers, nor kept in their records.
+    setup.ShownText = !BatchMode();
 
     // The timed interval is the whole walk, the time at every pause included.
     SearchTotals.ElapsedMs = TimeOfDayMs();
