@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,8 +220,9 @@ TEST(HostTextScreen, AWalkDeeperThan255CharactersIsWholeWithUAndCutAsTodayWithou
 }
 
 // On the screen with /U, a file and a directory that cannot be read are counted on the
-// summary's row above the speed, and the exit status is 2, as in batch mode; without
-// /U the screen says nothing of them and ends with 0, as it always did.
+// summary's row above the speed, and in the lines left on the normal screen after it, and
+// the exit status is 2, as in batch mode; without /U the screen says nothing of them and
+// ends with 0, as it always did.
 TEST(HostTextScreen, WhatCouldNotBeReadIsCountedInTheSummaryAndTheExitStatusIsTwo) {
     const int as = UserRefusedByModes();
     if (as < 0) GTEST_SKIP() << "no user for whom a mode-000 file is unreadable";
@@ -251,6 +253,9 @@ TEST(HostTextScreen, WhatCouldNotBeReadIsCountedInTheSummaryAndTheExitStatusIsTw
         run.Type("x");
         ASSERT_TRUE(EndsWithCode(run, host ? 2 : 0));
         ExpectTerminalGivenBack(run);
+        const std::vector<std::string> lines = run.NormalScreenLines();
+        const bool said = std::find(lines.begin(), lines.end(), "      2 Not read: 1 file, 1 directory") != lines.end();
+        EXPECT_EQ(said, host) << Joined(lines);
     }
     chmod(tree.Path("w/closed").c_str(), 0755);  // for the tree's removal
 }
