@@ -1,5 +1,9 @@
 #include "ignore/ignore_list.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "ignore/packed_string_list.h"
@@ -34,6 +38,29 @@ constexpr std::uint16_t ReadBlockSize = 512;
 unsigned char ListBlock[ReadBlockSize];
 
 PackedStringList IgnoreList;  // the entries, in the order of the file's lines
+
+// The entries a lookup can reach, by number, in the list's order. The lookup scans the
+// list in order and stops at the first entry greater than the extension, so an entry is
+// reached only when no entry before it is greater: these are the list's running
+// maxima, which never fall, and a search by halves among them answers as that scan
+// does, in a handful of comparisons where the scan made one for nearly every entry
+// (for each file the walk finds).
+std::array<std::uint8_t, 256> ReachableEntries{};
+std::uint32_t ReachableCount = 0;
+
+// Makes the list empty and gives its memory back.
+void ForgetIgnoreList() {
+    FreePackedList(IgnoreList);
+    ReachableCount = 0;
+}
+
+// Notes the entry just added when no entry before it is greater.
+void NoteIfReachable(std::uint32_t n) {
+    if (n >= ReachableEntries.size()) return;  // the list holds no more than 255
+    const std::string_view entry = PackedView(IgnoreList, n);
+    if (ReachableCount != 0 && PackedView(IgnoreList, ReachableEntries[ReachableCount - 1]) > entry) return;
+    ReachableEntries[ReachableCount++] = static_cast<std::uint8_t>(n);
+}
 
 // How reading one list went: its outcome, unless a DOS error (ReadError) kept it from
 // being read through.
@@ -161,7 +188,7 @@ IgnoreListOutcome LoadIgnoreList() {
     std::uint32_t place = AsNamedPlace;
     while (true) {
         IgnoreSlots = DefaultIgnoreSlots;
-        FreePackedList(IgnoreList);  // a list read in part is dropped whole
+        ForgetIgnoreList();  // a list read in part is dropped whole
         if (!NextCandidate(name, place, IgnoreFilePath)) break;
         ListRead read = ReadIgnoreFile(IgnoreFilePath);
         if (read.ReadError == 0) {
@@ -180,6 +207,7 @@ IgnoreListOutcome LoadIgnoreList() {
 
 IgnoreListOutcome AddIgnoreEntry(const Text& text) {
     if (AddPackedText(IgnoreList, text) == 0) return {IgnoreListResult::EntryNotStored, IgnoreList.Status, {}};
+    NoteIfReachable(IgnoreList.Count);
     return {};
 }
 
@@ -197,18 +225,16 @@ bool IsIgnoredExtension(const Text& extension) {
     Text wanted(extension);
     wanted.Cut(64);
     wanted = UpperString(wanted);
-    // Every loaded entry is consulted. Stopping at entry 59 would hide later entries
+    // Every loaded entry can be reached. Stopping at entry 59 would hide later entries
     // of a long sorted file, and reading the missing entries up to 59 as empty texts
     // would skip every file without an extension whenever the file holds no entry.
     // Compared where the list holds them (byte by byte as unsigned values, as texts
     // compare): a copy of every entry cost more than the comparison, for every file.
     const std::string_view wantedBytes = wanted.View();
-    for (std::uint32_t n = 1; n <= IgnoreList.Count; ++n) {
-        const std::string_view entry = PackedView(IgnoreList, n);
-        if (entry > wantedBytes) return false;
-        if (entry == wantedBytes) return true;
-    }
-    return false;
+    const auto reachable = std::span(ReachableEntries).first(ReachableCount);
+    const auto first = std::lower_bound(reachable.begin(), reachable.end(), wantedBytes,
+                                        [](std::uint8_t n, std::string_view text) { return PackedView(IgnoreList, n) < text; });
+    return first != reachable.end() && PackedView(IgnoreList, *first) == wantedBytes;
 }
 
 }  // namespace gx

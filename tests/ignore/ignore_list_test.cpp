@@ -77,6 +77,8 @@ TEST_F(IgnoreListTest, SkipsListedExtensionsByItsOrderedScan) {
         // The scan stops at the first entry greater than the extension.
         {"COM\r\nEXE\r\nOBJ\r\n", "COM EXE OBJ exe Exe", "ME TXT Z -"},
         {"EXE\r\nCOM\r\n", "EXE", "COM"},
+        // An entry after a smaller one is still reached; one after a greater is not.
+        {"EXE\r\nCOM\r\nEXE\r\nOBJ\r\nBAK\r\nZIP\r\n", "EXE OBJ ZIP", "COM BAK"},
         // Entries are taken as written: lower case and dots never match, and a
         // lower-case entry hides every entry after it.
         {"com\r\nEXE\r\n", "", "COM com EXE"},
