@@ -225,7 +225,7 @@ bool IsIgnoredExtension(const Text& extension) {
     Text wanted(extension);
     wanted.Cut(64);
     wanted = UpperString(wanted);
-    // Every loaded entry can be reached. Stopping at entry 59 would hide later entries
+    // No entry is passed over for its place. Stopping at entry 59 would hide later entries
     // of a long sorted file, and reading the missing entries up to 59 as empty texts
     // would skip every file without an extension whenever the file holds no entry.
     // Compared where the list holds them (byte by byte as unsigned values, as texts
