@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/bounded_string.h"
+
 namespace gx {
 
 /// A file the walk found.
@@ -18,6 +20,27 @@ struct FoundFile {
                                 ///< when the host gave none (then it is opened by name)
     bool StandardInput = false; ///< the run's standard input (/U), named by Name; never
                                 ///< for a reader thread, so HostPath is empty
+};
+
+/// A found file kept in room of its own, for its turn after the walk has gone on.
+struct KeptFile {
+    HostPathText Name;
+    HostPathText HostPath;  ///< empty: the host gave none, and it is opened by name
+    bool LongName = false;
+    bool StandardInput = false;
+
+    /// Keeps a copy of file.
+    void Keep(const FoundFile& file) {
+        Name.Assign(file.Name);
+        HostPath.Assign(file.HostPath);
+        LongName = file.LongName;
+        StandardInput = file.StandardInput;
+    }
+    /// The file kept, as the walk found it.
+    FoundFile AsFound() const {
+        return FoundFile{.Name = Name.View(), .LongName = LongName, .HostPath = HostPath.View(),
+                         .StandardInput = StandardInput};
+    }
 };
 
 class FileSink {

@@ -20,14 +20,6 @@ constexpr std::uint64_t WakeBatch = 16;   // files waiting that wake a reader wh
 constexpr auto WakeInterval = std::chrono::milliseconds(2);  // after which fewer do
 constexpr unsigned ReaderLimit = 64;
 
-// The file a slot holds, as the walk found it.
-FoundFile FoundOf(const FileSlot& slot) {
-    return FoundFile{.Name = slot.Name.View(),
-                     .LongName = slot.LongName,
-                     .HostPath = slot.HostPath.View(),
-                     .StandardInput = slot.StandardInput};
-}
-
 template <typename Ready>
 class ScreenWaitUntil final : public ScreenWait {
 public:
@@ -46,11 +38,11 @@ bool ReadAheadHere(ReaderQueue& queue, const ScreenWait& awaited) {
     if (index >= queue.HandedOver.load() || !queue.Claimed.compare_exchange_strong(index, index + 1)) return false;
     FileSlot& slot = queue.Slot(index);
     ScanBuffers& buffers = *queue.Buffers.back();
-    if (slot.HostPath.Empty()) {
+    if (slot.File.HostPath.Empty()) {
         slot.State.store(SlotState::ReadAgain);  // not for a reader: left to its turn
         return true;
     }
-    if (!OpenNamedInput(buffers.Input, slot.Name.View(), slot.LongName)) {
+    if (!OpenNamedInput(buffers.Input, slot.File.Name.View(), slot.File.LongName)) {
         slot.ReadFailure = buffers.Input.Failure;  // said at its turn
         slot.State.store(SlotState::NotOpened);
         return true;
@@ -200,7 +192,7 @@ void ReadersAhead::StartReaders() {
         ShowWaitingFilesHere();
         return;
     }
-    for (const WaitingFile& file : Waiting) QueueFile(file.AsFound());
+    for (const KeptFile& file : Waiting) QueueFile(file.AsFound());
     Waiting = {};
     const unsigned listers =
         ListAhead ? ListersFor(static_cast<unsigned>(Queue->Readers.size()), UsableProcessors()) : 0;
@@ -214,7 +206,7 @@ void ReadersAhead::StartReaders() {
 // Before the readers start: scans every file waiting on this thread, in order, up to Esc
 // (after which the rest are dropped).
 void ReadersAhead::ShowWaitingFilesHere() {
-    for (const WaitingFile& file : Waiting) {
+    for (const KeptFile& file : Waiting) {
         if (LastKey == EscKey) break;
         Here.Take(file.AsFound());
     }
@@ -243,16 +235,16 @@ void ReadersAhead::ShowNextFile() {
     const std::uint64_t index = queue.Shown;
     FileSlot& slot = queue.Slot(index);
     if (TakeHere(index)) {
-        Here.Take(FoundOf(slot));
+        Here.Take(slot.File.AsFound());
     } else {
         // Even a file not for a reader waits for its reader to pass it, so that no
         // reader looks at the slot once it is used again.
         WaitForFile(queue, index, false, [&slot] { return slot.State.load() != SlotState::Waiting; }, [] {});
         const SlotState begun = slot.State.load();
         if (begun == SlotState::ReadAgain) {
-            Here.Take(FoundOf(slot));
+            Here.Take(slot.File.AsFound());
         } else if (begun == SlotState::NotOpened) {
-            TellFileNotRead(Shows, FoundOf(slot), slot.ReadFailure);  // at its turn, as one thread says it
+            TellFileNotRead(Shows, slot.File.AsFound(), slot.ReadFailure);  // at its turn, as one thread says it
         } else {
             ShowRecord(index);
         }
@@ -265,7 +257,7 @@ void ReadersAhead::ShowNextFile() {
 void ReadersAhead::ShowRecord(std::uint64_t index) {
     ReaderQueue& queue = *Queue;
     FileSlot& slot = queue.Slot(index);
-    ShownFile screen(Shows, FoundOf(slot));
+    ShownFile screen(Shows, slot.File.AsFound());
     std::uint64_t taken = 0;
     ShownLines lines;
     // While the record has nothing more to show, the lines counted beyond it. The count
@@ -300,7 +292,7 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
         }
     }
     screen.End(whole);
-    if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, FoundOf(slot), slot.ReadFailure);
+    if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, slot.File.AsFound(), slot.ReadFailure);
 }
 
 // Shows the files at the head of the queue that their readers are done with.
@@ -340,11 +332,7 @@ void ReadersAhead::TakeBeforeStart(const FoundFile& file) {
     }
     if (LastKey == EscKey) return;
     if (Waiting.capacity() == 0) Waiting.reserve(StartAfter);  // never more: they start at that many
-    WaitingFile& waiting = Waiting.emplace_back();
-    waiting.Name.Assign(file.Name);
-    waiting.HostPath.Assign(file.HostPath);
-    waiting.LongName = file.LongName;
-    waiting.StandardInput = file.StandardInput;
+    Waiting.emplace_back().Keep(file);
     if (++Found >= StartAfter) StartReaders();
 }
 
@@ -352,10 +340,7 @@ void ReadersAhead::TakeBeforeStart(const FoundFile& file) {
 void ReadersAhead::QueueFile(const FoundFile& file) {
     ReaderQueue& queue = *Queue;
     FileSlot& slot = queue.Slot(queue.Queued);
-    slot.Name.Assign(file.Name);
-    slot.LongName = file.LongName;
-    slot.StandardInput = file.StandardInput;
-    slot.HostPath.Assign(file.HostPath);
+    slot.File.Keep(file);
     slot.State.store(SlotState::Waiting, std::memory_order_relaxed);
     slot.Committed.store(0, std::memory_order_relaxed);
     slot.Taken.store(0, std::memory_order_relaxed);

@@ -79,19 +79,6 @@ public:
     void Finish() override;
 
 private:
-    // A file found before the readers start, as the walk found it.
-    struct WaitingFile {
-        HostPathText Name;
-        HostPathText HostPath;
-        bool LongName = false;
-        bool StandardInput = false;
-
-        FoundFile AsFound() const {
-            return FoundFile{.Name = Name.View(), .LongName = LongName, .HostPath = HostPath.View(),
-                             .StandardInput = StandardInput};
-        }
-    };
-
     void TakeBeforeStart(const FoundFile& file);
     void QueueFile(const FoundFile& file);
     void StartReaders();
@@ -104,7 +91,7 @@ private:
     void Stop();
 
     std::unique_ptr<ReaderQueue> Queue;  // made as the readers start
-    std::vector<WaitingFile> Waiting;    // before they start: room for startAfter, made at the first
+    std::vector<KeptFile> Waiting;       // before they start: room for startAfter, made at the first
     const ScanSetup& Setup;
     ScanHere Here;       // files read on this thread at their turn
     Presenter& Shows;

@@ -28,12 +28,12 @@ constexpr auto LongReadAhead = std::chrono::milliseconds(20);
 // Opens, reads and searches file index in buffers, as its reader.
 void ReadQueuedFile(ReaderQueue& queue, ScanBuffers& buffers, ThreadFileReader& reader, std::uint64_t index) {
     FileSlot& slot = queue.Slot(index);
-    if (slot.HostPath.Empty()) {
+    if (slot.File.HostPath.Empty()) {
         slot.State.store(SlotState::ReadAgain);  // not for a reader: read at its turn
         WakeScreenFor(queue, index);
         return;
     }
-    const bool opened = OpenReadyTextInput(buffers.Input, reader, slot.HostPath.View());
+    const bool opened = OpenReadyTextInput(buffers.Input, reader, slot.File.HostPath.View());
     if (!opened) slot.ReadFailure = buffers.Input.Failure;  // stored first: the state publishes it
     slot.State.store(opened ? SlotState::Reading : SlotState::NotOpened);
     WakeScreenFor(queue, index);

@@ -89,11 +89,10 @@ inline bool IsSettled(SlotState state) { return state != SlotState::Waiting && s
 
 /// One queued file.
 struct FileSlot {
-    // Set by the screen's thread before the file is handed over.
-    HostPathText Name;
-    HostPathText HostPath;  ///< what its reader opens, as the walk found it; empty: opened on the screen's thread at its turn
-    bool LongName = false;
-    bool StandardInput = false;  ///< the run's standard input, read at its turn
+    /// Set by the screen's thread before the file is handed over. Its reader opens
+    /// File.HostPath; without one (standard input among them) it is opened on the
+    /// screen's thread at its turn.
+    KeptFile File;
     std::atomic<SlotState> State{SlotState::Waiting};  ///< set by whoever claimed it
     // Each count on a cache line of its own: one thread writes it, line after line.
     alignas(64) std::atomic<std::uint64_t> Committed{0};  ///< bytes of the record committed, by its reader
