@@ -10,6 +10,8 @@ unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 3
 
 // '*' any run of bytes, '?' any one byte, other bytes equal ignoring ASCII case.
 bool MatchesWildPart(std::string_view mask, std::string_view name) {
+    // A part that is one '*' fits whatever it is matched with: "*.*" looks at no name.
+    if (mask == "*") return true;
     std::size_t m = 0;
     std::size_t n = 0;
     std::size_t starMask = std::string_view::npos;  // just after the last '*' passed
@@ -49,6 +51,8 @@ void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_v
 }  // namespace
 
 bool MatchesDosMask(std::string_view mask, std::string_view name) {
+    // Both parts one '*': the mask every walk with /S lists its directories with.
+    if (mask == "*.*") return true;
     std::string_view maskBase, maskExtension, nameBase, nameExtension;
     SplitAtLastDot(mask, maskBase, maskExtension);
     SplitAtLastDot(name, nameBase, nameExtension);

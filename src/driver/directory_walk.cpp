@@ -6,6 +6,8 @@
 // pressed.
 #include "driver/directory_walk.h"
 
+#include <algorithm>
+
 #include "driver/file_scan.h"
 #include "driver/search_state.h"
 #include "base/dos_services.h"
@@ -101,7 +103,8 @@ void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
 // directory rather than once per name; a name holding ':' or '\\' could change how the
 // whole path reads, so it is resolved whole.
 Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
-    if (name.View().find_first_of(":\\") != std::string_view::npos) return FullPathName(base + name);
+    const auto changesPath = [](char c) { return c == ':' || c == '\\'; };
+    if (std::ranges::any_of(name.View(), changesPath)) return FullPathName(base + name);
     return fullBase + name;
 }
 

@@ -262,9 +262,9 @@ bool ScanHostRegex(ScanBuffers& buffers, const ScanSetup& setup, ScanEvents& eve
 // The ignore test of the walk's file, by the extension of its own name: its first three
 // bytes as DOS has them, or all of it for a name of the host's own tree, so that
 // README.Debian is not a .deb nor unit.target a .tar.
-bool IgnoredFile(const Text& ownName, bool wholeExtension) {
+bool IgnoredFile(std::string_view ownName, bool wholeExtension) {
     if (!SearchSettings.UseIgnoreList) return false;
-    return IsIgnoredExtension(wholeExtension ? WholeExtensionPart(ownName) : ExtensionPart(ownName));
+    return IsIgnoredExtension(ExtensionView(ownName, wholeExtension));
 }
 
 }  // namespace
@@ -372,14 +372,16 @@ void OfferFound(FoundFile file, FileSink& sink) {
 void OfferDosFile(const Text& fullName, FileSink& sink) {
     Text name(fullName);
     name.Cut(NameLimit);
-    if (IgnoredFile(name, false)) return;
+    if (IgnoredFile(name.View(), false)) return;
     OfferFound(FoundFile{.Name = name.View(), .LongName = false, .HostPath = {}}, sink);
 }
 
 void OfferHostFile(std::string_view name, FileSink& sink) {
     // The extension is the file's own name's: no backslash can follow its dot.
     const std::size_t slash = name.rfind('\\');
-    if (IgnoredFile(Text(name.substr(slash == std::string_view::npos ? 0 : slash + 1)), true)) return;
+    // The extension is looked for in as much of the name as a text holds.
+    const std::string_view own = name.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, Text::MaxLength);
+    if (IgnoredFile(own, true)) return;
     OfferFound(FoundFile{.Name = name, .LongName = true, .HostPath = {}}, sink);
 }
 

@@ -8,6 +8,7 @@
 
 #include "ignore/packed_string_list.h"
 #include "base/dos_services.h"
+#include "text/match_engine.h"
 #include "text/text_helpers.h"
 
 namespace gx {
@@ -221,16 +222,18 @@ bool FindOnPath(const Text& name, Text& found) {
     return false;
 }
 
-bool IsIgnoredExtension(const Text& extension) {
-    Text wanted(extension);
-    wanted.Cut(64);
-    wanted = UpperString(wanted);
+bool IsIgnoredExtension(std::string_view extension) {
+    // Upper-cased in a buffer of its own: asked for every file the walk finds.
+    std::array<char, 64> upper{};
+    const std::string_view cut = extension.substr(0, upper.size());
+    std::ranges::transform(cut, upper.begin(),
+                           [](char c) { return static_cast<char>(UpperChar(static_cast<unsigned char>(c))); });
     // No entry is passed over for its place. Stopping at entry 59 would hide later entries
     // of a long sorted file, and reading the missing entries up to 59 as empty texts
     // would skip every file without an extension whenever the file holds no entry.
     // Compared where the list holds them (byte by byte as unsigned values, as texts
     // compare): a copy of every entry cost more than the comparison, for every file.
-    const std::string_view wantedBytes = wanted.View();
+    const std::string_view wantedBytes(upper.data(), cut.size());
     const auto reachable = std::span(ReachableEntries).first(ReachableCount);
     const auto first = std::lower_bound(reachable.begin(), reachable.end(), wantedBytes,
                                         [](std::uint8_t n, std::string_view text) { return PackedView(IgnoreList, n) < text; });

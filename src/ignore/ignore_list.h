@@ -56,6 +56,6 @@ Text IgnoreEntry(std::uint8_t n);
 /// itself when none does).
 bool FindOnPath(const Text& name, Text& found);
 /// True when files with this extension (cut to 64, compared upper-cased) are skipped.
-bool IsIgnoredExtension(const Text& extension);
+bool IsIgnoredExtension(std::string_view extension);
 
 }  // namespace gx

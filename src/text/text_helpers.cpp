@@ -98,19 +98,18 @@ bool HasExtension(const Text& name, std::size_t& dotPosition) {
     return true;
 }
 
-Text ExtensionPart(const Text& name) {
-    std::size_t dot = 0;
-    Text result;
-    if (HasExtension(name, dot))
-        result.Assign(name.Bytes() + dot, std::min<std::size_t>(name.Length() - dot, 3));
-    return result;
+std::string_view ExtensionView(std::string_view name, bool whole) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view after = name.substr(dot + 1);
+    // A backslash after the dot (looked for as far as HasExtension looks) makes it a
+    // directory's.
+    if (after.substr(0, 64).find('\\') != std::string_view::npos) return {};
+    return whole ? after : after.substr(0, 3);
 }
 
-Text WholeExtensionPart(const Text& name) {
-    std::size_t dot = 0;
-    Text result;
-    if (HasExtension(name, dot)) result.Assign(name.Bytes() + dot, name.Length() - dot);
-    return result;
-}
+Text ExtensionPart(const Text& name) { return Text(ExtensionView(name.View(), false)); }
+
+Text WholeExtensionPart(const Text& name) { return Text(ExtensionView(name.View(), true)); }
 
 }  // namespace gx

@@ -33,6 +33,9 @@ HostPathText HostDirectoryPart(std::string_view path);
 Text AddBackslash(const Text& path);
 /// True when name has a '.' with no '\' after it; dotPosition receives its position.
 bool HasExtension(const Text& name, std::size_t& dotPosition);
+/// The bytes after name's last '.' when HasExtension finds one, in their own case: up to
+/// three of them, or every one with whole; empty without one.
+std::string_view ExtensionView(std::string_view name, bool whole);
 /// Up to three bytes after the last '.', in their own case; empty without one.
 Text ExtensionPart(const Text& name);
 /// Every byte after the last '.', in their own case; empty without one (the host's own

@@ -102,8 +102,8 @@ TEST_F(IgnoreListTest, SkipsListedExtensionsByItsOrderedScan) {
             SCOPED_TRACE("file: " + c.file.substr(0, 40) + " delivered in " + std::to_string(delivery));
             host.Deliveries = {delivery};
             EXPECT_EQ(LoadFile(c.file).Result, IgnoreListResult::Done);
-            for (const std::string& e : Words(c.ignored)) EXPECT_TRUE(IsIgnoredExtension(Text(e))) << e;
-            for (const std::string& e : Words(c.searched)) EXPECT_FALSE(IsIgnoredExtension(Text(e))) << "'" << e << "'";
+            for (const std::string& e : Words(c.ignored)) EXPECT_TRUE(IsIgnoredExtension(e)) << e;
+            for (const std::string& e : Words(c.searched)) EXPECT_FALSE(IsIgnoredExtension(e)) << "'" << e << "'";
         }
     }
 }
