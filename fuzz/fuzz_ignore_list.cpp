@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(outcome.PassedOver.size() == 1 && outcome.PassedOver[0] == "GXIGNORE.DAT");
         FUZZ_CHECK(gx::IgnoreSlots == 0);
         FUZZ_CHECK(gx::IgnoreEntry(1).Empty());
-        for (const gx::Text& probe : probes) FUZZ_CHECK(!gx::IsIgnoredExtension(probe));
+        for (const gx::Text& probe : probes) FUZZ_CHECK(!gx::IsIgnoredExtension(probe.View()));
         return 0;
     }
     FUZZ_CHECK(outcome.Result == gx::IgnoreListResult::Done);
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (most > VisibleEntries) return 0;
     for (const gx::Text& probe : probes) {
         if (probe.Empty()) continue;  // an empty extension's answer is left to the build
-        const bool ignored = gx::IsIgnoredExtension(probe);
+        const bool ignored = gx::IsIgnoredExtension(probe.View());
         FUZZ_CHECK(ignored == ReferenceIgnored(entries, StartSlots, probe) ||
                    ignored == ReferenceIgnored(entries, entries.size(), probe));
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -40,27 +39,39 @@ unsigned char ListBlock[ReadBlockSize];
 
 PackedStringList IgnoreList;  // the entries, in the order of the file's lines
 
-// The entries a lookup can reach, by number, in the list's order. The lookup scans the
-// list in order and stops at the first entry greater than the extension, so an entry is
-// reached only when no entry before it is greater: these are the list's running
-// maxima, which never fall, and a search by halves among them answers as that scan
-// does, in a handful of comparisons where the scan made one for nearly every entry
-// (for each file the walk finds).
-std::array<std::uint8_t, 256> ReachableEntries{};
-std::uint32_t ReachableCount = 0;
+// The entries a lookup can reach, by number, in a table by the hash of their bytes. The
+// lookup scans the list in order and stops at the first entry greater than the
+// extension, so an entry is reached only when no entry before it is greater: these are
+// the list's running maxima, and the scan finds the extension exactly when one of them
+// equals it. The table answers that in about one comparison, where the scan made one
+// for nearly every entry (for each file the walk finds). It has twice the room of the
+// most entries a list holds, so a probe soon meets an empty place.
+constexpr std::size_t MostEntries = 255;
+std::array<std::uint8_t, 2 * (MostEntries + 1)> ReachableByHash{};  // 0: an empty place
+std::uint8_t LastReachable = 0;                                      // 0: none yet
+
+std::size_t ExtensionHash(std::string_view bytes) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash % ReachableByHash.size();
+}
 
 // Makes the list empty and gives its memory back.
 void ForgetIgnoreList() {
     FreePackedList(IgnoreList);
-    ReachableCount = 0;
+    ReachableByHash.fill(0);
+    LastReachable = 0;
 }
 
 // Notes the entry just added when no entry before it is greater.
 void NoteIfReachable(std::uint32_t n) {
-    if (n >= ReachableEntries.size()) return;  // the list holds no more than 255
+    if (n > MostEntries) return;
     const std::string_view entry = PackedView(IgnoreList, n);
-    if (ReachableCount != 0 && PackedView(IgnoreList, ReachableEntries[ReachableCount - 1]) > entry) return;
-    ReachableEntries[ReachableCount++] = static_cast<std::uint8_t>(n);
+    if (LastReachable != 0 && PackedView(IgnoreList, LastReachable) > entry) return;
+    LastReachable = static_cast<std::uint8_t>(n);
+    std::size_t place = ExtensionHash(entry);
+    while (ReachableByHash[place] != 0) place = (place + 1) % ReachableByHash.size();
+    ReachableByHash[place] = static_cast<std::uint8_t>(n);
 }
 
 // How reading one list went: its outcome, unless a DOS error (ReadError) kept it from
@@ -231,13 +242,13 @@ bool IsIgnoredExtension(std::string_view extension) {
     // No entry is passed over for its place. Stopping at entry 59 would hide later entries
     // of a long sorted file, and reading the missing entries up to 59 as empty texts
     // would skip every file without an extension whenever the file holds no entry.
-    // Compared where the list holds them (byte by byte as unsigned values, as texts
-    // compare): a copy of every entry cost more than the comparison, for every file.
+    // Compared where the list holds them: a copy of every entry cost more than the
+    // comparison, for every file.
     const std::string_view wantedBytes(upper.data(), cut.size());
-    const auto reachable = std::span(ReachableEntries).first(ReachableCount);
-    const auto first = std::lower_bound(reachable.begin(), reachable.end(), wantedBytes,
-                                        [](std::uint8_t n, std::string_view text) { return PackedView(IgnoreList, n) < text; });
-    return first != reachable.end() && PackedView(IgnoreList, *first) == wantedBytes;
+    for (std::size_t place = ExtensionHash(wantedBytes); ReachableByHash[place] != 0;
+         place = (place + 1) % ReachableByHash.size())
+        if (PackedView(IgnoreList, ReachableByHash[place]) == wantedBytes) return true;
+    return false;
 }
 
 }  // namespace gx
