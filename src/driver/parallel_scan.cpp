@@ -245,12 +245,27 @@ void ReadersAhead::ShowNextFile() {
             Here.Take(slot.File.AsFound());
         } else if (begun == SlotState::NotOpened) {
             TellFileNotRead(Shows, slot.File.AsFound(), slot.ReadFailure);  // at its turn, as one thread says it
+        } else if (begun == SlotState::Whole && slot.LinesOnly) {
+            ShowLinesOnlyRecord(slot);
         } else {
             ShowRecord(index);
         }
     }
     ++queue.Shown;
     queue.Showing.store(queue.Shown, std::memory_order_relaxed);
+}
+
+// Shows a whole record that holds lines and nothing else, most files' of a search, by
+// the count of its lines: there is no event to read, nor room to give back to a reader.
+void ReadersAhead::ShowLinesOnlyRecord(FileSlot& slot) {
+    const FoundFile file = slot.File.AsFound();
+    ShownFile screen(Shows, file);
+    ShownLines lines;
+    ShowLinesUpTo(slot.Counted.load(std::memory_order_acquire), lines, screen);
+    FreeRecordChunks(*Queue, slot, slot.Committed.load());
+    UpdateScreenAndCheckBreak();
+    screen.End(true);
+    if (slot.ReadFailure != 0) TellFileNotRead(Shows, file, slot.ReadFailure);
 }
 
 // Shows the record of file index as its reader writes it, to its end or to Esc.
@@ -348,6 +363,7 @@ void ReadersAhead::QueueFile(const FoundFile& file) {
     slot.RoomWanted.store(0, std::memory_order_relaxed);
     slot.WantsSpare.store(false, std::memory_order_relaxed);
     slot.ChunksFreed = 0;
+    slot.LinesOnly = false;
     ++queue.Queued;
 }
 

@@ -41,6 +41,7 @@ ReaderThreadChoice ReaderThreadsWanted(std::string_view setting, unsigned proces
 inline constexpr unsigned ReadersStartAfter = 8;
 
 struct ReaderQueue;
+struct FileSlot;
 
 /// The sink that searches the walk's files on reader threads ahead of the screen and
 /// shows them in the walk's order through presenter. The main sequence keeps it in its
@@ -86,6 +87,7 @@ private:
     void ShowWaitingFilesHere();
     void ShowNextFile();
     void ShowRecord(std::uint64_t index);
+    void ShowLinesOnlyRecord(FileSlot& slot);
     void ShowDoneFiles();
     bool TakeHere(std::uint64_t index);
     void Stop();

@@ -248,6 +248,7 @@ bool RecordedEvents::Lines(std::uint32_t count) {
 }
 
 bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, ShownMark mark, std::string_view reported) {
+    LinesOnly = false;
     if (!WriteMatch(lineNumber, shown, mark, reported)) return false;
     // Matches line after line are committed a few at a time: a commit for each would
     // wake the screen's thread for each.
@@ -258,6 +259,7 @@ bool RecordedEvents::Match(std::int32_t lineNumber, const Text& shown, ShownMark
 }
 
 bool RecordedEvents::NotSearched(std::int32_t lineNumber) {
+    LinesOnly = false;
     if (!WriteNotSearched(lineNumber)) return false;
     Commit();
     return !Queue.Stop.load(std::memory_order_relaxed);
@@ -266,6 +268,7 @@ bool RecordedEvents::NotSearched(std::int32_t lineNumber) {
 bool RecordedEvents::Finish() {
     if (GaveUp || !WriteCountedLines()) return false;
     Commit();
+    Slot.LinesOnly = LinesOnly;
     Slot.State.store(SlotState::Whole);
     WakeScreenFor(Queue, Index);
     return true;

@@ -99,6 +99,7 @@ struct FileSlot {
     alignas(64) std::atomic<std::uint64_t> Taken{0};      ///< bytes of the record shown, by the screen's thread
     alignas(64) std::atomic<std::uint64_t> Counted{0};    ///< lines its reader passed, in the record or not yet
     std::uint16_t ReadFailure = 0;  ///< the DOS code of an open or block read that failed, set before the state that tells it
+    bool LinesOnly = false;  ///< a whole record holds lines and nothing else, set before the state that tells it
     WakeSignal Room;                          ///< its reader sleeps on it for room; moved on as the record is taken
     std::atomic<std::uint64_t> RoomWanted{0}; ///< the bytes taken that wake that reader
     std::atomic<bool> WantsSpare{false};  ///< its reader sleeps on Room for a spare chunk too
@@ -225,6 +226,7 @@ private:
     std::chrono::steady_clock::time_point Began;
     std::chrono::steady_clock::time_point LastScreenWake;  // by a commit at a block read
     bool GaveUp = false;
+    bool LinesOnly = true;  // no match nor line not searched written
 };
 
 /// Scans the file open in room into events' record with the queue's setup, and closes it.
