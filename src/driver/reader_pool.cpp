@@ -401,7 +401,14 @@ bool StartReaderThreads(ReaderQueue& queue, DosReaderThreads& host, unsigned thr
     if (usable == 0) return false;
     // Buffers for every reader, and the last for the screen's thread reading ahead.
     while (queue.Buffers.size() < usable + 1) queue.Buffers.push_back(std::make_unique<ScanBuffers>());
-    return StartThreads(queue.Threads, usable, [&queue](unsigned number) { ReaderBody(queue, number); }) != 0;
+    // A reader opens its files by their host paths and closes them itself, so it keeps a
+    // table of open files of its own: every reader opening and closing small files, the
+    // walk's thread and the listers contended for one lock in the kernel (a seventh of a
+    // lister's time went in closes; 11% less CPU for a tree of small files without it).
+    return StartThreads(queue.Threads, usable, [&queue](unsigned number) {
+               KeepOwnOpenFiles();
+               ReaderBody(queue, number);
+           }) != 0;
 }
 
 void StopReaderThreads(ReaderQueue& queue) {

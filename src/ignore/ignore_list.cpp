@@ -50,6 +50,7 @@ constexpr std::size_t MostEntries = 255;
 std::array<std::uint8_t, 2 * (MostEntries + 1)> ReachableByHash{};  // 0: an empty place
 std::uint8_t LastReachable = 0;                                      // 0: none yet
 
+// The table's place for bytes (FNV-1a), where its probe begins.
 std::size_t ExtensionHash(std::string_view bytes) {
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;

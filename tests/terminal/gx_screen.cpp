@@ -61,10 +61,14 @@ std::vector<std::string> GxEnvironment(const std::string& path) {
 }
 
 bool HoldsOpen(pid_t pid, const std::string& path) {
+    // Every thread's table: a reader keeps a table of open files of its own.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code linkError;
-        if (fs::read_symlink(entry.path(), linkError) == path) return true;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::error_code listError;
+        for (const auto& entry : fs::directory_iterator(task.path() / "fd", listError)) {
+            std::error_code linkError;
+            if (fs::read_symlink(entry.path(), linkError) == path) return true;
+        }
     }
     return false;
 }

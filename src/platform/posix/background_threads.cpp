@@ -43,6 +43,12 @@ unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<vo
     return made;
 }
 
+void KeepOwnOpenFiles() {
+    // Where the host refuses (a filter on the call), the thread keeps the shared table,
+    // which is only slower.
+    (void)unshare(CLONE_FILES);
+}
+
 void JoinThreads(ThreadGroup& group) {
     for (std::thread& thread : group.Threads) thread.join();
     group.Threads.clear();
