@@ -43,10 +43,22 @@ unsigned StartThreads(ThreadGroup& group, unsigned count, const std::function<vo
     return made;
 }
 
+// ThreadSanitizer keeps one table of descriptors for the whole process, so it would take
+// a number open in two tables for one descriptor that two threads race on.
+#if defined(__SANITIZE_THREAD__)
+#define GX_ONE_TABLE_OF_OPEN_FILES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GX_ONE_TABLE_OF_OPEN_FILES 1
+#endif
+#endif
+
 void KeepOwnOpenFiles() {
+#if !defined(GX_ONE_TABLE_OF_OPEN_FILES)
     // Where the host refuses (a filter on the call), the thread keeps the shared table,
     // which is only slower.
     (void)unshare(CLONE_FILES);
+#endif
 }
 
 void JoinThreads(ThreadGroup& group) {

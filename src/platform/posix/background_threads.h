@@ -29,7 +29,8 @@ void JoinThreads(ThreadGroup& group);
 /// Gives the calling thread a table of open files of its own, where the host allows it,
 /// for a thread that opens and closes its files itself and hands none on: its opens and
 /// closes then take no lock that the other threads' take. Files it opens afterwards are
-/// its alone, and it sees none that others open.
+/// its alone, and it sees none that others open. A build for ThreadSanitizer keeps the
+/// one table, as the sanitizer assumes.
 void KeepOwnOpenFiles();
 /// A number that threads sleep on in the kernel until another thread moves it on: no
 /// spin and no yield, so a sleeping thread leaves the CPU to whoever can use it. A sleeper
