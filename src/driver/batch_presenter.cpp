@@ -41,7 +41,7 @@ void BatchPresenter::ListName(const FoundFile& file) { EndIfReportFailed(ReportN
 
 void BatchPresenter::ShowSummary() {
     const SummaryText summary = SummaryOfTotals();
-    for (const Text* line : {&summary.Files, &summary.Lines, &summary.Matches, &summary.Speed, &summary.NotRead})
+    for (const Text* line : summary.ReportLines())
         if (!line->Empty()) WriteStandardErrorLine(line->View());
     if (summary.Terminated) WriteStandardErrorLine("Terminated");
 }

@@ -258,14 +258,19 @@ void ReadersAhead::ShowNextFile() {
 // Shows a whole record that holds lines and nothing else, most files' of a search, by
 // the count of its lines: there is no event to read, nor room to give back to a reader.
 void ReadersAhead::ShowLinesOnlyRecord(FileSlot& slot) {
-    const FoundFile file = slot.File.AsFound();
-    ShownFile screen(Shows, file);
+    ShownFile screen(Shows, slot.File.AsFound());
     ShownLines lines;
     ShowLinesUpTo(slot.Counted.load(std::memory_order_acquire), lines, screen);
     FreeRecordChunks(*Queue, slot, slot.Committed.load());
     UpdateScreenAndCheckBreak();
-    screen.End(true);
-    if (slot.ReadFailure != 0) TellFileNotRead(Shows, file, slot.ReadFailure);
+    EndShownRecord(screen, slot, true);
+}
+
+// Ends the file of slot's record on the screen; whole: shown to its end, which then says
+// a read that failed, as one thread says it after the lines it read.
+void ReadersAhead::EndShownRecord(ShownFile& screen, const FileSlot& slot, bool whole) {
+    screen.End(whole);
+    if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, slot.File.AsFound(), slot.ReadFailure);
 }
 
 // Shows the record of file index as its reader writes it, to its end or to Esc.
@@ -306,8 +311,7 @@ void ReadersAhead::ShowRecord(std::uint64_t index) {
             break;
         }
     }
-    screen.End(whole);
-    if (whole && slot.ReadFailure != 0) TellFileNotRead(Shows, slot.File.AsFound(), slot.ReadFailure);
+    EndShownRecord(screen, slot, whole);
 }
 
 // Shows the files at the head of the queue that their readers are done with.

@@ -88,6 +88,7 @@ private:
     void ShowNextFile();
     void ShowRecord(std::uint64_t index);
     void ShowLinesOnlyRecord(FileSlot& slot);
+    void EndShownRecord(ShownFile& screen, const FileSlot& slot, bool whole);
     void ShowDoneFiles();
     bool TakeHere(std::uint64_t index);
     void Stop();

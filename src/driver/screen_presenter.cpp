@@ -65,8 +65,8 @@ void ScreenPresenter::WriteResults() const {
     }
     if (SearchSettings.MatchString.Empty()) return;
     const SummaryText summary = SummaryOfTotals();
-    // As batch mode writes them: what could not be read is said after the speed.
-    for (const Text* line : {&summary.Files, &summary.Lines, &summary.Matches, &summary.Speed, &summary.NotRead})
+    // As batch mode writes them.
+    for (const Text* line : summary.ReportLines())
         if (!line->Empty()) WriteResultText(line->View());
     if (Terminated) WriteResultText("Terminated");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The summary window: files, lines, matches and lines per second after a search.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,10 @@ struct SummaryText {
     Text Speed;              ///< lines per second; empty without lines or time to count
     Text NotRead;            ///< /U: the files and directories that could not be read; empty when none
     bool Terminated = false; ///< Esc ended the search
+
+    /// The lines in the order the plain report writes them: what could not be read
+    /// after the speed. Empty ones are not written.
+    std::array<const Text*, 5> ReportLines() const { return {&Files, &Lines, &Matches, &Speed, &NotRead}; }
 };
 /// The summary of the run's totals as it stands.
 SummaryText SummaryOfTotals();

@@ -84,27 +84,29 @@ Text AddBackslash(const Text& path) {
     return result;
 }
 
+namespace {
+
+// Where name's extension begins, just after its last '.'; npos without a '.', or when a
+// backslash follows it within 64 bytes, which makes it a directory's.
+std::size_t ExtensionStart(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::string_view::npos;
+    if (name.substr(dot + 1, 64).find('\\') != std::string_view::npos) return std::string_view::npos;
+    return dot + 1;
+}
+
+}  // namespace
+
 bool HasExtension(const Text& name, std::size_t& dotPosition) {
-    dotPosition = 0;
-    for (std::size_t i = name.Length(); i >= 1; --i)
-        if (name.At(i) == '.') {
-            dotPosition = i;
-            break;
-        }
-    if (dotPosition == 0) return false;
-    const std::size_t last = std::min(name.Length(), dotPosition + 64);
-    for (std::size_t i = dotPosition + 1; i <= last; ++i)
-        if (name.At(i) == '\\') return false;
-    return true;
+    const std::size_t dot = name.View().rfind('.');
+    dotPosition = dot == std::string_view::npos ? 0 : dot + 1;  // counted from 1
+    return ExtensionStart(name.View()) != std::string_view::npos;
 }
 
 std::string_view ExtensionView(std::string_view name, bool whole) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    const std::string_view after = name.substr(dot + 1);
-    // A backslash after the dot (looked for as far as HasExtension looks) makes it a
-    // directory's.
-    if (after.substr(0, 64).find('\\') != std::string_view::npos) return {};
+    const std::size_t start = ExtensionStart(name);
+    if (start == std::string_view::npos) return {};
+    const std::string_view after = name.substr(start);
     return whole ? after : after.substr(0, 3);
 }
 
