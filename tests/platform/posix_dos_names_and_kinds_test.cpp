@@ -352,6 +352,33 @@ TEST_F(NamesAndKinds, ListingAheadLeavesTheWalkDescriptorsToOpen) {
     host_.ListAhead(0);
 }
 
+// Several listers close the directories the walk is done with, each through a list of
+// its own: a walk of many directories with three listers, again and again, gets from
+// each what reading it gives and opens its file in it, nothing closed twice.
+TEST_F(NamesAndKinds, SeveralListersCloseEachDirectoryTheWalkIsDoneWithOnce) {
+    constexpr int Tops = 6;
+    constexpr int Below = 25;
+    const auto top = [](int t) { return "t/t" + std::to_string(t); };
+    for (int t = 0; t < Tops; ++t)
+        for (int n = 0; n < Below; ++n) MakeFile(top(t) + "/d" + std::to_string(10 + n) + "/file.txt", top(t));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        host_.ListAhead(3);
+        ASSERT_EQ(Delivered(Dos("t") + "\\*.*", AttrAll | SearchNamesAndKinds).size(), std::size_t{Tops});
+        for (int t = 0; t < Tops; ++t) {
+            ASSERT_EQ(Delivered(Dos(top(t)) + "\\*.*", AttrAll | SearchNamesAndKinds).size(), std::size_t{Below});
+            for (int n = 0; n < Below; ++n) {
+                const std::string directory = top(t) + "/d" + std::to_string(10 + n);
+                EXPECT_EQ(FirstWords(Delivered(Dos(directory) + "\\*.*", AttrAll | SearchNamesAndKinds)),
+                          std::vector<std::string>{"file.txt"})
+                    << directory;
+                EXPECT_EQ(Opened(Dos(directory + "/file.txt")), std::make_pair(std::uint16_t{0}, top(t))) << directory;
+            }
+        }
+        host_.ListAhead(0);
+    }
+}
+
 // The in-memory host leaves out what the real one leaves out.
 TEST(NamesAndKindsInMemory, NoReadOnlyBitTimeOrSize) {
     MemoryDosHost host;

@@ -83,22 +83,25 @@ bool ListingAhead::ListNow(AheadListing& listing, unsigned char* block) {
     return true;
 }
 
-// Closes the directories the walk is done with, outside the lock; under it.
-void ListingAhead::CloseDoneDirectories(std::unique_lock<std::mutex>& lock) {
+// Closes the directories the walk is done with, outside the lock, through closing, the
+// lister's own: another lister may take the next ones meanwhile; under the lock.
+void ListingAhead::CloseDoneDirectories(std::unique_lock<std::mutex>& lock, std::vector<int>& closing) {
     if (DoneWith.empty()) return;
-    Closing.swap(DoneWith);
+    closing.swap(DoneWith);
     lock.unlock();
-    for (const int fd : Closing) close(fd);
-    Closing.clear();
+    for (const int fd : closing) close(fd);
+    closing.clear();
     lock.lock();
 }
 
 void ListingAhead::ListerBody(unsigned number) {
     unsigned char* block = Blocks[number].get();
+    std::vector<int> closing;
+    closing.reserve(Limit / DoneWithPart);  // never more: the walk closes the rest itself
     std::unique_lock lock(Lock);
     for (;;) {
         if (Stopping) return;
-        CloseDoneDirectories(lock);
+        CloseDoneDirectories(lock, closing);
         AheadListing* next = nullptr;
         for (AheadListing* listing : Order)
             if (listing->State.load() == AheadAsked) {

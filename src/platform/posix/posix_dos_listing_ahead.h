@@ -88,7 +88,7 @@ private:
     void Drop(AheadListing* listing);
     bool ListNow(AheadListing& listing, unsigned char* block);
     void WaitUntilListed(AheadListing& listing);
-    void CloseDoneDirectories(std::unique_lock<std::mutex>& lock);
+    void CloseDoneDirectories(std::unique_lock<std::mutex>& lock, std::vector<int>& closing);
     AheadListing* MadeFree();
     void AskBefore(std::list<AheadListing*>::iterator place, std::string_view dosDirectory,
                    const std::string& openedAs, std::string_view name);
@@ -102,7 +102,6 @@ private:
     std::atomic<std::uint64_t> ListedCount{0};  // directories the listers listed
     std::vector<AheadListing*> Free;      // made and not asked for
     std::vector<int> DoneWith;            // directories the walk is done with, for a lister to close
-    std::vector<int> Closing;             // a lister's, closed outside the lock
     std::vector<std::unique_ptr<AheadListing>> Made;  // every listing made, in Order, Free or taken
     std::size_t Limit = 0;                // directories asked for at most, set at the start
     unsigned SleepingListers = 0;
