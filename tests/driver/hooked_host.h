@@ -44,6 +44,8 @@ public:
     std::string HeldName;                  ///< set while no reader runs
     std::function<void()> AfterHostClose;  ///< a file closed through the host, not a reader
     bool NoThreadReaders = false;          ///< set: the host reads files on no other thread
+    /// Not 0 for a directory search of pattern: it fails with that DOS code.
+    std::function<std::uint16_t(std::string_view pattern)> Unlisted;
 
     /// Passes every call on to the real host.
     HookedHost() : ForwardingDosHost(PosixDos()) {}
@@ -78,9 +80,11 @@ public:
     }
 
     std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, SearchRecord& record) override {
+        if (const std::uint16_t refused = Refused(pattern.View())) return refused;
         return Delivered(ForwardingDosHost::FindFirst(pattern, attributes, record), record);
     }
     std::uint16_t FindFirstLong(std::string_view pattern, std::uint8_t attributes, SearchRecord& record) override {
+        if (const std::uint16_t refused = Refused(pattern)) return refused;
         return Delivered(ForwardingDosHost::FindFirstLong(pattern, attributes, record), record);
     }
     std::uint16_t FindNext(SearchRecord& record) override {
@@ -105,6 +109,7 @@ public:
     }
 
 private:
+    std::uint16_t Refused(std::string_view pattern) const { return Unlisted ? Unlisted(pattern) : 0; }
     std::uint16_t Delivered(std::uint16_t result, const SearchRecord& record) {
         if (result == 0 && AfterEntry) AfterEntry(record);
         return result;

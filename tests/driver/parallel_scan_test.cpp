@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -58,6 +59,7 @@ struct Outcome {
     std::uint16_t Files = 0;
     std::int32_t Lines = 0;
     std::int32_t Matches = 0;
+    std::int64_t DirectoriesNotRead = 0;
     std::uint16_t LastKey = 0;
     int KeysRead = 0;
     bool ReadersAtStart = false;    // readers ran before the walk began
@@ -81,6 +83,7 @@ void ExpectSame(const Outcome& want, const Outcome& got) {
     EXPECT_EQ(want.Files, got.Files);
     EXPECT_EQ(want.Lines, got.Lines);
     EXPECT_EQ(want.Matches, got.Matches);
+    EXPECT_EQ(want.DirectoriesNotRead, got.DirectoriesNotRead);
     EXPECT_EQ(want.LastKey, got.LastKey);
     EXPECT_EQ(want.KeysRead, got.KeysRead);
 }
@@ -142,6 +145,7 @@ protected:
         host.HeldName.clear();
         host.AfterHostClose = nullptr;
         host.NoThreadReaders = false;
+        host.Unlisted = nullptr;
         SetReadAheadSize(HostReadAheadSize);
         UseDosHost(&dos);
         dos.Files.clear();
@@ -201,6 +205,7 @@ protected:
         outcome.Files = SearchTotals.FilesSearched;
         outcome.Lines = SearchTotals.LinesSearched;
         outcome.Matches = SearchTotals.MatchesFound;
+        outcome.DirectoriesNotRead = SearchTotals.DirectoriesNotRead;
         outcome.LastKey = LastKey;
         outcome.KeysRead = keys.KeysRead;
         return outcome;
@@ -522,6 +527,45 @@ TEST_F(ParallelScanTest, ABatchHandedOverAsTheWalkEndsIsShownInOrder) {
         const Outcome alone = ExpectSameAtEveryReaderCount(c);
         if (c.EscAfter < 0) {
             EXPECT_EQ(alone.Matches, 7 + 200 + 2) << c.Label;
+        }
+    }
+}
+
+// Directories that cannot be listed, among more files than the queue holds, are told at
+// their turn among the readers' files, with pauses and Esc: the screen and the counts,
+// those not listed among them, are those of one thread.
+TEST_F(ParallelScanTest, DirectoriesThatCannotBeListedAreCountedAsOneThreadCountsThem) {
+    for (int d = 0; d < 40; ++d) {
+        for (int n = 0; n < 12; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "d%02d/f%02d.txt", d, n);
+            Put(name, n % 4 == 0 ? std::string(name) + " hello\r\n" : "file\r\n");
+        }
+    }
+    Put("d05/deep/x.txt", "deep hello\r\n");
+    Put("d10/big.txt", MatchingLines(400));  // more than a reader's room: shown as it is read
+    for (const char* unlisted : {"d00/unlisted", "d07/unlisted", "d31/unlisted"}) tree.MakeDir(unlisted);
+    HookedHost& host = Hooked();
+    host.Unlisted = [](std::string_view pattern) -> std::uint16_t {
+        std::string lower(pattern);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower.find("unlisted\\") != std::string::npos ? DosAccessDenied : 0;
+    };
+    const RunCase cases[] = {
+        {.Label = "/S /N"},
+        {.Label = "with pauses", .NoPause = false},
+        {.Label = "Esc at pause 3", .NoPause = false, .EscAfter = 2},
+        {.Label = "Esc at pause 60", .NoPause = false, .EscAfter = 59},
+        {.Label = "/U", .HostText = true},
+        {.Label = "/U, Esc at pause 30", .NoPause = false, .HostText = true, .EscAfter = 29},
+        {.Label = "readers after 8 files", .StartAfter = ReadersStartAfter},
+    };
+    for (const RunCase& c : cases) {
+        const Outcome alone = ExpectSameAtEveryReaderCount(c);
+        if (c.EscAfter < 0) {
+            EXPECT_EQ(alone.Files, 40 * 12 + 2) << c.Label;
+            EXPECT_EQ(alone.Matches, 40 * 3 + 1 + 400) << c.Label;
+            EXPECT_EQ(alone.DirectoriesNotRead, 3) << c.Label;
         }
     }
 }
