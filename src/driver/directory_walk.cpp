@@ -44,11 +44,58 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
            record.Name.At(1) != '.';
 }
 
+// The walk of the host's own tree (/U): the path of the directory being walked, then
+// of each of its entries in turn, in one buffer for the whole walk that each level
+// extends on the way down and cuts back on the way up, so that a deep tree costs a
+// level no more than its search record.
+HostPathText WalkPath;
+
 // Appends part to path when all of it fits; false (path unchanged) when not.
 bool AppendAll(HostPathText& path, std::string_view part) {
     if (path.Length() + part.size() > HostPathText::MaxLength) return false;
     path.Append(part);
     return true;
+}
+
+// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
+bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
+
+// /U: visits the directory WalkPath names, which ends in a backslash: its files that
+// fit fileMask, then with /S its subdirectories. Nothing is cut: an entry whose path
+// the buffer cannot hold is longer than the host can open, and is passed over.
+void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
+    if (LastKey == EscKey) return;
+    const std::size_t base = WalkPath.Length();
+    SearchRecord record;
+    std::uint16_t result = DosPathNotFound;
+    if (AppendWhole(fileMask)) {
+        result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
+        WalkPath.Cut(base);
+        if (ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
+    }
+    const bool said = ListingFailed(result);
+    WalkPath.Cut(base);
+    while (result == 0) {
+        if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
+        WalkPath.Cut(base);
+        if (LastKey == EscKey) return;
+        result = FindNext(record);
+    }
+    sink.DirectoryDone();
+    if (!SearchSettings.Subdirectories) return;
+
+    const bool fits = AppendWhole("*.*");
+    result = fits ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
+    WalkPath.Cut(base);
+    if (fits && !said && ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
+    while (result == 0) {
+        if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
+            WalkHostDirectory(fileMask, sink);
+            SetSearchRecord(record);
+        }
+        WalkPath.Cut(base);
+        result = FindNext(record);
+    }
 }
 
 // The full path of the entry name of the directory base, whose full path is fullBase.
@@ -62,132 +109,6 @@ Text FullPathNameIn(const Text& base, const Text& fullBase, const Text& name) {
 }
 
 }  // namespace
-
-TreeWalk::TreeWalk(std::string_view fileMask, bool subdirectories)
-    : DosMask(fileMask), HostMask(fileMask), Subdirectories(subdirectories) {}
-
-TreeWalk::~TreeWalk() = default;
-
-void TreeWalk::BeginDos(const Text& directory, FileSink& sink) { EnterDos(directory, sink); }
-
-void TreeWalk::BeginHost(const HostPathText& directory, FileSink& sink) {
-    HostNames = true;
-    Path = directory;
-    EnterHost(sink);
-}
-
-bool TreeWalk::Step(FileSink& sink) {
-    if (Levels.empty()) return false;
-    Level& level = Levels.back();
-    if (level.Descended) {
-        // The walk of one of its subdirectories is over: on with its listing.
-        level.Descended = false;
-        SetSearchRecord(level.Record);
-        if (HostNames) Path.Cut(level.PathEnd);
-        level.Result = FindNext(level.Record);
-    } else if (level.InSubdirectories) {
-        StepSubdirectories(level, sink);
-    } else {
-        StepFiles(level, sink);
-    }
-    return !Levels.empty();
-}
-
-void TreeWalk::EnterDos(const Text& directoryIn, FileSink& sink) {
-    const PathText directory(directoryIn);  // cut to 64 on entry
-    if (EscPressed()) return;
-    Level& level = Levels.emplace_back();
-    level.Base = AddBackslash(Text(directory));
-    level.FullBase = FullPathName(level.Base);
-    level.Result = FindFirst(level.Base + DosMask, WalkAttributes, level.Record);
-    level.Said = ListingFailed(level.Result);
-    if (level.Said) sink.DirectoryNotRead(level.FullBase.View(), level.Result);
-}
-
-// Path names the directory and ends in a backslash. Nothing is cut: an entry whose path
-// the buffer cannot hold is longer than the host can open, and is passed over.
-void TreeWalk::EnterHost(FileSink& sink) {
-    if (EscPressed()) return;
-    Level& level = Levels.emplace_back();
-    level.PathEnd = Path.Length();
-    level.Result = DosPathNotFound;
-    if (AppendAll(Path, HostMask.View())) {
-        level.Result = FindFirstLong(Path.View(), WalkAttributes, level.Record);
-        Path.Cut(level.PathEnd);
-        if (ListingFailed(level.Result)) sink.DirectoryNotRead(Path.View(), level.Result);
-    }
-    level.Said = ListingFailed(level.Result);
-    Path.Cut(level.PathEnd);
-}
-
-void TreeWalk::StepFiles(Level& level, FileSink& sink) {
-    if (level.Result == 0) {
-        OfferFileEntry(level, sink);
-        if (EscPressed()) {
-            Levels.pop_back();
-            return;
-        }
-        level.Result = FindNext(level.Record);
-        return;
-    }
-    sink.DirectoryDone();
-    if (!Subdirectories) {
-        Levels.pop_back();
-        return;
-    }
-    level.InSubdirectories = true;
-    if (!HostNames) {
-        level.Result = FindFirst(level.Base + "*.*", WalkAttributes, level.Record);
-        if (!level.Said && ListingFailed(level.Result)) sink.DirectoryNotRead(level.FullBase.View(), level.Result);
-        return;
-    }
-    const bool fits = AppendAll(Path, "*.*");
-    level.Result = fits ? FindFirstLong(Path.View(), WalkAttributes, level.Record) : DosPathNotFound;
-    Path.Cut(level.PathEnd);
-    if (fits && !level.Said && ListingFailed(level.Result)) sink.DirectoryNotRead(Path.View(), level.Result);
-}
-
-void TreeWalk::OfferFileEntry(const Level& level, FileSink& sink) {
-    if (!IsFileEntry(level.Record)) return;
-    if (HostNames) {
-        if (AppendAll(Path, level.Record.Name.View())) OfferHostFile(Path.View(), sink);
-        Path.Cut(level.PathEnd);
-        return;
-    }
-    // A name over 64 characters is passed over, as a subdirectory's path is. Cut to 64
-    // it could name another file of this directory, which would be searched and counted
-    // twice, or list a name that is not there.
-    const Text name = FullPathNameIn(level.Base, level.FullBase, level.Record.Name);
-    if (name.Length() <= PathLimit) OfferDosFile(name, sink);
-}
-
-void TreeWalk::StepSubdirectories(Level& level, FileSink& sink) {
-    if (level.Result != 0) {
-        Levels.pop_back();
-        return;
-    }
-    if (IsSubdirectoryEntry(level.Record)) {
-        if (!HostNames) {
-            const Text subdirectory = level.Base + level.Record.Name;
-            // A path over 64 characters is passed over. Cut to 64 it could name this very
-            // directory again (a 63- or 64-character parent), which would recurse without
-            // end, or another directory whose files would be searched twice.
-            if (subdirectory.Length() <= PathLimit) {
-                level.Descended = true;
-                EnterDos(subdirectory, sink);
-                return;
-            }
-        } else if (AppendAll(Path, level.Record.Name.View()) && AppendAll(Path, "\\")) {
-            level.Descended = true;
-            EnterHost(sink);
-            return;
-        }
-    }
-    if (HostNames) Path.Cut(level.PathEnd);
-    level.Result = FindNext(level.Record);
-}
-
-bool TreeWalk::EscPressed() { return LastKey == EscKey; }
 
 namespace {
 
@@ -267,15 +188,12 @@ namespace {
 std::uint16_t WalkHostTreeFor(std::string_view directory, std::string_view fileMask, FileSink& sink) {
     // The start in full: every name the walk shows begins with it, as without /U. Cut,
     // it would be another directory, walked in its place.
-    HostPathText start;
     std::uint16_t currentError = 0;
-    const bool whole = CompletedPath(directory, false, start, currentError);
+    const bool whole = CompletedPath(directory, false, WalkPath, currentError);
     if (currentError != 0) return currentError;
     if (!whole) return 0;
-    if (!start.Empty() && !IsPathDelimiter(start.At(start.Length())) && !AppendAll(start, "\\")) return 0;
-    TreeWalk walk(fileMask, SearchSettings.Subdirectories);
-    walk.BeginHost(start, sink);
-    walk.Run(sink);
+    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
+    WalkHostDirectory(fileMask, sink);
     return 0;
 }
 
@@ -297,10 +215,45 @@ std::uint16_t WalkHostMask(std::string_view mask, FileSink& sink) {
     return WalkHostTreeFor(HostDirectoryPart(mask).View(), name.View(), sink);
 }
 
-void WalkDirectory(const Text& directory, FileSink& sink) {
-    TreeWalk walk(SearchSettings.FileMask.View(), SearchSettings.Subdirectories);
-    walk.BeginDos(directory, sink);
-    walk.Run(sink);
+void WalkDirectory(const Text& directoryIn, FileSink& sink) {
+    const PathText directory(directoryIn);  // cut to 64 on entry
+    if (LastKey == EscKey) return;
+
+    const Text base = AddBackslash(Text(directory));
+    const Text fullBase = FullPathName(base);
+    SearchRecord record;
+    std::uint16_t result = FindFirst(base + SearchSettings.FileMask, WalkAttributes, record);
+    const bool said = ListingFailed(result);
+    if (said) sink.DirectoryNotRead(fullBase.View(), result);
+    while (result == 0) {
+        if (IsFileEntry(record)) {
+            // A name over 64 characters is passed over, as a subdirectory's path is.
+            // Cut to 64 it could name another file of this directory, which would be
+            // searched and counted twice, or list a name that is not there.
+            const Text name = FullPathNameIn(base, fullBase, record.Name);
+            if (name.Length() <= PathLimit) OfferDosFile(name, sink);
+        }
+        if (LastKey == EscKey) return;
+        result = FindNext(record);
+    }
+    sink.DirectoryDone();
+    if (!SearchSettings.Subdirectories) return;
+
+    result = FindFirst(base + "*.*", WalkAttributes, record);
+    if (!said && ListingFailed(result)) sink.DirectoryNotRead(fullBase.View(), result);
+    while (result == 0) {
+        if (IsSubdirectoryEntry(record)) {
+            const Text subdirectory = base + record.Name;
+            // A path over 64 characters is passed over. Cut to 64 it could name this
+            // very directory again (a 63- or 64-character parent), which would recurse
+            // without end, or another directory whose files would be searched twice.
+            if (subdirectory.Length() <= PathLimit) {
+                WalkDirectory(subdirectory, sink);
+                SetSearchRecord(record);
+            }
+        }
+        result = FindNext(record);
+    }
 }
 
 }  // namespace gx

@@ -3,68 +3,11 @@
 // file_sink.h), then, with /S, every subdirectory the same way, depth first.
 
 #include <cstdint>
-#include <deque>
-#include <string_view>
 
 #include "base/bounded_string.h"
-#include "base/dos_services.h"
 #include "driver/file_sink.h"
 
 namespace gx {
-
-/// A walk as steps, one entry at a time, so that it can stop after any entry and go on
-/// later: each directory of the descent keeps its search record and its place in a
-/// level of its own. It calls the DOS services as a walk that calls itself for each
-/// subdirectory would, in the same order, and hands the sink the same files.
-class TreeWalk {
-public:
-    /// A walk for the files that fit fileMask; with subdirectories, depth first.
-    TreeWalk(std::string_view fileMask, bool subdirectories);
-    ~TreeWalk();
-    TreeWalk(const TreeWalk&) = delete;
-    TreeWalk& operator=(const TreeWalk&) = delete;
-
-    /// Begins at directory, with DOS names (cut to 64).
-    void BeginDos(const Text& directory, FileSink& sink);
-    /// Begins at directory of the host's own tree (/U), written in full and ended by a
-    /// delimiter; nothing is cut.
-    void BeginHost(const HostPathText& directory, FileSink& sink);
-    /// Walks the next entry, handing what it finds to sink; false once the walk is over.
-    bool Step(FileSink& sink);
-    /// Walks to the end.
-    void Run(FileSink& sink) {
-        while (Step(sink)) {}
-    }
-
-private:
-    // One directory of the descent.
-    struct Level {
-        SearchRecord Record;
-        Text Base;                 // DOS names: the directory, ended by a backslash
-        Text FullBase;             // DOS names: the same in full, as names are shown
-        std::size_t PathEnd = 0;   // host names: where the directory's path ends in Path
-        std::uint16_t Result = 0;  // of the last search call
-        bool Said = false;         // its listing failed, and the sink was told
-        bool InSubdirectories = false;
-        bool Descended = false;    // one of its subdirectories is being walked
-    };
-
-    void EnterDos(const Text& directory, FileSink& sink);
-    void EnterHost(FileSink& sink);
-    void StepFiles(Level& level, FileSink& sink);
-    void OfferFileEntry(const Level& level, FileSink& sink);
-    void StepSubdirectories(Level& level, FileSink& sink);
-    static bool EscPressed();
-
-    Text DosMask;
-    HostPathText HostMask;
-    bool Subdirectories = false;
-    bool HostNames = false;
-    // Host names: the path of the directory being walked, then of each of its entries in
-    // turn, which each level extends on the way down and cuts back on the way up.
-    HostPathText Path;
-    std::deque<Level> Levels;  // the descent: a deque keeps each level in its place
-};
 
 /// path completed with drive and current directory, asked of the DOS services.
 Text FullPathName(const Text& path);
