@@ -44,12 +44,6 @@ bool IsSubdirectoryEntry(const SearchRecord& record) {
            record.Name.At(1) != '.';
 }
 
-// The walk of the host's own tree (/U): the path of the directory being walked, then
-// of each of its entries in turn, in one buffer for the whole walk that each level
-// extends on the way down and cuts back on the way up, so that a deep tree costs a
-// level no more than its search record.
-HostPathText WalkPath;
-
 // Appends part to path when all of it fits; false (path unchanged) when not.
 bool AppendAll(HostPathText& path, std::string_view part) {
     if (path.Length() + part.size() > HostPathText::MaxLength) return false;
@@ -57,43 +51,42 @@ bool AppendAll(HostPathText& path, std::string_view part) {
     return true;
 }
 
-// Appends part to WalkPath when all of it fits; false (WalkPath unchanged) when not.
-bool AppendWhole(std::string_view part) { return AppendAll(WalkPath, part); }
-
-// /U: visits the directory WalkPath names, which ends in a backslash: its files that
-// fit fileMask, then with /S its subdirectories. Nothing is cut: an entry whose path
-// the buffer cannot hold is longer than the host can open, and is passed over.
-void WalkHostDirectory(std::string_view fileMask, FileSink& sink) {
+// /U: visits the directory path names, which ends in a backslash: its files that fit
+// fileMask, then with /S its subdirectories. path is the walk's one buffer, which each
+// level extends on the way down and cuts back on the way up, so that a deep tree costs
+// a level no more than its search record. Nothing is cut: an entry whose path the
+// buffer cannot hold is longer than the host can open, and is passed over.
+void WalkHostDirectory(HostPathText& path, std::string_view fileMask, FileSink& sink) {
     if (LastKey == EscKey) return;
-    const std::size_t base = WalkPath.Length();
+    const std::size_t base = path.Length();
     SearchRecord record;
     std::uint16_t result = DosPathNotFound;
-    if (AppendWhole(fileMask)) {
-        result = FindFirstLong(WalkPath.View(), WalkAttributes, record);
-        WalkPath.Cut(base);
-        if (ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
+    if (AppendAll(path, fileMask)) {
+        result = FindFirstLong(path.View(), WalkAttributes, record);
+        path.Cut(base);
+        if (ListingFailed(result)) sink.DirectoryNotRead(path.View(), result);
     }
     const bool said = ListingFailed(result);
-    WalkPath.Cut(base);
+    path.Cut(base);
     while (result == 0) {
-        if (IsFileEntry(record) && AppendWhole(record.Name.View())) OfferHostFile(WalkPath.View(), sink);
-        WalkPath.Cut(base);
+        if (IsFileEntry(record) && AppendAll(path, record.Name.View())) OfferHostFile(path.View(), sink);
+        path.Cut(base);
         if (LastKey == EscKey) return;
         result = FindNext(record);
     }
     sink.DirectoryDone();
     if (!SearchSettings.Subdirectories) return;
 
-    const bool fits = AppendWhole("*.*");
-    result = fits ? FindFirstLong(WalkPath.View(), WalkAttributes, record) : DosPathNotFound;
-    WalkPath.Cut(base);
-    if (fits && !said && ListingFailed(result)) sink.DirectoryNotRead(WalkPath.View(), result);
+    const bool fits = AppendAll(path, "*.*");
+    result = fits ? FindFirstLong(path.View(), WalkAttributes, record) : DosPathNotFound;
+    path.Cut(base);
+    if (fits && !said && ListingFailed(result)) sink.DirectoryNotRead(path.View(), result);
     while (result == 0) {
-        if (IsSubdirectoryEntry(record) && AppendWhole(record.Name.View()) && AppendWhole("\\")) {
-            WalkHostDirectory(fileMask, sink);
+        if (IsSubdirectoryEntry(record) && AppendAll(path, record.Name.View()) && AppendAll(path, "\\")) {
+            WalkHostDirectory(path, fileMask, sink);
             SetSearchRecord(record);
         }
-        WalkPath.Cut(base);
+        path.Cut(base);
         result = FindNext(record);
     }
 }
@@ -188,12 +181,13 @@ namespace {
 std::uint16_t WalkHostTreeFor(std::string_view directory, std::string_view fileMask, FileSink& sink) {
     // The start in full: every name the walk shows begins with it, as without /U. Cut,
     // it would be another directory, walked in its place.
+    HostPathText path;
     std::uint16_t currentError = 0;
-    const bool whole = CompletedPath(directory, false, WalkPath, currentError);
+    const bool whole = CompletedPath(directory, false, path, currentError);
     if (currentError != 0) return currentError;
     if (!whole) return 0;
-    if (!WalkPath.Empty() && !IsPathDelimiter(WalkPath.At(WalkPath.Length())) && !AppendWhole("\\")) return 0;
-    WalkHostDirectory(fileMask, sink);
+    if (!path.Empty() && !IsPathDelimiter(path.At(path.Length())) && !AppendAll(path, "\\")) return 0;
+    WalkHostDirectory(path, fileMask, sink);
     return 0;
 }
 
