@@ -141,10 +141,11 @@ bool ShowEvents(ReaderQueue& queue, FileSlot& slot, std::uint64_t from, std::uin
 // The threads that list directories ahead of the walk beside the given number of
 // readers, on the given number of processors: the walk's own listing limits a search of
 // many small files once four or more read them. One keeps ahead of the walk of a tree of
-// small directories; with a second that walk ran slower, for the two take turns at the
-// same few directories. It walks ahead without a pause, so it needs a processor of its
-// own: where the readers and the walk's thread take every one, it only takes turns with
-// them (held to 4 processors, a tree of small files took 62 ms with it, 45 without).
+// small directories; two or three ran no faster (0.051-0.052 s against 0.052 s), for the
+// walk's thread then sets the pace. It walks ahead without a pause, so it needs a
+// processor of its own: where the readers and the walk's thread take every one, it only
+// takes turns with them (held to 4 processors, a tree of small files took 62 ms with it,
+// 45 without).
 unsigned ListersFor(unsigned readers, unsigned processors) { return readers < 4 || processors < readers + 2 ? 0 : 1; }
 
 }  // namespace

@@ -97,7 +97,7 @@ void ListingAhead::CloseDoneDirectories(std::unique_lock<std::mutex>& lock, std:
 void ListingAhead::ListerBody(unsigned number) {
     unsigned char* block = Blocks[number].get();
     std::vector<int> closing;
-    closing.reserve(Limit / DoneWithPart);  // never more: the walk closes the rest itself
+    closing.reserve(Limit / DoneWithPart);  // as many as the walk leaves to the listers
     std::unique_lock lock(Lock);
     for (;;) {
         if (Stopping) return;
