@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +25,7 @@
 #include "ignore/ignore_list.h"
 #include "platform/posix/posix_dos.h"
 #include "support/temp_tree.h"
+#include "text/text_helpers.h"
 
 namespace gx::testing {
 namespace {
@@ -547,9 +547,7 @@ TEST_F(ParallelScanTest, DirectoriesThatCannotBeListedAreCountedAsOneThreadCount
     for (const char* unlisted : {"d00/unlisted", "d07/unlisted", "d31/unlisted"}) tree.MakeDir(unlisted);
     HookedHost& host = Hooked();
     host.Unlisted = [](std::string_view pattern) -> std::uint16_t {
-        std::string lower(pattern);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return lower.find("unlisted\\") != std::string::npos ? DosAccessDenied : 0;
+        return UpperString(Text(pattern)).View().find("UNLISTED\\") != std::string_view::npos ? DosAccessDenied : 0;
     };
     const RunCase cases[] = {
         {.Label = "/S /N"},
